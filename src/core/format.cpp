@@ -1,0 +1,89 @@
+#include "core/format.h"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace orvalis {
+
+void appendPadded(std::string& out, std::string_view text, int width) {
+  if (static_cast<int>(text.size()) < width) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  out.append(text);
+}
+
+void appendFixed(std::string& out, double value, int width, int decimals) {
+  assert(std::isfinite(value) && "a non-finite number must never reach a report");
+  assert(decimals >= 0 && decimals <= 17);
+  std::array<char, 400> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+  assert(res.ec == std::errc());
+  std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
+    text.remove_prefix(1);  // a value that rounds to zero carries no sign
+  appendPadded(out, text, width);
+}
+
+std::string fixed(double value, int width, int decimals) {
+  std::string s;
+  appendFixed(s, value, width, decimals);
+  return s;
+}
+
+void appendInt(std::string& out, long long value, int width) {
+  std::array<char, 32> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  appendPadded(out, std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), width);
+}
+
+namespace {
+
+// Length of the decimal number that starts text, or 0 when none does.
+std::size_t scanDecimal(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    std::size_t expDigits = 0;
+    while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j, ++expDigits;
+    if (expDigits > 0) i = j;
+  }
+  return i;
+}
+
+bool convert(std::string_view t, double& value) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+bool parseDecimal(std::string_view token, double& value) {
+  std::size_t n = scanDecimal(token);
+  if (n == 0 || n != token.size()) return false;
+  return convert(token, value);
+}
+
+bool parseLeadingDecimal(std::string_view text, double& value) {
+  std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  text.remove_prefix(start);
+  std::size_t n = scanDecimal(text);
+  if (n == 0) return false;
+  return convert(text.substr(0, n), value);
+}
+
+}  // namespace orvalis

@@ -1,0 +1,32 @@
+#pragma once
+// The report's number fields. A number written (w.d) is fixed-point with d
+// decimals, rounded, right-aligned in w characters, with a point as decimal
+// separator whatever the locale; it takes more room when it needs it.
+
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+// Appends value as a (width.decimals) field. A value that rounds to zero is
+// written without a minus sign ("0.0", never "-0.0").
+void appendFixed(std::string& out, double value, int width, int decimals);
+std::string fixed(double value, int width, int decimals);
+
+// An integer right-aligned in width characters.
+void appendInt(std::string& out, long long value, int width);
+
+// A text right-aligned in width characters.
+void appendPadded(std::string& out, std::string_view text, int width);
+
+// Parses a whole token as a decimal number: optional sign, digits with an
+// optional point, optional exponent. "nan", "inf", hexadecimal and empty
+// tokens are refused. Returns false when the token is not such a number or is
+// out of the range of a double.
+bool parseDecimal(std::string_view token, double& value);
+
+// Parses the number at the start of text after any blanks; the rest of the
+// text is ignored. Returns false when no decimal number starts there.
+bool parseLeadingDecimal(std::string_view text, double& value);
+
+}  // namespace orvalis

@@ -1,0 +1,48 @@
+#pragma once
+// The report as a sequential text file: CR LF line ends, a blank line is one
+// space, numbers in (w.d) fields. Reopening closes the file and opens it again
+// at its end, so that everything written before is in the file even if the
+// process is killed later.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile();
+
+  // Creates the file empty for writing, replacing a file of that name.
+  void create(const std::string& path);
+  // Closes the file; writes nothing when it is not open.
+  void close();
+  // Closes and opens again positioned at the end.
+  void reopen();
+  bool isOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  ReportFile& text(std::string_view t);
+  ReportFile& num(double value, int width, int decimals);
+  ReportFile& integer(long long value, int width);
+  ReportFile& endl();
+  // A whole line: the text and CR LF.
+  void line(std::string_view t) { text(t).endl(); }
+  // A blank report line: one space.
+  void blank() { line(" "); }
+  // The head of every model section and skip block: a blank line, 75 equals
+  // signs, a blank line, the title line and a blank line.
+  void sectionHeader(std::string_view title);
+
+ private:
+  void flushPending();
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string pending_;
+};
+
+}  // namespace orvalis

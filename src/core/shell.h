@@ -1,0 +1,87 @@
+#pragma once
+// The one narrow interface through which the logic reaches the window. The Qt
+// window implements it; the command line implements what it needs and
+// ignores the rest; tests use a fake that records what was shown.
+
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+struct State;
+
+// The progress log on the models page: the only running commentary of a run.
+class ProgressLog {
+ public:
+  virtual ~ProgressLog() = default;
+  virtual void clearProgress() = 0;
+  virtual void addProgress(std::string_view line) = 0;
+};
+
+// The six entries of the run driver's model table, in run order.
+enum class ModelEntry { Budyko = 0, Holdridge, Koeppen, LiethWhittaker, Thornthwaite, Woodward };
+inline constexpr int kModelEntryCount = 6;
+
+// The four "series not provided" check boxes of the climate page.
+enum class FlagBox { AbsTemp = 0, Precip, Rad, RH };
+
+// The entry fields of the site and climate pages.
+enum class SiteField { SiteName = 0, Lat, Lon, Elev };
+enum class Series { Prec = 0, MeanTemp, MaxTemp, MinTemp, Rad, RH };
+
+class Shell : public ProgressLog {
+ public:
+  // Upper status bar (one text) and the three panels of the lower one.
+  virtual void setStatus1(std::string_view text) = 0;
+  virtual void setStatus2(int panel, std::string_view text) = 0;
+
+  // Whether a model entry's check box is ticked (interactive runs only).
+  virtual bool modelBoxTicked(ModelEntry entry) const = 0;
+
+  // Entry widgets. A shell without a window ignores these.
+  virtual void setFlagBox(FlagBox box, bool ticked) = 0;
+  virtual void setSiteField(SiteField field, std::string_view text) = 0;
+  virtual void setMonthField(Series series, int month, std::string_view text) = 0;
+  // Empties the site fields and the 72 monthly fields.
+  virtual void clearEntryFields() = 0;
+  // Empties the three file-name edits (input, new input, output) that are named.
+  virtual void clearFileEdits(bool input, bool newInput, bool output) = 0;
+  // Leaves the cloudiness list with no item selected.
+  virtual void clearCloudSelection() = 0;
+  // The decimal separator of the user's locale, for the entry fields.
+  virtual char decimalSeparator() const = 0;
+
+  // A message box with a fixed text (refusals of file names and the like).
+  virtual void showMessage(std::string_view text) = 0;
+  // Opens a document with the program the desktop registers for its type,
+  // without waiting; failures are not reported.
+  virtual void openDocument(const std::string& path, bool maximised) = 0;
+
+  // Batch runs: draw the loaded site's climate chart without showing it and
+  // save it as a PNG image named path. Throws IoError when it cannot be written.
+  virtual void saveBatchChart(const State& state, const std::string& path) = 0;
+};
+
+// A shell with no window: everything shown is dropped, every model box is
+// ticked, the decimal separator is a point and no chart image is made. The
+// command line and tests derive from it and override what they need.
+class HeadlessShell : public Shell {
+ public:
+  void clearProgress() override {}
+  void addProgress(std::string_view) override {}
+  void setStatus1(std::string_view) override {}
+  void setStatus2(int, std::string_view) override {}
+  bool modelBoxTicked(ModelEntry) const override { return true; }
+  void setFlagBox(FlagBox, bool) override {}
+  void setSiteField(SiteField, std::string_view) override {}
+  void setMonthField(Series, int, std::string_view) override {}
+  void clearEntryFields() override {}
+  void clearFileEdits(bool, bool, bool) override {}
+  void clearCloudSelection() override {}
+  char decimalSeparator() const override { return '.'; }
+  void showMessage(std::string_view) override {}
+  void openDocument(const std::string&, bool) override {}
+  void saveBatchChart(const State&, const std::string&) override {}
+};
+
+}  // namespace orvalis

@@ -1,0 +1,19 @@
+#pragma once
+// BIOME model on the Thornthwaite water balance.
+
+#include <string>
+
+namespace orvalis {
+
+struct State;
+class ReportFile;
+class ProgressLog;
+
+struct BiomeState {
+  std::string BIOMETYPE;
+  double GDD5 = 0, GDD0 = 0, PTALPHA = 0;
+};
+
+void Thornthwaite_Biome(State& s, ReportFile& out, ProgressLog& log);
+
+}  // namespace orvalis

@@ -1,0 +1,10 @@
+#include "models/budyko.h"
+
+#include "core/state.h"
+
+namespace orvalis {
+
+// Not built yet: the run driver's entry writes nothing for this model.
+void Budyko(State&, ReportFile&, ProgressLog&) {}
+
+}  // namespace orvalis

@@ -1,0 +1,10 @@
+#include "models/ecosieve.h"
+
+#include "core/state.h"
+
+namespace orvalis {
+
+// Not built yet: the run driver's entry writes nothing for this model.
+void Thornthwaite_Ecosieve(State&, ReportFile&, ProgressLog&) {}
+
+}  // namespace orvalis

@@ -1,0 +1,63 @@
+#include "support/test_support.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "data/input_file.h"
+
+namespace orvalis::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() / ("orvalis-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string temperateSiteFile() {
+  return crlf({
+      "Temperate Town",
+      "    48.2    16.4    203",
+      "   -0.4    1.2    5.5   10.4   15.3   18.4   20.2   19.7   15.7   10.1    4.8    1.1",
+      "   13.8   17.6   23.4   27.5   31.1   33.9   35.5   34.6   30.9   24.9   18.6   14.2",
+      "  -17.4  -15.2   -9.8   -3.1    1.0    5.4    8.3    7.4    2.8   -3.3   -8.6  -14.0",
+      "   37.2   39.4   46.1   51.7   61.8   70.2   68.3   57.9   53.0   40.2   50.3   43.5",
+      "   95.0  160.0  265.0  370.0  470.0  500.0  505.0  430.0  315.0  195.0  105.0   75.0",
+      "   81.0   76.0   69.0   64.0   65.0   65.0   64.0   67.0   72.0   77.0   81.0   83.0",
+      "      0      0      0      0",
+  });
+}
+
+void loadSite(State& s, const std::string& fileText, const std::string& fileName) {
+  writeFile(fileName, fileText);
+  s.IFILE = fileName;
+  s.INFILE = BoundFile{fileName, true};
+  HeadlessShell shell;
+  ImportArray(s, shell);
+}
+
+}  // namespace orvalis::test

@@ -1,0 +1,77 @@
+#pragma once
+// Shared fixtures: a recording fake of the window, temporary folders, files
+// read back as bytes, and a realistic site loaded into a state.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/shell.h"
+#include "core/state.h"
+
+namespace orvalis::test {
+
+// Records everything the logic shows in the window.
+class FakeShell : public Shell {
+ public:
+  std::vector<std::string> progress;
+  std::string status1;
+  std::map<int, std::string> status2;
+  std::map<FlagBox, bool> flagBoxes;
+  std::map<SiteField, std::string> siteFields;
+  std::map<std::pair<Series, int>, std::string> monthFields;
+  std::vector<std::string> messages;
+  std::vector<std::string> openedDocuments;
+  std::vector<std::string> charts;
+  std::array<bool, kModelEntryCount> ticked{true, true, true, true, true, true};
+  char separator = '.';
+  int entryClears = 0;
+
+  void clearProgress() override { progress.clear(); }
+  void addProgress(std::string_view line) override { progress.emplace_back(line); }
+  void setStatus1(std::string_view t) override { status1 = t; }
+  void setStatus2(int panel, std::string_view t) override { status2[panel] = t; }
+  bool modelBoxTicked(ModelEntry e) const override { return ticked[static_cast<int>(e)]; }
+  void setFlagBox(FlagBox b, bool t) override { flagBoxes[b] = t; }
+  void setSiteField(SiteField f, std::string_view t) override { siteFields[f] = t; }
+  void setMonthField(Series k, int m, std::string_view t) override { monthFields[{k, m}] = t; }
+  void clearEntryFields() override {
+    ++entryClears;
+    siteFields.clear();
+    monthFields.clear();
+  }
+  void clearFileEdits(bool, bool, bool) override {}
+  void clearCloudSelection() override {}
+  char decimalSeparator() const override { return separator; }
+  void showMessage(std::string_view t) override { messages.emplace_back(t); }
+  void openDocument(const std::string& p, bool) override { openedDocuments.push_back(p); }
+  void saveBatchChart(const State&, const std::string& path) override { charts.push_back(path); }
+};
+
+// A fresh folder under the system's temporary folder, removed at the end;
+// the process's current folder moves into it while it lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+// Joins lines with CR LF after each.
+std::string crlf(const std::vector<std::string>& lines);
+
+// The text of an input data file of a temperate northern site.
+std::string temperateSiteFile();
+// Loads a site from the given file text into s, as the reader does.
+void loadSite(State& s, const std::string& fileText, const std::string& fileName = "site.dat");
+
+}  // namespace orvalis::test
