@@ -195,7 +195,26 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   s.BATCH_MODE = false;
 }
 
-void RunBatch(State& s, Shell& shell) {
+namespace {
+
+// The number of site groups left in the batch file, a group being four lines
+// (a last incomplete group counts, since the run will try it).
+int countGroupsLeft(BatchFile& f) {
+  if (!f.isOpen()) return 0;
+  const auto start = f.stream.tellg();
+  int lines = 0;
+  std::string line;
+  while (std::getline(f.stream, line)) ++lines;
+  f.stream.clear();
+  f.stream.seekg(start);
+  return (lines + 3) / 4;
+}
+
+}  // namespace
+
+BatchResult RunBatch(State& s, Shell& shell) {
+  BatchResult result;
+  result.sitesListed = countGroupsLeft(s.INITFILE);
   shell.clearProgress();
   shell.addProgress("Running in batch mode.");
   shell.addProgress("Now running models for site:");
@@ -221,10 +240,19 @@ void RunBatch(State& s, Shell& shell) {
     } catch (const std::exception& e) {
       throw BatchError(g.where() + ": " + e.what());
     }
+    result.sitesDone = group;
+    if (!batchAtEnd(s) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
+      result.cancelled = true;
+      shell.addProgress(" ");
+      shell.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
+                        std::to_string(result.sitesListed) + ".");
+      break;
+    }
   }
-  finishRun(shell);
+  if (!result.cancelled) finishRun(shell);
   s.INITFILE.stream.close();
   s.BATCH_MODE = false;
+  return result;
 }
 
 void ExecuteButtonClick(State& s, Shell& shell) {

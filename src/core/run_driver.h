@@ -17,8 +17,17 @@ void ExecuteButtonClick(State& s, Shell& shell);
 // model check boxes. The window makes the review copy; the command line not.
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
 
-// Runs the open batch file from its current position to its end.
-void RunBatch(State& s, Shell& shell);
+struct BatchResult {
+  int sitesDone = 0;
+  int sitesListed = 0;
+  bool cancelled = false;
+};
+
+// Runs the open batch file from its current position to its end, or until
+// the shell cancels it between two sites. A cancelled batch leaves every
+// finished site's report whole, closes the batch file and says in the
+// progress log where it stopped.
+BatchResult RunBatch(State& s, Shell& shell);
 
 // Opens a batch file for the next run and sets BATCH_MODE.
 void OpenBatchFile(State& s, const std::string& name);

@@ -57,6 +57,11 @@ class Shell : public ProgressLog {
   // without waiting; failures are not reported.
   virtual void openDocument(const std::string& path, bool maximised) = 0;
 
+  // Batch runs: called after each finished site with the number of sites
+  // done and the number of groups the batch file lists; returning false
+  // cancels the batch between sites. The window keeps itself painted here.
+  virtual bool batchProgress(int sitesDone, int sitesListed) = 0;
+
   // Batch runs: draw the loaded site's climate chart without showing it and
   // save it as a PNG image named path. Throws IoError when it cannot be written.
   virtual void saveBatchChart(const State& state, const std::string& path) = 0;
@@ -81,6 +86,7 @@ class HeadlessShell : public Shell {
   char decimalSeparator() const override { return '.'; }
   void showMessage(std::string_view) override {}
   void openDocument(const std::string&, bool) override {}
+  bool batchProgress(int, int) override { return true; }
   void saveBatchChart(const State&, const std::string&) override {}
 };
 

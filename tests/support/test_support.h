@@ -28,6 +28,8 @@ class FakeShell : public Shell {
   std::array<bool, kModelEntryCount> ticked{true, true, true, true, true, true};
   char separator = '.';
   int entryClears = 0;
+  std::vector<std::pair<int, int>> batchSteps;
+  int cancelAfter = -1;  // cancel once this many sites are done; -1 never
 
   void clearProgress() override { progress.clear(); }
   void addProgress(std::string_view line) override { progress.emplace_back(line); }
@@ -47,6 +49,10 @@ class FakeShell : public Shell {
   char decimalSeparator() const override { return separator; }
   void showMessage(std::string_view t) override { messages.emplace_back(t); }
   void openDocument(const std::string& p, bool) override { openedDocuments.push_back(p); }
+  bool batchProgress(int done, int listed) override {
+    batchSteps.emplace_back(done, listed);
+    return cancelAfter < 0 || done < cancelAfter;
+  }
   void saveBatchChart(const State&, const std::string& path) override { charts.push_back(path); }
 };
 
