@@ -10,13 +10,21 @@
 
 namespace orvalis {
 
+namespace {
+
 // A year without precipitation would make the ratio a division by zero. The
 // annual total then stands in as 0.001 mm, the stand-in the Koeppen ratio tests
 // use for a dry month: any warmth at all gives an enormous ratio and the
 // driest province ("Parched"), and a site without any biotemperature keeps the
 // ratio 0 that every polar site has ("Saturated", with "No Vegetation" in the
 // driest band). The report shows that finite ratio.
-inline constexpr double kHoldridgeDryYear = 0.001;
+constexpr double kHoldridgeDryYear = 0.001;
+
+void progress(const State& s, ProgressLog& log, std::string_view line) {
+  if (!s.BATCH_MODE) log.addProgress(line);
+}
+
+}  // namespace
 
 double HoldridgeRatio(double avgPotEvap, double precipSum) {
   return avgPotEvap / (precipSum == 0.0 ? kHoldridgeDryYear : precipSum);
@@ -50,14 +58,6 @@ std::string_view HoldridgeVegetationOf(double precipSum, std::string_view provin
     if (!named.region.empty() && named.region == region) return named.vegetation;
   return row->otherRegion;
 }
-
-namespace {
-
-void progress(const State& s, ProgressLog& log, std::string_view line) {
-  if (!s.BATCH_MODE) log.addProgress(line);
-}
-
-}  // namespace
 
 void Holdridge(State& s, ReportFile& out, ProgressLog& log) {
   s.BIOTEMP = 0;

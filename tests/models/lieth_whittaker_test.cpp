@@ -59,7 +59,8 @@ TEST(LiethWhittakerTable, BandsAndRowsIncludeTheirLowerBoundOnly) {
       {25, 3200, "Outside calibration range"},
       {35, 0, "Semi-desert/Desert"},
   };
-  for (const auto& r : rows) EXPECT_EQ(LiethWhittakerVegetation(r.temp, r.precip), r.vegetation) << r.temp << " " << r.precip;
+  for (const auto& r : rows)
+    EXPECT_EQ(LiethWhittakerVegetation(r.temp, r.precip), r.vegetation) << r.temp << " " << r.precip;
 }
 
 class LiethWhittakerRun : public ::testing::Test {
