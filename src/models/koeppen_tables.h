@@ -2,7 +2,7 @@
 // Classes and thresholds of the Koeppen climate classification.
 //
 // The scheme is Koeppen's: W. Koeppen, "Das geographische System der Klimate",
-// in W. Koeppen and R. Geiger (eds.), Handbuch der Klimatologie, vol. I part C,
+// in W. Koeppen and R. Geiger (eds.), Handbuch der Klimatologie, Band I, Teil C,
 // Berlin 1936. The modified method keeps his decision tree but moves four
 // cutoffs, drops the monsoon class Am and lets the dry-climate border vary
 // continuously with the share of cool-season precipitation. The vegetation

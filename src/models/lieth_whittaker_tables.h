@@ -1,9 +1,8 @@
 #pragma once
 // Vegetation by mean annual temperature and annual precipitation, after the
 // biome diagram of R. H. Whittaker, "Communities and Ecosystems" (2nd ed.,
-// Macmillan, New York, 1975), as used by H. Lieth for his world maps of
-// primary productivity ("Primary Productivity of the Biosphere", Springer,
-// 1975).
+// Macmillan, New York, 1975), and H. Lieth and R. H. Whittaker (eds.),
+// "Primary Productivity of the Biosphere" (Springer, New York, 1975).
 
 #include <array>
 #include <limits>
