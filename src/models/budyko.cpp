@@ -71,6 +71,8 @@ const char* ModifiedZone(double I, double E, double warmest) {
   return kModifiedZones.back().zone;
 }
 
+double WholeHundreds(double v) { return std::trunc(v / 100.0) * 100.0; }
+
 }  // namespace budyko
 
 void Budyko(State& s, ReportFile& out, ProgressLog& log) {
@@ -155,11 +157,8 @@ void Budyko(State& s, ReportFile& out, ProgressLog& log) {
   out.text("Net outgoing longwave radiation =          ").num(s.MIBNETLWRAD / 365.0, 8, 2).text(" ly day^-1").endl();
   out.text(std::string(43, ' ')).num(LangWatt(s.MIBNETLWRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
   // The annual net radiation is shown cut toward zero to whole hundreds.
-  out.text("Net incoming shortwave radiation =        ")
-      .num(std::trunc(s.MIBNETRAD / 100.0) * 100.0, 6, 0)
-      .text(" ly yr^-1")
-      .endl();
-  out.text(std::string(42, ' ')).num(std::trunc(LangWatt(s.MIBNETRAD) / 100.0) * 100.0, 6, 0).text(" W m^-2 yr^-1").endl();
+  out.text("Net incoming shortwave radiation =        ").num(WholeHundreds(s.MIBNETRAD), 6, 0).text(" ly yr^-1").endl();
+  out.text(std::string(42, ' ')).num(WholeHundreds(LangWatt(s.MIBNETRAD)), 6, 0).text(" W m^-2 yr^-1").endl();
   out.text("Modified radiative index of dryness =      ").num(s.MIBRADDRYINDEX, 8, 2).endl();
   out.blank();
   out.line("The thermal classification is: ");

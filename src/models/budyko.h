@@ -43,6 +43,9 @@ const char* ThermalZone(double netRad, double R);
 const char* MoistureClass(double I);
 const char* ModifiedZone(double I, double E, double warmest);
 
+// A value cut toward zero to whole hundreds (150 -> 100, -150 -> -100).
+double WholeHundreds(double v);
+
 }  // namespace budyko
 
 }  // namespace orvalis

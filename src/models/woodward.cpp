@@ -1,6 +1,7 @@
 #include "models/woodward.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -59,6 +60,26 @@ double BlendWetCanopy(double LE, double LZ, double C8, double ZM) {
   // canopy is taken as dry for the hour.
   const double C7 = ZM == 0.0 ? 0.0 : C8 / ZM;
   return (1.0 - C7) * LE + C7 * LZ;
+}
+
+const char* VegetationType(double tmin, double heatSum, double precip, double fiwaet) {
+  for (const VegRule& rule : kVegRules) {
+    if (!(tmin >= rule.tminFrom && tmin < rule.tminBelow)) continue;
+    switch (rule.test) {
+      case VegTest::HeatBelow:
+        if (heatSum < rule.threshold) return rule.type;
+        break;
+      case VegTest::PrecipBelow:
+        if (precip < rule.threshold) return rule.type;
+        break;
+      case VegTest::AetAbovePrecip:
+        if (fiwaet > precip) return rule.type;
+        break;
+      case VegTest::Always:
+        return rule.type;
+    }
+  }
+  return kVegRules.back().type;  // only for a minimum temperature that is not a number
 }
 
 namespace {
@@ -130,7 +151,39 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
   out.line("Month availw aet    availw aet    availw aet    availw aet    availw aet");
   out.line("----- ------ ------ ------ ------ ------ ------ ------ ------ ------ ------");
 
+  // What does not change within a canopy: its boundary-layer conductance
+  // (wind of WS above the canopy, 0.2 m/s among the lower layers) and, for
+  // each layer, the leaf area above its middle times the extinction
+  // coefficient.
   constexpr double WS = 2.0;  // wind speed, m/s
+  struct Canopy {
+    double SA = 0;
+    std::array<double, 6> LQEC{}, leafArea{};
+  };
+  std::array<Canopy, 10> canopies{};
+  for (int x = 1; x <= 9; x += 2) {
+    Canopy& cn = canopies[static_cast<std::size_t>(x)];
+    double LZ = 0;
+    for (int j = 1; j <= 6; ++j) {
+      const double LAR = E[x][j] / 2.0;
+      const double LQ = LAR + LZ;
+      LZ = LZ + 2.0 * LAR;
+      cn.LQEC[static_cast<std::size_t>(j - 1)] = LQ * EC[x];
+      cn.leafArea[static_cast<std::size_t>(j - 1)] = 2.0 * LAR;
+      const double GA = j == 1 ? 0.015 * Power(WS, 0.56) / Power(LD[x] / 100.0, 0.46)
+                               : 0.006090711892066565 / Power(LD[x] / 100.0, 0.46);
+      cn.SA = cn.SA + GA * E[x][j];
+    }
+  }
+
+  // What does not change within a month: the sun, the air and the energy
+  // available in each daytime hour are the same for every canopy.
+  struct Hour {
+    double SS, DJ, LW, PY, DT, PYDT, ROVD, RZDT;
+  };
+  // At most 26 hour angles: from 15 - DI to 30 + DI with DI up to 180.
+  std::array<Hour, 26> hours{};
+
   for (int m = 1; m <= 12; ++m) {
     if (talk) log.addProgress(std::string("Estimating values for ") + MONTH[m]);
     if (s.MT[m] >= 0) s.HEATSUM += 30.4 * s.MT[m];
@@ -138,27 +191,60 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
     const bool dormant = frost.update(s.MNT[m]);
 
     SunDay day;
-    double P9 = 0, MEANTEMP = 0, TEMPRANG = 0, VP = 0, SM = 0;
+    double P9 = 0, MN = 0;
+    int nHours = 0;
     if (!dormant) {
       day = FindSunDay(s.A, s.LAT, DECL[m]);
       const double INQ = 41868.0 * s.MRC[m];
       P9 = s.MPR[m] / 744.0;
-      MEANTEMP = s.MT[m];
-      TEMPRANG = s.MTR[m];
+      const double MEANTEMP = s.MT[m];
+      const double TEMPRANG = s.MTR[m];
       const double H20SAT = s.MRH[m] / 100.0;
       const double VE = saturationVapourPressure(MEANTEMP);
-      VP = H20SAT * VE;
-      SM = INQ * pi / (2.0 * 3600.0 * day.DQ);
+      const double VP = H20SAT * VE;
+      const double SM = INQ * pi / (2.0 * 3600.0 * day.DQ);
+      const double DQ = day.DQ;
+      MN = MEANTEMP - TEMPRANG / 2.0;
+
+      // Hour angles from ID1 in steps of 15 degrees up to ID2, t hours after
+      // sunrise; the first hour without sun ends the day.
+      const int ID1 = 15 - day.DI;
+      const int ID2 = 30 + day.DI;
+      double QX = 0;
+      for (int I = ID1; I <= ID2; I += 15) {
+        const double t = (I + day.DI) / 15;
+        const double SS = SM * std::sin(pi * t / DQ);
+        if (SS <= 0) break;
+        QX = I <= 0 ? QX + 4.0 : QX + 2.0;  // the lag of air temperature behind the sun
+        const double TS = MN + TEMPRANG * std::sin(pi * (t - QX / 15.0) / DQ);
+        const double SV = saturationVapourPressure(TS);
+        const double VD = SV - VP;
+        const double A3 = day.A1 + day.A2 * std::cos(Radian(I));
+        const double A4 = elevationDegrees(A3);
+        Hour& h = hours[static_cast<std::size_t>(nHours++)];
+        h.SS = SS;
+        h.DJ = std::max(std::sin(Radian(A4)), 0.017);
+        const double RN = 0.84 * SS - 94.1;
+        h.DT = 0.484 * std::exp(0.053 * TS);
+        const double RO = 1285.1 - 3.96 * TS;
+        h.LW = 2500.9 - 2.37 * TS;
+        h.PY = 0.646 + 0.001 * TS;
+        const double GG = 0.033 * RN;
+        const double RZ = RN - GG;
+        h.PYDT = h.PY + h.DT;
+        h.ROVD = RO * 1.01 * VD;
+        h.RZDT = RZ * h.DT;
+      }
     }
 
     for (int x = 9; x >= 1; x -= 2) {
-      double ZT = 0, C8 = 0, QX = 0;
+      double ZT = 0, C8 = 0;
       if (!dormant) {
-        const double DQ = day.DQ;
-        const double night = 24.0 - DQ;
+        const Canopy& cn = canopies[static_cast<std::size_t>(x)];
+        const double night = 24.0 - day.DQ;
+        const double rainHeld = (1.0 - TF[x]) * P9;
+        const double rainThrough = P9 * TF[x];
         // Night: the rain of the dark hours, with the store held at its capacity.
-        const double MN = MEANTEMP - TEMPRANG / 2.0;
-        QX = 0;
         C8 = night * P9 * (1.0 - TF[x]);
         ZT = night * P9 * TF[x];
         if (C8 > kCanopyCapacity) {
@@ -173,47 +259,19 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
           if (ZT < 0) ZT = 0;
         }
 
-        const int ID1 = 15 - day.DI;
-        const int ID2 = 30 + day.DI;
-        for (int I = ID1; I <= ID2; I += 15) {
-          const double t = (I + day.DI) / 15;
-          C8 = C8 + (1.0 - TF[x]) * P9;
-          const double SS = SM * std::sin(pi * t / DQ);
-          if (SS <= 0) break;  // the first hour without sun ends the day
-          QX = I <= 0 ? QX + 4.0 : QX + 2.0;
-          const double TS = MN + TEMPRANG * std::sin(pi * (t - QX / 15.0) / DQ);
-          const double SV = saturationVapourPressure(TS);
-          const double VD = SV - VP;
-          const double A3 = day.A1 + day.A2 * std::cos(Radian(I));
-          const double A4 = elevationDegrees(A3);
-          const double DJ = std::max(std::sin(Radian(A4)), 0.017);
-
-          // Canopy conductance: light-response curve applied layer by layer.
-          double SG = 0, LZ = 0;
-          for (int j = 1; j <= 6; ++j) {
-            const double LAR = E[x][j] / 2.0;
-            const double LQ = LAR + LZ;
-            const double S = std::max(SS * std::exp(LQ * EC[x] / DJ), 1e-17);
-            LZ = LZ + 2.0 * LAR;
+        for (int k = 0; k < nHours; ++k) {
+          const Hour& h = hours[static_cast<std::size_t>(k)];
+          C8 = C8 + rainHeld;
+          // Canopy conductance: the light-response curve applied layer by layer.
+          double SG = 0;
+          for (std::size_t j = 0; j < 6; ++j) {
+            const double S = std::max(h.SS * std::exp(cn.LQEC[j] / h.DJ), 1e-17);
             double GS = 1.0 / (s.B1 / S + s.A9);
             if (!(GS > 0)) GS = 0.00001;
-            SG = SG + 2.0 * LAR * GS;
+            SG = SG + cn.leafArea[j] * GS;
           }
-          // Boundary-layer conductance: wind of WS above the canopy, 0.2 m/s inside.
-          double SA = 0;
-          for (int j = 1; j <= 6; ++j) {
-            const double GA = j == 1 ? 0.015 * Power(WS, 0.56) / Power(LD[x] / 100.0, 0.46)
-                                     : 0.006090711892066565 / Power(LD[x] / 100.0, 0.46);
-            SA = SA + GA * E[x][j];
-          }
-          const double RN = 0.84 * SS - 94.1;
-          const double DT = 0.484 * std::exp(0.053 * TS);
-          const double RO = 1285.1 - 3.96 * TS;
-          const double LW = 2500.9 - 2.37 * TS;
-          const double PY = 0.646 + 0.001 * TS;
-          const double GG = 0.033 * RN;
-          const double RZ = RN - GG;
-          double LE = (RO * 1.01 * VD * SA + RZ * DT) / ((SA / SG + 1.0) * PY + DT);
+          const double flux = h.ROVD * cn.SA + h.RZDT;
+          double LE = flux / ((cn.SA / SG + 1.0) * h.PY + h.DT);
 
           // Water held beyond the canopy's capacity (dew added to a full
           // store) runs off to the ground before the store drains, as at night.
@@ -224,13 +282,13 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
           }
           const double D9 = std::exp(3.786 * C8 - 8.367);
           C8 = C8 - D9;
-          ZT = ZT + D9 + P9 * TF[x];
+          ZT = ZT + D9 + rainThrough;
 
-          const double LZW = (RO * 1.01 * VD * SA + RZ * DT) / (PY + DT);
-          const double ZM = 3600.0 * LZW / LW / 1000.0;
+          const double LZW = flux / h.PYDT;
+          const double ZM = 3600.0 * LZW / h.LW / 1000.0;
           LE = BlendWetCanopy(LE, LZW, C8, ZM);
 
-          const double LM = 3600.0 * LE / LW / 1000.0;
+          const double LM = 3600.0 * LE / h.LW / 1000.0;
           C8 = C8 - LM;
           if (C8 < 0) C8 = 0;
           QM = QM + LM;
@@ -273,21 +331,7 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
   s.FIWAET = 0;
   for (int x = 1; x <= 9; ++x) s.FIWAET += s.MAET[x];
 
-  const double tmin = s.MINABSTEMP, heat = s.HEATSUM, precip = s.PRECIPSUM;
-  for (const VegRule& rule : kVegRules) {
-    if (!(tmin >= rule.tminFrom && tmin < rule.tminBelow)) continue;
-    bool hit = false;
-    switch (rule.test) {
-      case VegTest::HeatBelow: hit = heat < rule.threshold; break;
-      case VegTest::PrecipBelow: hit = precip < rule.threshold; break;
-      case VegTest::AetAbovePrecip: hit = s.FIWAET > precip; break;
-      case VegTest::Always: hit = true; break;
-    }
-    if (hit) {
-      s.FIWVEGTYPE = rule.type;
-      break;
-    }
-  }
+  s.FIWVEGTYPE = VegetationType(s.MINABSTEMP, s.HEATSUM, s.PRECIPSUM, s.FIWAET);
 
   out.blank();
   out.text("Maximum LAI = ").integer(s.LAREA, 6).endl();

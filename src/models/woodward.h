@@ -50,6 +50,10 @@ SunDay FindSunDay(const Hemisphere& A, double lat, double decl);
 // hour (mm).
 double BlendWetCanopy(double LE, double LZ, double C8, double ZM);
 
+// The vegetation type from the year's absolute minimum temperature, the heat
+// sum, the annual precipitation and FIWAET.
+const char* VegetationType(double tmin, double heatSum, double precip, double fiwaet);
+
 }  // namespace woodward
 
 }  // namespace orvalis
