@@ -120,8 +120,7 @@ void Budyko(State& s, ReportFile& out, ProgressLog& log) {
       if (!notProvided(s.RADDATA))
         s.MIBMOABRAD[m] = s.MR[m] * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
       else
-        s.MIBMOABRAD[m] =
-            s.MR[m] * (1.0 - (s.MIBA * s.CLOUD + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
+        s.MIBMOABRAD[m] = s.MR[m] * (1.0 - (s.MIBA * s.CLOUD + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
     }
     s.MIBABRAD += s.MIBMOABRAD[m];
 

@@ -18,7 +18,7 @@ namespace woodward {
 bool FrostFlags::update(double MINT) {
   // The flags are not reset between months: a hard frost keeps the canopy
   // dormant until a month whose minimum is kFrostFree or above, and a severe
-  // or extreme frost, once seen, ends dormancy for the rest of the year.
+  // or extreme frost, once seen, ends dormancy for the rest of the run.
   if (MINT > kFrostSevere && MINT <= kFrostHard) AS1 = 1;
   if (MINT > kFrostExtreme && MINT <= kFrostSevere) {
     AS1 = 4;

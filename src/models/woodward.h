@@ -19,8 +19,8 @@ struct WoodwardState {
   int LAREA = 0;
   double FIWAET = 0;
   double SWDMAX = 0, HEATSUM = 0;
-  Hemisphere A{}, B{};          // cos(k degrees) and k, for the sunrise search
-  double B1 = 0, A9 = 0;        // slope and intercept of the stomatal-resistance line
+  Hemisphere A{}, B{};             // cos(k degrees) and k, for the sunrise search
+  double B1 = 0, A9 = 0;           // slope and intercept of the stomatal-resistance line
   double AS1 = 0, AC = 0, AD = 0;  // frost flags, kept from month to month
 };
 

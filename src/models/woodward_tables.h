@@ -13,10 +13,10 @@
 namespace orvalis::woodward {
 
 struct CanopyClass {
-  int lai;                 // the leaf area index x of the class
-  double throughfall;      // TF[x], fraction of the rain that passes the canopy
-  double extinction;       // EC[x], light extinction coefficient (negative)
-  double leafDimension;    // LD[x], cm
+  int lai;                          // the leaf area index x of the class
+  double throughfall;               // TF[x], fraction of the rain that passes the canopy
+  double extinction;                // EC[x], light extinction coefficient (negative)
+  double leafDimension;             // LD[x], cm
   std::array<double, 6> layerArea;  // E[x, 1..6], leaf area of each layer, top first
 };
 inline constexpr std::array<CanopyClass, 5> kCanopyClasses{{

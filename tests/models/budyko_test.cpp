@@ -235,7 +235,6 @@ const std::vector<std::string> kNorainBudyko = {
     "Desert",
 };
 
-
 // Loads the site, computes the common statistics and returns the bytes of the
 // Budyko section alone.
 std::string budykoSection(State& s, FakeShell& shell, const std::vector<std::string>& site, double cloud,
@@ -334,9 +333,9 @@ TEST(Budyko, CloudCoefficientsInterpolateBetweenKnots) {
     double lat, a, c;
   };
   const Row rows[] = {
-      {0.0, 0.38, 0.50},    {2.5, 0.39, 0.51},   {-2.5, 0.39, 0.51},   {5.0, 0.40, 0.52},
+      {0.0, 0.38, 0.50},    {2.5, 0.39, 0.51},    {-2.5, 0.39, 0.51},     {5.0, 0.40, 0.52},
       {62.5, 0.305, 0.77},  {-62.5, 0.305, 0.77}, {74.9, 0.1604, 0.8196}, {75.0, 0.16, 0.82},
-      {84.9, 0.1402, 0.82}, {85.0, 0.14, 0.82},   {90.0, 0.14, 0.82},   {-90.0, 0.14, 0.82},
+      {84.9, 0.1402, 0.82}, {85.0, 0.14, 0.82},   {90.0, 0.14, 0.82},     {-90.0, 0.14, 0.82},
   };
   for (const Row& r : rows) {
     const budyko::CloudCoefficients k = budyko::CloudCoefficientsAt(r.lat);
@@ -399,9 +398,9 @@ TEST(Budyko, ThermalAndMoistureBounds) {
     const char* moisture;
   };
   const Moisture moisture[] = {
-      {-0.01, "Extreme moisture surplus"}, {0.0, "Moisture surplus"},       {0.79, "Moisture surplus"},
-      {0.8, "Optimal moisture"},           {0.99, "Optimal moisture"},      {1.0, "Moderate moisture deficit"},
-      {1.99, "Moderate moisture deficit"}, {2.0, "Moisture deficit"},       {2.99, "Moisture deficit"},
+      {-0.01, "Extreme moisture surplus"}, {0.0, "Moisture surplus"},  {0.79, "Moisture surplus"},
+      {0.8, "Optimal moisture"},           {0.99, "Optimal moisture"}, {1.0, "Moderate moisture deficit"},
+      {1.99, "Moderate moisture deficit"}, {2.0, "Moisture deficit"},  {2.99, "Moisture deficit"},
       {3.0, "Extreme moisture deficit"},
   };
   for (const Moisture& r : moisture) EXPECT_STREQ(budyko::MoistureClass(r.I), r.moisture) << r.I;
@@ -441,10 +440,10 @@ TEST(Budyko, IndexWithoutPrecipitationIsTheLimitForVanishingRain) {
     double potEvap, precip, index;
   };
   const Row rows[] = {
-      {71.0, 620.0, 71.0 / 62.0},   // the ordinary ratio, precipitation turned into cm
-      {88.1, 0.0, 99999.99},        // dry beyond any scale: desert in both schemes
-      {-3.0, 0.0, -99999.99},       // negative balance: wet beyond any scale
-      {0.0, 0.0, 0.0},              // no energy and no water, as for any cold site
+      {71.0, 620.0, 71.0 / 62.0},  // the ordinary ratio, precipitation turned into cm
+      {88.1, 0.0, 99999.99},       // dry beyond any scale: desert in both schemes
+      {-3.0, 0.0, -99999.99},      // negative balance: wet beyond any scale
+      {0.0, 0.0, 0.0},             // no energy and no water, as for any cold site
   };
   for (const Row& r : rows) EXPECT_EQ(budyko::DrynessIndex(r.potEvap, r.precip), r.index) << r.potEvap;
 }

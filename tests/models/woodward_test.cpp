@@ -239,7 +239,6 @@ const std::vector<std::string> kArcticWoodward = {
     "The Woodward vegetation type is: Grassland/shrub",
 };
 
-
 // Loads the site, computes the common statistics and returns the bytes of the
 // Woodward section alone.
 std::string woodwardSection(State& s, FakeShell& shell, const std::vector<std::string>& site, bool batch = false) {
@@ -318,7 +317,9 @@ TEST(Woodward, FrostFlagsCarryOverBetweenMonths) {
     std::vector<bool> dormant;
   };
   const Row rows[] = {
-      {"hard frost lasts until a month of -3 or above", {-20, -10, -5, -3.1, -3.0, -10}, {true, true, true, true, false, false}},
+      {"hard frost lasts until a month of -3 or above",
+       {-20, -10, -5, -3.1, -3.0, -10},
+       {true, true, true, true, false, false}},
       {"the -15 bound belongs to the hard frost", {-15.0, -14.9}, {true, true}},
       {"a mild frost alone is never dormant", {-14.9, -10, -3.1}, {false, false, false}},
       {"-40 (AC) ends dormancy for the rest of the run", {-40, -20, -10, 5, -20}, {false, false, false, false, false}},
@@ -343,8 +344,10 @@ TEST(Woodward, FrostSequenceInTheReport) {
   site[4] = "   -2.0  -20.0  -10.0   -5.0   -3.0    5.4    8.3    7.4    2.8   -3.3   -8.6   -1.0";
   woodwardSection(s, shell, site);
   const std::string report = test::readFile("site.out");
-  EXPECT_NE(report.find("\r\n  2     39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0\r\n"), std::string::npos);
-  EXPECT_NE(report.find("\r\n  4     51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\n  2     39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\r\n  4     51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0\r\n"),
+            std::string::npos);
   EXPECT_EQ(report.find("\r\n  5     61.8    0.0"), std::string::npos);  // -3.0 clears the flag
   EXPECT_EQ(report.find("\r\n  1     37.2    0.0"), std::string::npos);  // before the frost
 }
@@ -387,8 +390,7 @@ TEST(Woodward, WetCanopyBlend) {
       {"no wet evaporation, empty store: dry", 100, 0, 0.0, 0.0, 100},
       {"no wet evaporation, store drained below 0: dry", 100, 0, -0.0002, 0.0, 100},
   };
-  for (const Row& r : rows)
-    EXPECT_DOUBLE_EQ(woodward::BlendWetCanopy(r.LE, r.LZ, r.C8, r.ZM), r.result) << r.what;
+  for (const Row& r : rows) EXPECT_DOUBLE_EQ(woodward::BlendWetCanopy(r.LE, r.LZ, r.C8, r.ZM), r.result) << r.what;
 }
 
 TEST(Woodward, VegetationTypeBounds) {
