@@ -1,0 +1,460 @@
+#include "models/budyko.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "core/stats.h"
+#include "support/test_support.h"
+
+namespace orvalis {
+namespace {
+
+using test::crlf;
+using test::FakeShell;
+using test::TempDir;
+
+// Sites as input data files. Their expected sections below were computed
+// independently of this program, from the published formulas, and checked
+// line by line against the report layout.
+const std::vector<std::string> kTemperateSite = {
+    "Temperate Town",
+    "    48.2    16.4    203",
+    "   -0.4    1.2    5.5   10.4   15.3   18.4   20.2   19.7   15.7   10.1    4.8    1.1",
+    "   13.8   17.6   23.4   27.5   31.1   33.9   35.5   34.6   30.9   24.9   18.6   14.2",
+    "  -17.4  -15.2   -9.8   -3.1    1.0    5.4    8.3    7.4    2.8   -3.3   -8.6  -14.0",
+    "   37.2   39.4   46.1   51.7   61.8   70.2   68.3   57.9   53.0   40.2   50.3   43.5",
+    "   95.0  160.0  265.0  370.0  470.0  500.0  505.0  430.0  315.0  195.0  105.0   75.0",
+    "   81.0   76.0   69.0   64.0   65.0   65.0   64.0   67.0   72.0   77.0   81.0   83.0",
+    "      0      0      0      0",
+};
+
+const std::vector<std::string> kHumidSite = {
+    "Humid Atoll",
+    "     4.0  -142.8    228",
+    "   25.1   25.3   25.6   25.9   26.1   26.4   26.2   26.0   25.7   25.4   24.9   24.7",
+    "   36.0   37.2   38.8   40.1   41.5   43.1   42.6   41.0   39.3   37.8   36.4   35.6",
+    "   15.2   16.3   15.8   14.1   12.0   10.2    8.3    9.1   11.4   13.0   14.6   15.5",
+    "   71.0   98.4  156.3  233.0  305.1  362.8  394.0  380.2  393.7  301.5  230.0  164.0",
+    "  420.0  440.0  455.0  450.0  430.0  410.0  405.0  420.0  440.0  445.0  430.0  415.0",
+    "   80.0   82.0   85.0   88.0   91.0   93.0   94.0   94.0   92.0   89.0   85.0   82.0",
+    "      0      0      0      0",
+};
+
+const std::vector<std::string> kArcticSite = {
+    "High Arctic",
+    "    78.2    15.6     28",
+    "  -15.3  -16.2  -15.7  -12.2   -4.5    2.2    6.2    5.3    1.1   -4.9   -9.8  -13.0",
+    "    3.0    3.5    2.5    4.0    9.0   15.0   21.0   19.0   13.0    8.0    5.0    4.0",
+    "  -38.0  -39.5  -36.0  -32.0  -20.0   -6.0   -1.0   -2.0  -10.0  -22.0  -31.0  -36.0",
+    "   15.0   19.0   23.0   11.0    6.0   10.0   22.0   28.0   23.0   14.0   16.0   19.0",
+    "    0.0    5.0   70.0  260.0  480.0  570.0  480.0  300.0  110.0   20.0    0.0    0.0",
+    "   73.0   72.0   72.0   73.0   78.0   82.0   84.0   84.0   80.0   75.0   74.0   73.0",
+    "      0      0      0      0",
+};
+
+const std::vector<std::string> kDesertSite = {
+    "Desert Well",
+    "    23.5     5.5   1400",
+    "   14.8   17.3   21.1   25.7   29.9   32.3   32.7   32.3   30.5   26.2   20.6   16.2",
+    "   30.0   34.0   39.0   43.0   46.0   48.0   48.0   47.0   45.0   41.0   36.0   31.0",
+    "    1.0    3.0    6.0   11.0   15.0   20.0   21.0   21.0   18.0   12.0    6.0    2.0",
+    "    0.5    0.2    0.1    0.0    0.5    0.0    0.0    0.0    0.0    0.2    0.1    0.4",
+    "  380.0  460.0  560.0  640.0  690.0  700.0  680.0  640.0  580.0  490.0  400.0  350.0",
+    "   38.0   31.0   24.0   19.0   17.0   18.0   21.0   24.0   25.0   29.0   36.0   40.0",
+    "      0      0      1      0",
+};
+
+const std::vector<std::string> kNorainSite = {
+    "Rainless Reg",
+    "    23.5     5.5   1400",
+    "   14.8   17.3   21.1   25.7   29.9   32.3   32.7   32.3   30.5   26.2   20.6   16.2",
+    "   30.0   34.0   39.0   43.0   46.0   48.0   48.0   47.0   45.0   41.0   36.0   31.0",
+    "    1.0    3.0    6.0   11.0   15.0   20.0   21.0   21.0   18.0   12.0    6.0    2.0",
+    "    0.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0",
+    "  380.0  460.0  560.0  640.0  690.0  700.0  680.0  640.0  580.0  490.0  400.0  350.0",
+    "   38.0   31.0   24.0   19.0   17.0   18.0   21.0   24.0   25.0   29.0   36.0   40.0",
+    "      0      0      1      0",
+};
+
+// temperate, cloudiness 0.5
+const std::vector<std::string> kTemperateBudyko = {
+    " ",
+    "===========================================================================",
+    " ",
+    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    " ",
+    "Cloudiness =                                  50 percent",
+    "Mean annual precipitation =                   62.0 cm",
+    "Mean annual potential evapotranspiration =    71.0 cm",
+    "Mean annual absorbed radiation =             198.29 ly day^-1",
+    "                                              96.09 W m^-2 day^-1",
+    "Net outgoing longwave radiation =             84.55 ly day^-1",
+    "                                              40.97 W m^-2 day^-1",
+    "Net incoming shortwave radiation =         41500 ly yr^-1",
+    "                                           20100 W m^-2 yr^-1",
+    "Modified radiative index of dryness =          1.15",
+    " ",
+    "The thermal classification is: ",
+    "Subpolar and middle latitudes",
+    " ",
+    "The moisture classification is: ",
+    "Moderate moisture deficit",
+    " ",
+    "The geographic zone (original classification) is: ",
+    "III -- Steppe",
+    " ",
+    "The geographic zone (modified classification) is: ",
+    "Temperate mixed and deciduous forest",
+};
+
+// desert, cloudiness 0.0
+const std::vector<std::string> kDesertBudyko = {
+    " ",
+    "===========================================================================",
+    " ",
+    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    " ",
+    "Cloudiness =                                   0 percent",
+    "Mean annual precipitation =                    0.2 cm",
+    "Mean annual potential evapotranspiration =   114.2 cm",
+    "Mean annual absorbed radiation =             465.68 ly day^-1",
+    "                                             225.66 W m^-2 day^-1",
+    "Net outgoing longwave radiation =            282.68 ly day^-1",
+    "                                             136.98 W m^-2 day^-1",
+    "Net incoming shortwave radiation =         66700 ly yr^-1",
+    "                                           32300 W m^-2 yr^-1",
+    "Modified radiative index of dryness =        570.90",
+    " ",
+    "The thermal classification is: ",
+    "Subtropical latitudes",
+    " ",
+    "The moisture classification is: ",
+    "Extreme moisture deficit",
+    " ",
+    "The geographic zone (original classification) is: ",
+    "IX -- Subtropical desert",
+    " ",
+    "The geographic zone (modified classification) is: ",
+    "Desert",
+};
+
+// humid, cloudiness 0.5
+const std::vector<std::string> kHumidBudyko = {
+    " ",
+    "===========================================================================",
+    " ",
+    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    " ",
+    "Cloudiness =                                  50 percent",
+    "Mean annual precipitation =                  309.0 cm",
+    "Mean annual potential evapotranspiration =   160.0 cm",
+    "Mean annual absorbed radiation =             365.41 ly day^-1",
+    "                                             177.07 W m^-2 day^-1",
+    "Net outgoing longwave radiation =            109.04 ly day^-1",
+    "                                              52.84 W m^-2 day^-1",
+    "Net incoming shortwave radiation =         93500 ly yr^-1",
+    "                                           45300 W m^-2 yr^-1",
+    "Modified radiative index of dryness =          0.52",
+    " ",
+    "The thermal classification is: ",
+    "Tropical latitudes",
+    " ",
+    "The moisture classification is: ",
+    "Moisture surplus",
+    " ",
+    "The geographic zone (original classification) is: ",
+    "Xb -- Strongly superhumid (swampy) equatorial forest",
+    " ",
+    "The geographic zone (modified classification) is: ",
+    "Tropical rain forest",
+};
+
+// arctic, cloudiness 0.5
+const std::vector<std::string> kArcticBudyko = {
+    " ",
+    "===========================================================================",
+    " ",
+    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    " ",
+    "Cloudiness =                                  50 percent",
+    "Mean annual precipitation =                   20.6 cm",
+    "Mean annual potential evapotranspiration =     0.0 cm",
+    "Mean annual absorbed radiation =               0.00 ly day^-1",
+    "                                               0.00 W m^-2 day^-1",
+    "Net outgoing longwave radiation =              0.00 ly day^-1",
+    "                                               0.00 W m^-2 day^-1",
+    "Net incoming shortwave radiation =             0 ly yr^-1",
+    "                                               0 W m^-2 yr^-1",
+    "Modified radiative index of dryness =          0.00",
+    " ",
+    "The thermal classification is: ",
+    "Subpolar and middle latitudes",
+    " ",
+    "The moisture classification is: ",
+    "Moisture surplus",
+    " ",
+    "The geographic zone (original classification) is: ",
+    "IIa -- Arctic Desert",
+    " ",
+    "The geographic zone (modified classification) is: ",
+    "Tundra",
+};
+
+// norain, cloudiness 0.5
+const std::vector<std::string> kNorainBudyko = {
+    " ",
+    "===========================================================================",
+    " ",
+    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    " ",
+    "Cloudiness =                                  50 percent",
+    "Mean annual precipitation =                    0.0 cm",
+    "Mean annual potential evapotranspiration =    88.1 cm",
+    "Mean annual absorbed radiation =             338.55 ly day^-1",
+    "                                             164.06 W m^-2 day^-1",
+    "Net outgoing longwave radiation =            197.31 ly day^-1",
+    "                                              95.61 W m^-2 day^-1",
+    "Net incoming shortwave radiation =         51500 ly yr^-1",
+    "                                           24900 W m^-2 yr^-1",
+    "Modified radiative index of dryness =      99999.99",
+    " ",
+    "The thermal classification is: ",
+    "Subpolar and middle latitudes",
+    " ",
+    "The moisture classification is: ",
+    "Extreme moisture deficit",
+    " ",
+    "The geographic zone (original classification) is: ",
+    "V -- Midlatitude desert",
+    " ",
+    "The geographic zone (modified classification) is: ",
+    "Desert",
+};
+
+// Loads the site, computes the common statistics and returns the bytes of the
+// Budyko section alone.
+std::string budykoSection(State& s, FakeShell& shell, const std::vector<std::string>& site, double cloud,
+                          bool batch = false) {
+  test::loadSite(s, crlf(site));
+  s.CLOUD = cloud;
+  s.BATCH_MODE = batch;
+  s.OUTFILE.create("site.out");
+  MonthlyData(s, s.OUTFILE, shell);
+  s.OUTFILE.create("site.out");  // keep only what the model writes
+  shell.progress.clear();
+  Budyko(s, s.OUTFILE, shell);
+  s.OUTFILE.close();
+  return test::readFile("site.out");
+}
+
+TEST(Budyko, SectionsMatchTheIndependentlyComputedReports) {
+  struct Case {
+    const char* what;
+    const std::vector<std::string>* site;
+    double cloud;
+    const std::vector<std::string>* section;
+  };
+  const Case cases[] = {
+      {"temperate, measured radiation", &kTemperateSite, 0.5, &kTemperateBudyko},
+      {"hot desert, estimated radiation, cloudless batch site", &kDesertSite, 0.0, &kDesertBudyko},
+      {"humid tropics", &kHumidSite, 0.5, &kHumidBudyko},
+      {"no month reaches 10 degrees", &kArcticSite, 0.5, &kArcticBudyko},
+      {"no precipitation at all", &kNorainSite, 0.5, &kNorainBudyko},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    State s;
+    FakeShell shell;
+    EXPECT_EQ(budykoSection(s, shell, *c.site, c.cloud), crlf(*c.section)) << c.what;
+    EXPECT_EQ(s.MOISTREG, (*c.section)[20]) << c.what;
+    EXPECT_TRUE(std::isfinite(s.MIBRADDRYINDEX)) << c.what;
+  }
+}
+
+TEST(Budyko, ProgressLinesOnlyInInteractiveRunsAndTheSameSectionInBoth) {
+  TempDir dir;
+  State s;
+  FakeShell shell;
+  const std::string interactive = budykoSection(s, shell, kTemperateSite, 0.5);
+  EXPECT_EQ(shell.progress, (std::vector<std::string>{" ", "Budyko climate classification begins for site:",
+                                                      "Temperate Town.", " ", "Classifying by original Budyko method.",
+                                                      " ", "Classifying by modified Budyko method."}));
+  State b;
+  FakeShell batchShell;
+  EXPECT_EQ(budykoSection(b, batchShell, kTemperateSite, 0.5, true), interactive);
+  EXPECT_TRUE(batchShell.progress.empty());
+}
+
+TEST(Budyko, RadiationTermsSwitchOnAtTenDegrees) {
+  // A month of exactly 10.0 degrees loses longwave radiation but absorbs
+  // nothing, so its balance and potential evaporation are negative; colder
+  // months add nothing at all.
+  TempDir dir;
+  State s;
+  FakeShell shell;
+  std::vector<std::string> site = kTemperateSite;
+  site[2] = "    5.0    5.0    5.0    5.0    5.0   10.0    9.9    5.0    5.0    5.0    5.0    5.0";
+  budykoSection(s, shell, site, 0.5);
+  EXPECT_GT(s.MIBMONETLWRAD[6], 0);
+  EXPECT_EQ(s.MIBMOABRAD[6], 0);
+  EXPECT_LT(s.MIBRADBALANCE[6], 0);
+  EXPECT_LT(s.MIBMOPOTEVAP[6], 0);
+  EXPECT_EQ(s.MIBMONETLWRAD[7], 0);
+  EXPECT_EQ(s.MIBNETRAD, s.MIBRADBALANCE[6]);
+  EXPECT_LT(s.MIBRADDRYINDEX, 0);
+  EXPECT_EQ(s.MIBVEGTYPE1, "I -- Eternal Snow");
+  EXPECT_EQ(s.ZONE, "High latitudes");
+  EXPECT_EQ(s.MOISTREG, "Extreme moisture surplus");
+  EXPECT_EQ(s.MIBVEGTYPE2, "Taiga");  // E below 50, and a warmest month of 10.0 is not below 10
+}
+
+TEST(Budyko, CloudinessReducesOnlyEstimatedRadiation) {
+  TempDir dir;
+  State clear, cloudy;
+  FakeShell shell;
+  budykoSection(clear, shell, kTemperateSite, 0.0);
+  budykoSection(cloudy, shell, kTemperateSite, 1.0);
+  EXPECT_EQ(clear.MIBABRAD, cloudy.MIBABRAD);  // measured radiation already holds the clouds
+  EXPECT_GT(clear.MIBNETLWRAD, cloudy.MIBNETLWRAD);
+
+  State clearEst, cloudyEst;
+  budykoSection(clearEst, shell, kDesertSite, 0.0);
+  budykoSection(cloudyEst, shell, kDesertSite, 1.0);
+  EXPECT_GT(clearEst.MIBABRAD, cloudyEst.MIBABRAD);
+  for (const State* st : {&clear, &clearEst}) EXPECT_TRUE(std::isfinite(st->MIBPOTEVAP));
+}
+
+TEST(Budyko, CloudCoefficientsInterpolateBetweenKnots) {
+  struct Row {
+    double lat, a, c;
+  };
+  const Row rows[] = {
+      {0.0, 0.38, 0.50},    {2.5, 0.39, 0.51},    {-2.5, 0.39, 0.51},     {5.0, 0.40, 0.52},
+      {62.5, 0.305, 0.77},  {-62.5, 0.305, 0.77}, {74.9, 0.1604, 0.8196}, {75.0, 0.16, 0.82},
+      {84.9, 0.1402, 0.82}, {85.0, 0.14, 0.82},   {90.0, 0.14, 0.82},     {-90.0, 0.14, 0.82},
+  };
+  for (const Row& r : rows) {
+    const budyko::CloudCoefficients k = budyko::CloudCoefficientsAt(r.lat);
+    EXPECT_NEAR(k.a, r.a, 1e-12) << r.lat;
+    EXPECT_NEAR(k.c, r.c, 1e-12) << r.lat;
+  }
+}
+
+TEST(Budyko, OriginalSchemeBounds) {
+  struct Row {
+    double I, R;
+    const char* zone;
+  };
+  const Row rows[] = {
+      {-0.01, 150, "I -- Eternal Snow"},
+      {0.0, 150, "IIa -- Arctic Desert"},
+      {0.19, 20, "IIa -- Arctic Desert"},
+      {0.2, 69.99, "IIb -- Tundra and occasional islands of sparse forest"},
+      {0.4, 69.99, "IIc -- Northern and middle taiga"},
+      {0.6, 50, "IId -- Southern taiga and mixed forest"},
+      {0.8, 50, "IIe -- Deciduous forest and forest-steppe"},
+      {1.0, 50, "III -- Steppe"},
+      {2.0, 50, "IV -- Midlatitude semidesert"},
+      {2.99, 50, "IV -- Midlatitude semidesert"},
+      {3.0, 50, "V -- Midlatitude desert"},
+      {0.39, 70, "VIa -- Subtropical forest and marshland"},
+      {0.4, 70, "VIb -- Subtropical rain forest"},
+      {1.0, 99.99, "VII -- Subtropical sclerophyllous forest and shrubland, deciduous forest"},
+      {2.0, 99.99, "VIII -- Subtropical semidesert"},
+      {3.0, 99.99, "IX -- Subtropical desert"},
+      {0.39, 100, "Xa -- Equatorial swamps"},
+      {0.4, 100, "Xb -- Strongly superhumid (swampy) equatorial forest"},
+      {0.6, 100, "Xc -- Moderately superhumid (swampy) equatorial forest"},
+      {0.8, 100, "Xd -- Equatorial forest, light tropical forest and forest-savanna"},
+      {1.0, 100, "XI -- Dry savanna, deciduous forest"},
+      {2.0, 100, "XII -- Semidesert savanna"},
+      {2.99, 100, "XII -- Semidesert savanna"},
+      {3.0, 100, "XIII -- Tropical desert"},
+  };
+  for (const Row& r : rows) EXPECT_STREQ(budyko::OriginalZone(r.I, r.R), r.zone) << r.I << " " << r.R;
+}
+
+TEST(Budyko, ThermalAndMoistureBounds) {
+  struct Thermal {
+    double netRad, R;
+    const char* zone;
+  };
+  const Thermal thermal[] = {
+      {-0.01, 0, "High latitudes"},
+      {0.0, 0, "Subpolar and middle latitudes"},
+      {30000, 69.99, "Subpolar and middle latitudes"},
+      {30000, 70, "Subtropical latitudes"},
+      {30000, 99.99, "Subtropical latitudes"},
+      {30000, 100, "Tropical latitudes"},
+  };
+  for (const Thermal& r : thermal) EXPECT_STREQ(budyko::ThermalZone(r.netRad, r.R), r.zone) << r.R;
+
+  struct Moisture {
+    double I;
+    const char* moisture;
+  };
+  const Moisture moisture[] = {
+      {-0.01, "Extreme moisture surplus"}, {0.0, "Moisture surplus"},  {0.79, "Moisture surplus"},
+      {0.8, "Optimal moisture"},           {0.99, "Optimal moisture"}, {1.0, "Moderate moisture deficit"},
+      {1.99, "Moderate moisture deficit"}, {2.0, "Moisture deficit"},  {2.99, "Moisture deficit"},
+      {3.0, "Extreme moisture deficit"},
+  };
+  for (const Moisture& r : moisture) EXPECT_STREQ(budyko::MoistureClass(r.I), r.moisture) << r.I;
+}
+
+TEST(Budyko, ModifiedSchemeBounds) {
+  struct Row {
+    double I, E, warmest;
+    const char* zone;
+  };
+  const Row rows[] = {
+      {3.3, 10, -5, "Desert"},
+      {3.29, 200, 30, "Tropical steppe"},
+      {0.5, 49.9, -0.1, "Ice/polar desert"},
+      {0.5, 49.9, 0.0, "Tundra"},
+      {1.49, 49.9, 10.0, "Taiga"},
+      {1.5, 49.9, 10.0, "Continental taiga"},
+      {2.5, 49.9, 10.0, "Continental steppe"},
+      {1.49, 50, -5, "Temperate mixed and deciduous forest"},
+      {1.5, 99.9, 20, "Temperate steppe"},
+      {1.49, 100, 20, "Subtropical mixed and deciduous forest"},
+      {1.5, 124.9, 20, "Subtropical xerophytic woods and shrubs"},
+      {2.5, 124.9, 20, "Subtropical steppe"},
+      {0.79, 125, 20, "Tropical rain forest"},
+      {0.8, 125, 20, "Tropical seasonal forest"},
+      {1.2, 125, 20, "Tropical savanna"},
+      {2.5, 125, 20, "Tropical thorn woods/shrubs"},
+      {3.0, 125, 20, "Tropical steppe"},
+      {-99999.99, -10, 5, "Tundra"},
+  };
+  for (const Row& r : rows)
+    EXPECT_STREQ(budyko::ModifiedZone(r.I, r.E, r.warmest), r.zone) << r.I << " " << r.E << " " << r.warmest;
+}
+
+TEST(Budyko, IndexWithoutPrecipitationIsTheLimitForVanishingRain) {
+  struct Row {
+    double potEvap, precip, index;
+  };
+  const Row rows[] = {
+      {71.0, 620.0, 71.0 / 62.0},  // the ordinary ratio, precipitation turned into cm
+      {88.1, 0.0, 99999.99},       // dry beyond any scale: desert in both schemes
+      {-3.0, 0.0, -99999.99},      // negative balance: wet beyond any scale
+      {0.0, 0.0, 0.0},             // no energy and no water, as for any cold site
+  };
+  for (const Row& r : rows) EXPECT_EQ(budyko::DrynessIndex(r.potEvap, r.precip), r.index) << r.potEvap;
+}
+
+TEST(Budyko, NetRadiationLinesShowWholeHundredsCutTowardZero) {
+  struct Row {
+    double v, shown;
+  };
+  const Row rows[] = {{150, 100}, {99, 0}, {-150, -100}, {-99, 0}, {41599.9, 41500}, {200, 200}};
+  for (const Row& r : rows) EXPECT_EQ(budyko::WholeHundreds(r.v), r.shown) << r.v;
+}
+
+}  // namespace
+}  // namespace orvalis
