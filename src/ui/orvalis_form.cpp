@@ -155,6 +155,9 @@ TOrvalisForm::TOrvalisForm(orvalis::State& state, QWidget* parent) : QMainWindow
   AboutDialog_->hide();
 
   resize(sizeHint().expandedTo(QSize(610, 455)));
+  // The first step is the button that chooses an input file; starting in an
+  // edit would check its empty name as soon as the user clicked elsewhere.
+  findChild<QPushButton*>("InputFileNameButton")->setFocus();
   FormCreate();
 }
 
@@ -626,7 +629,7 @@ bool TOrvalisForm::eventFilter(QObject* watched, QEvent* event) {
     // Focus that comes and goes with the whole window (a dialog opening, the
     // user switching programs) is no entering or leaving of an edit.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || inFocusHandler_)
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || inFocusHandler_ || running_)
       return QMainWindow::eventFilter(watched, event);
     for (int i = 0; i < 3; ++i) {
       if (watched != fileEdits_[i]) continue;

@@ -58,6 +58,9 @@ class TestForm : public TOrvalisForm {
 class Window : public ::testing::Test {
  protected:
   Window() : state_(std::make_unique<orvalis::State>()), s(*state_), form(s) {
+    // The fields use points unless a test asks for a decimal-comma locale,
+    // whatever the locale the tests run under.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     form.show();
     form.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -414,6 +417,9 @@ TEST_F(Window, CloseItemsResetTheWindow) {
 int main(int argc, char** argv) {
   // Headless unless a display is asked for explicitly.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The process runs under a decimal-comma locale where one is installed, as
+  // many users' do: the files written must still hold points.
+  if (qEnvironmentVariableIsEmpty("LC_ALL")) qputenv("LC_ALL", "de_DE.UTF-8");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
