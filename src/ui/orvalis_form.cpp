@@ -731,6 +731,7 @@ std::optional<std::string> TOrvalisForm::chooseFile(const orvalis::FileDialogReq
   static const char* const kTitles[] = {"Open existing input file", "Create new input file", "Create output file",
                                         "Open batch file"};
   QFileDialog dialog(this, kTitles[static_cast<int>(request.role)]);
+  dialog.setObjectName("OpenDialog");
   const bool mustExist = request.role == FileRole::Input || request.role == FileRole::Batch;
   dialog.setAcceptMode(mustExist ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
