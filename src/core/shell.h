@@ -3,6 +3,7 @@
 // window implements it; the command line implements what it needs and
 // ignores the rest; tests use a fake that records what was shown.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,18 @@ enum class FlagBox { AbsTemp = 0, Precip, Rad, RH };
 enum class SiteField { SiteName = 0, Lat, Lon, Elev };
 enum class Series { Prec = 0, MeanTemp, MaxTemp, MinTemp, Rad, RH };
 
+// The three file-name edits of the files page.
+enum class FileEdit { Input = 0, NewInput, Output };
+
+// What a file dialog is asked for. An existing input file and a batch file
+// must exist; a new input file and an output file are names to be created.
+enum class FileRole { Input = 0, NewInput, Output, Batch };
+struct FileDialogRequest {
+  FileRole role;
+  std::string folder;  // where the dialog opens; empty: where it was last
+  std::string filter;  // "Data files (*.dat)|*.dat"
+};
+
 class Shell : public ProgressLog {
  public:
   // Upper status bar (one text) and the three panels of the lower one.
@@ -50,6 +63,21 @@ class Shell : public ProgressLog {
   virtual void clearCloudSelection() = 0;
   // The decimal separator of the user's locale, for the entry fields.
   virtual char decimalSeparator() const = 0;
+  // What the entry widgets hold, as the user typed it.
+  virtual std::string siteFieldText(SiteField field) const = 0;
+  virtual std::string monthFieldText(Series series, int month) const = 0;
+  virtual bool flagBoxTicked(FlagBox box) const = 0;
+
+  // The file-name edits: their text, and the highlight an edit wears while
+  // it has the focus.
+  virtual std::string fileEditText(FileEdit edit) const = 0;
+  virtual void setFileEdit(FileEdit edit, std::string_view text) = 0;
+  virtual void setFileEditHighlighted(FileEdit edit, bool highlighted) = 0;
+  // Shows a file dialog; the chosen name, or nothing when it was cancelled.
+  virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
+
+  // Redraws the small climate chart of the models page from the state.
+  virtual void redrawSmallChart(const State& state) = 0;
 
   // A message box with a fixed text (refusals of file names and the like).
   virtual void showMessage(std::string_view text) = 0;
@@ -68,8 +96,9 @@ class Shell : public ProgressLog {
 };
 
 // A shell with no window: everything shown is dropped, every model box is
-// ticked, the decimal separator is a point and no chart image is made. The
-// command line and tests derive from it and override what they need.
+// ticked, the decimal separator is a point, every entry field is empty, every
+// file dialog is cancelled and no chart is drawn. The command line and tests
+// derive from it and override what they need.
 class HeadlessShell : public Shell {
  public:
   void clearProgress() override {}
@@ -84,6 +113,14 @@ class HeadlessShell : public Shell {
   void clearFileEdits(bool, bool, bool) override {}
   void clearCloudSelection() override {}
   char decimalSeparator() const override { return '.'; }
+  std::string siteFieldText(SiteField) const override { return {}; }
+  std::string monthFieldText(Series, int) const override { return {}; }
+  bool flagBoxTicked(FlagBox) const override { return false; }
+  std::string fileEditText(FileEdit) const override { return {}; }
+  void setFileEdit(FileEdit, std::string_view) override {}
+  void setFileEditHighlighted(FileEdit, bool) override {}
+  std::optional<std::string> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
+  void redrawSmallChart(const State&) override {}
   void showMessage(std::string_view) override {}
   void openDocument(const std::string&, bool) override {}
   bool batchProgress(int, int) override { return true; }

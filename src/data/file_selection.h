@@ -1,13 +1,58 @@
 #pragma once
 // Choosing, refusing, backing up and closing the input, new-input, output and
 // batch files, and the status texts that report how far the user has got.
+// Every routine is the logic behind one widget event of the files page or the
+// File menu; the window forwards the event and shows what the Shell is told.
+
+#include <string>
 
 namespace orvalis {
 
 struct State;
 class Shell;
 
+// Dialog filters of the four choosing actions.
+inline constexpr const char* kDataFilter = "Data files (*.dat)|*.dat";
+inline constexpr const char* kOutputFilter = "Output files (*.out)|*.out";
+inline constexpr const char* kBatchFilter = "Batch files (*.ini)|*.ini";
+
+// Choosing by dialog: an existing input file, a new input file, the output
+// file, a batch file.
+void OpenInFile(State& s, Shell& shell);
+void OpenNewFile(State& s, Shell& shell);
+void OpenOutFile(State& s, Shell& shell);
+void Openbatchfile1Click(State& s, Shell& shell);
+
+// Choosing by typing: the focus enters or leaves one of the three edits.
+void InputFileEditEnter(State& s, Shell& shell);
+void InputFileEditExit(State& s, Shell& shell);
+void NewFileEditEnter(State& s, Shell& shell);
+void NewFileEditExit(State& s, Shell& shell);
+void OutputFileEditEnter(State& s, Shell& shell);
+void OutputFileEditExit(State& s, Shell& shell);
+
+// The checks behind the typed names (IFILE or OFILE already set); the month
+// captions of the climate page also run check_infile.
+void check_infile(State& s, Shell& shell);
+void check_newfile(State& s, Shell& shell);
+void check_outfile(State& s, Shell& shell);
+
+// The readiness texts of the two status bars.
+void CheckFileStatus(State& s, Shell& shell);
+
+// The close items of the File menu.
+void Closebatchfile1Click(State& s, Shell& shell);
+void Closeinputfile1Click(State& s, Shell& shell);
+void Closeoutputfile1Click(State& s, Shell& shell);
 // "Close all": the run driver also calls it after every run and batch site.
 void Close1Click(State& s, Shell& shell);
+
+// Whether two names given for files name the same file: the same text, or two
+// spellings of one existing file ("site.dat" and "./site.dat").
+bool SameFile(const std::string& a, const std::string& b);
+
+// Whether a name chosen for the output file names the review copy
+// "OrvalisPrint.txt" of the current folder, however it is spelt.
+bool IsReviewCopy(const std::string& name);
 
 }  // namespace orvalis

@@ -2,8 +2,11 @@
 // Shared fixtures: a recording fake of the window, temporary folders, files
 // read back as bytes, and a realistic site loaded into a state.
 
+#include <array>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,12 @@ class FakeShell : public Shell {
   int entryClears = 0;
   std::vector<std::pair<int, int>> batchSteps;
   int cancelAfter = -1;  // cancel once this many sites are done; -1 never
+  std::map<FileEdit, std::string> fileEdits;
+  std::map<FileEdit, bool> highlighted;
+  // Answers of the file dialogs, taken in order; cancelled when none is left.
+  std::deque<std::optional<std::string>> dialogAnswers;
+  std::vector<FileDialogRequest> dialogRequests;
+  int chartRedraws = 0;
 
   void clearProgress() override { progress.clear(); }
   void addProgress(std::string_view line) override { progress.emplace_back(line); }
@@ -44,9 +53,39 @@ class FakeShell : public Shell {
     siteFields.clear();
     monthFields.clear();
   }
-  void clearFileEdits(bool, bool, bool) override {}
+  void clearFileEdits(bool input, bool newInput, bool output) override {
+    if (input) fileEdits[FileEdit::Input].clear();
+    if (newInput) fileEdits[FileEdit::NewInput].clear();
+    if (output) fileEdits[FileEdit::Output].clear();
+  }
   void clearCloudSelection() override {}
   char decimalSeparator() const override { return separator; }
+  std::string siteFieldText(SiteField f) const override {
+    auto it = siteFields.find(f);
+    return it == siteFields.end() ? std::string() : it->second;
+  }
+  std::string monthFieldText(Series k, int m) const override {
+    auto it = monthFields.find({k, m});
+    return it == monthFields.end() ? std::string() : it->second;
+  }
+  bool flagBoxTicked(FlagBox b) const override {
+    auto it = flagBoxes.find(b);
+    return it != flagBoxes.end() && it->second;
+  }
+  std::string fileEditText(FileEdit e) const override {
+    auto it = fileEdits.find(e);
+    return it == fileEdits.end() ? std::string() : it->second;
+  }
+  void setFileEdit(FileEdit e, std::string_view t) override { fileEdits[e] = t; }
+  void setFileEditHighlighted(FileEdit e, bool on) override { highlighted[e] = on; }
+  std::optional<std::string> chooseFile(const FileDialogRequest& r) override {
+    dialogRequests.push_back(r);
+    if (dialogAnswers.empty()) return std::nullopt;
+    auto answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+  }
+  void redrawSmallChart(const State&) override { ++chartRedraws; }
   void showMessage(std::string_view t) override { messages.emplace_back(t); }
   void openDocument(const std::string& p, bool) override { openedDocuments.push_back(p); }
   bool batchProgress(int done, int listed) override {

@@ -1,0 +1,161 @@
+#pragma once
+// The main window: four pages that lead through a run (files, site, climate,
+// models), the File, Charts and Help menus, the progress log and two status
+// bars. The window decides nothing: each widget event is forwarded to the
+// core's handler of the same name, and the window implements the Shell
+// through which the core shows what it has done.
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/shell.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class TAboutDialog;
+
+namespace orvalis {
+struct State;
+}
+
+class TOrvalisForm : public QMainWindow, public orvalis::Shell {
+  Q_OBJECT
+
+ public:
+  explicit TOrvalisForm(orvalis::State& state, QWidget* parent = nullptr);
+  ~TOrvalisForm() override;
+
+  orvalis::State& state() { return state_; }
+  TAboutDialog* aboutDialog() const { return AboutDialog_; }
+  // Where the small climate chart of the models page goes.
+  QWidget* smallChartSlot() const { return smallChartSlot_; }
+  QString status1Text() const;
+  QString status2Text(int panel) const;
+
+  // Start-up: the folder that is current now is where the dialogs open, where
+  // batch-file names are resolved and where the documents are expected.
+  void FormCreate();
+
+  // Widget and menu events.
+  void OpenInFile();
+  void OpenNewFile();
+  void OpenOutFile();
+  void InputFileEditEnter();
+  void InputFileEditExit();
+  void NewFileEditEnter();
+  void NewFileEditExit();
+  void OutputFileEditEnter();
+  void OutputFileEditExit();
+  void check_infile();
+  void ReadDataButtonClick();
+  void SaveNewButtonClick();
+  void CloudComboBoxChange(int itemIndex);
+  void ExecuteButtonClick();
+  void PrintButtonClick();
+  void Openbatchfile1Click();
+  void Closebatchfile1Click();
+  void Closeinputfile1Click();
+  void Closeoutputfile1Click();
+  void Close1Click();
+  void Exit1Click();
+  void About1Click();
+  void Orvalishelp1Click();
+  void Budykoclassification1Click();
+  void Holdridgeclassification1Click();
+  void KoeppenAclimates1Click();
+  void KoeppenBclimates1Click();
+  void Koeppensecondarygroups1Click();
+  void Koeppentertiarygroups1Click();
+  void LiethWhittakerclassification1Click();
+  void MatherYoshiokaclassification1Click();
+  void Stephensonclassification1Click();
+  // The climate chart: the small chart after a read or save, and the chart
+  // window of the Charts menu. They draw nothing until the chart is joined.
+  void Tavrin();
+  void PlotclimatedataClick();
+
+  // Shell
+  void clearProgress() override;
+  void addProgress(std::string_view line) override;
+  void setStatus1(std::string_view text) override;
+  void setStatus2(int panel, std::string_view text) override;
+  bool modelBoxTicked(orvalis::ModelEntry entry) const override;
+  void setFlagBox(orvalis::FlagBox box, bool ticked) override;
+  void setSiteField(orvalis::SiteField field, std::string_view text) override;
+  void setMonthField(orvalis::Series series, int month, std::string_view text) override;
+  void clearEntryFields() override;
+  void clearFileEdits(bool input, bool newInput, bool output) override;
+  void clearCloudSelection() override;
+  char decimalSeparator() const override;
+  std::string siteFieldText(orvalis::SiteField field) const override;
+  std::string monthFieldText(orvalis::Series series, int month) const override;
+  bool flagBoxTicked(orvalis::FlagBox box) const override;
+  std::string fileEditText(orvalis::FileEdit edit) const override;
+  void setFileEdit(orvalis::FileEdit edit, std::string_view text) override;
+  void setFileEditHighlighted(orvalis::FileEdit edit, bool highlighted) override;
+  std::optional<std::string> chooseFile(const orvalis::FileDialogRequest& request) override;
+  void redrawSmallChart(const orvalis::State& state) override;
+  void showMessage(std::string_view text) override;
+  void openDocument(const std::string& path, bool maximised) override;
+  bool batchProgress(int sitesDone, int sitesListed) override;
+  void saveBatchChart(const orvalis::State& state, const std::string& path) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // The standard error handler: a failed file operation or a number that is
+  // not one ends the action and is reported here.
+  virtual void showError(const QString& text);
+
+ private:
+  QWidget* buildFilesPage();
+  QWidget* buildSitePage();
+  QWidget* buildClimatePage();
+  QWidget* buildModelsPage();
+  QWidget* buildBatchPanel();
+  void buildMenus();
+  void buildStatusBars();
+  QLineEdit* fileEdit(orvalis::FileEdit edit) const;
+  QLineEdit* siteEdit(orvalis::SiteField field) const;
+  void openChart(const char* document);
+  // Runs one core handler; an error it raises is shown and ends the action.
+  template <class Handler>
+  void guarded(Handler&& handler);
+
+  orvalis::State& state_;
+  TAboutDialog* AboutDialog_ = nullptr;
+
+  QTabWidget* OrvalisControl_ = nullptr;
+  std::array<QLineEdit*, 3> fileEdits_{};
+  std::array<QLineEdit*, 4> siteEdits_{};
+  std::array<std::array<QLineEdit*, 13>, 6> monthEdits_{};  // [series][1..12]
+  std::array<QLabel*, 13> monthCaptions_{};
+  std::array<QCheckBox*, 4> flagBoxes_{};
+  std::array<QCheckBox*, orvalis::kModelEntryCount> modelBoxes_{};
+  QComboBox* CloudComboBox_ = nullptr;
+  QPlainTextEdit* OrvalisUpdateMemo_ = nullptr;
+  QWidget* smallChartSlot_ = nullptr;
+  QLabel* status1_ = nullptr;
+  std::array<QLabel*, 3> status2_{};
+
+  QWidget* batchPanel_ = nullptr;
+  QLabel* batchLabel_ = nullptr;
+  QProgressBar* batchBar_ = nullptr;
+  QPushButton* cancelBatchButton_ = nullptr;
+
+  QString lastDialogFolder_;
+  bool running_ = false;
+  bool cancelRequested_ = false;
+  bool closeAfterRun_ = false;
+  bool inFocusHandler_ = false;
+};
