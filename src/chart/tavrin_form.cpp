@@ -43,6 +43,8 @@ TTavrinForm::TTavrinForm(const orvalis::State& state, QWidget* parent)
     : QMainWindow(parent), state_(state), chart_(new orvalis::chart::ClimateChart(orvalis::chart::ChartKind::Window)) {
   // FormCreate. Closing destroys the window; a QPointer holding it empties.
   setAttribute(Qt::WA_DeleteOnClose);
+  // The program ends with its main window, whether a chart window is open or not.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Tavrin"));
   askFileName = askPngFileName;
   showError = [](QWidget* w, const QString& text) { QMessageBox::critical(w, QStringLiteral("Tavrin"), text); };

@@ -12,7 +12,9 @@
 //     else { TavrinForm->show(); TavrinForm->raise(); TavrinForm->activateWindow(); }
 // The window deletes itself when closed, which empties the QPointer, so the
 // next PlotclimatedataClick creates a new one. An interactive show keeps the
-// last drawing until "Plot climate data" is pressed.
+// last drawing until "Plot climate data" is pressed. The window has no owner
+// and does not keep the program running: the main window, which owns the
+// State it reads, deletes it in its own destructor (delete TavrinForm;).
 
 #include <QMainWindow>
 #include <QString>
