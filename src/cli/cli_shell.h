@@ -5,7 +5,6 @@
 // batch runs save each site's chart image when the build has the chart.
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -23,13 +22,12 @@ class CliShell : public HeadlessShell {
  public:
   CliShell(bool verbose, bool showBatchProgress) : verbose_(verbose), batchProgress_(showBatchProgress) {}
 
-  void clearProgress() override;
   void addProgress(std::string_view line) override;
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
+  bool batchProgress(int sitesDone, int sitesListed) override;
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
   // Ends a progress line left on the terminal.
   void finish();
-  int sitesSeen() const { return sites_; }
 
 #if ORVALIS_CLI_CHARTS
   // Batch runs: the site's chart as a PNG image, drawn on one chart object
@@ -40,9 +38,7 @@ class CliShell : public HeadlessShell {
  private:
   bool verbose_;
   bool batchProgress_;
-  bool inBatchList_ = false;
   bool lineOpen_ = false;
-  int sites_ = 0;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
 #if ORVALIS_CLI_CHARTS
   struct WriterDeleter {

@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
       while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
       orvalis::OpenBatchFile(s, batchFile);
       charts.start(argv[0]);
-      orvalis::RunBatch(s, shell);
+      const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
-      if (!verbose) std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", shell.sitesSeen());
+      std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);
     }
   } catch (const CLI::Error& e) {
     return app.exit(e);

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what Orvalis needs to build, test and run on Debian 12 (as root,
+# or through sudo when it is there).
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  cmake ninja-build g++ make pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
+  qt6-base-dev qt6-charts-dev qt6-qpa-plugins libgl-dev \
+  locales fonts-dejavu-core xvfb xauth time python3 >/dev/null
+# A decimal-comma locale, so the tests can show that files and reports
+# never depend on the user's locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi

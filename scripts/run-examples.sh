@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs, builds and runs the bundled example sites as one batch. The
+# reports (.out) and chart images (.png) land in out/examples/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+rm -rf out/examples
+mkdir -p out/examples
+cp examples/*.dat examples/sites.ini out/examples/
+./build/src/orvalis-cli batch out/examples/sites.ini --folder out/examples
+echo "Reports and chart images are in $(pwd)/out/examples:"
+ls out/examples/*.out
