@@ -1,12 +1,20 @@
 #pragma once
 // The command line's side of the window interface: the progress log goes to
 // standard error when asked for, long batches show a progress line when
-// standard error is a terminal, and the model selection comes from options.
+// standard error is a terminal, the model selection comes from options, and
+// batch runs save each site's chart image when the build has the chart.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "core/shell.h"
+
+#if ORVALIS_CLI_CHARTS
+namespace orvalis::chart {
+class ChartImageWriter;
+}
+#endif
 
 namespace orvalis::cli {
 
@@ -21,11 +29,23 @@ class CliShell : public HeadlessShell {
   // Ends a progress line left on the terminal.
   void finish();
 
+#if ORVALIS_CLI_CHARTS
+  // Batch runs: the site's chart as a PNG image, drawn on one chart object
+  // reused across sites. Needs a started ChartSession (cli_charts.h).
+  void saveBatchChart(const State& s, const std::string& path) override;
+#endif
+
  private:
   bool verbose_;
   bool batchProgress_;
   bool lineOpen_ = false;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
+#if ORVALIS_CLI_CHARTS
+  struct WriterDeleter {
+    void operator()(chart::ChartImageWriter* w) const;
+  };
+  std::unique_ptr<chart::ChartImageWriter, WriterDeleter> charts_;
+#endif
 };
 
 }  // namespace orvalis::cli

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_charts.h"
 #include "cli/cli_shell.h"
 #include "core/errors.h"
 #include "core/run_driver.h"
@@ -94,14 +95,20 @@ int main(int argc, char** argv) {
   std::string batchFile, folder;
   CLI::App* batch = app.add_subcommand(
       "batch",
-      "Run a batch file: groups of four lines per site (input data file, output file, chart image file, "
-      "cloudiness); each file line is joined to the folder");
+      std::string("Run a batch file: groups of four lines per site (input data file, output file, chart image "
+                  "file, cloudiness); each file line is joined to the folder. ") +
+          (orvalis::cli::kMakesChartImages
+               ? "Each site's climate chart is saved as a PNG image under the name of line 3; no display is "
+                 "needed."
+               : "This build has no climate chart: line 3 is read, but no chart image is made."));
   batch->add_option("file", batchFile, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
   batch->add_option("-d,--folder", folder,
                     "Folder the batch file's lines are joined to (default: the current folder)");
 
   CLI11_PARSE(app, argc, argv);
 
+  // Declared before the shell, which draws with it and must go first.
+  orvalis::cli::ChartSession charts;
   orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0);
   auto state = std::make_unique<orvalis::State>();
   orvalis::State& s = *state;
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
       s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
       while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
       orvalis::OpenBatchFile(s, batchFile);
+      charts.start(argv[0]);
       const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
       std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);

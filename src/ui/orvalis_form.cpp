@@ -34,6 +34,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "chart/small_chart.h"
+#include "chart/tavrin_form.h"
 #include "core/report.h"
 #include "core/run_driver.h"
 #include "core/state.h"
@@ -162,6 +164,7 @@ TOrvalisForm::TOrvalisForm(orvalis::State& state, QWidget* parent) : QMainWindow
 }
 
 TOrvalisForm::~TOrvalisForm() {
+  delete TavrinForm;  // it reads the state that this window's owner holds
   // The edits and captions must not report focus or clicks to a window that
   // is being taken apart.
   for (QLineEdit* e : fileEdits_)
@@ -433,6 +436,9 @@ QWidget* TOrvalisForm::buildModelsPage() {
   smallChartSlot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* slotLayout = new QVBoxLayout(smallChartSlot_);
   slotLayout->setContentsMargins(0, 0, 0, 0);
+  SmallChart_ = new SmallChart(smallChartSlot_);
+  SmallChart_->setObjectName("SmallChart");
+  slotLayout->addWidget(SmallChart_);
   left->addWidget(smallChartSlot_, 1);
 
   OrvalisUpdateMemo_ = new QPlainTextEdit(page);
@@ -619,9 +625,18 @@ void TOrvalisForm::LiethWhittakerclassification1Click() { openChart(orvalis::LWC
 void TOrvalisForm::MatherYoshiokaclassification1Click() { openChart(orvalis::MYCHART); }
 void TOrvalisForm::Stephensonclassification1Click() { openChart(orvalis::STEPHENSONCHART); }
 
-void TOrvalisForm::Tavrin() {}
+void TOrvalisForm::Tavrin() { SmallChart_->Tavrin(state_); }
 
-void TOrvalisForm::PlotclimatedataClick() {}
+void TOrvalisForm::PlotclimatedataClick() {
+  if (!TavrinForm) TavrinForm = new TTavrinForm(state_);
+  if (state_.BATCH_MODE) {
+    TavrinForm->PlotBatchChart(state_.GFILE);  // stays hidden; throws IoError naming the file
+  } else {
+    TavrinForm->show();
+    TavrinForm->raise();
+    TavrinForm->activateWindow();
+  }
+}
 
 bool TOrvalisForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
@@ -764,4 +779,4 @@ bool TOrvalisForm::batchProgress(int sitesDone, int sitesListed) {
   return !cancelRequested_;
 }
 
-void TOrvalisForm::saveBatchChart(const orvalis::State&, const std::string&) {}
+void TOrvalisForm::saveBatchChart(const orvalis::State&, const std::string&) { PlotclimatedataClick(); }

@@ -6,6 +6,7 @@
 // through which the core shows what it has done.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <optional>
@@ -23,6 +24,8 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class TAboutDialog;
+class SmallChart;
+class TTavrinForm;
 
 namespace orvalis {
 struct State;
@@ -39,6 +42,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   TAboutDialog* aboutDialog() const { return AboutDialog_; }
   // Where the small climate chart of the models page goes.
   QWidget* smallChartSlot() const { return smallChartSlot_; }
+  SmallChart* smallChart() const { return SmallChart_; }
+  TTavrinForm* tavrinForm() const { return TavrinForm; }
   QString status1Text() const;
   QString status2Text(int panel) const;
 
@@ -80,7 +85,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   void MatherYoshiokaclassification1Click();
   void Stephensonclassification1Click();
   // The climate chart: the small chart after a read or save, and the chart
-  // window of the Charts menu. They draw nothing until the chart is joined.
+  // window of the Charts menu (in a batch run, the hidden chart saved as the
+  // site's image).
   void Tavrin();
   void PlotclimatedataClick();
 
@@ -145,6 +151,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   QComboBox* CloudComboBox_ = nullptr;
   QPlainTextEdit* OrvalisUpdateMemo_ = nullptr;
   QWidget* smallChartSlot_ = nullptr;
+  SmallChart* SmallChart_ = nullptr;
+  QPointer<TTavrinForm> TavrinForm;  // created on first use, gone when closed
   QLabel* status1_ = nullptr;
   std::array<QLabel*, 3> status2_{};
 

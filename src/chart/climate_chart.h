@@ -1,0 +1,106 @@
+#pragma once
+// The climate chart on Qt Charts, and its PNG images.
+//
+// ClimateChart is the chart object itself (a QChart) configured as the small
+// chart of the models page or as the larger chart of the chart window; draw()
+// replaces its contents with a ChartData. ChartImageWriter renders the window
+// chart of one site after another to PNG files, reusing one chart object, for
+// batch runs without a window (orvalis-cli). All of this needs a QApplication
+// (Qt Charts draws through QGraphicsWidget); on a machine without a display
+// use the "offscreen" platform.
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QtCharts/QChart>
+#include <array>
+#include <string>
+
+#include "chart/chart_data.h"
+
+QT_BEGIN_NAMESPACE
+class QBarSeries;
+class QChartView;
+class QBarSet;
+class QCategoryAxis;
+class QGraphicsScene;
+class QLineSeries;
+class QValueAxis;
+QT_END_NAMESPACE
+
+namespace orvalis {
+struct State;
+}
+
+namespace orvalis::chart {
+
+// The size of the chart in the chart window when it opens, and so of the
+// batch images.
+inline constexpr int kWindowChartWidth = 640;
+inline constexpr int kWindowChartHeight = 440;
+
+class ClimateChart : public QChart {
+ public:
+  explicit ClimateChart(ChartKind kind);
+
+  ChartKind kind() const { return kind_; }
+
+  // Replaces title, series and month labels with d; every drawing starts
+  // from empty series.
+  void draw(const ChartData& d);
+  void draw(const State& s) { draw(BuildChartData(s, kind_)); }
+
+  // Where a value of a series lies in the chart's own coordinates (those of
+  // an image of the chart): x counts 1..12 in drawing order, y is in the
+  // series' unit (cm or degrees Celsius). For checks of the rendering.
+  QPointF positionOf(SeriesId id, double x, double y) const;
+
+ private:
+  void setMonthMarks(const std::array<Mark, 12>* marks);
+
+  ChartKind kind_;
+  QValueAxis* precipAxis_;
+  QCategoryAxis* monthAxis_;
+  QValueAxis* tempAxis_;
+  QBarSeries* bars_;
+  QBarSet* barSet_;
+  std::array<QLineSeries*, 3> lines_;  // mean, maximum, minimum
+  const std::array<Mark, 12>* monthMarks_ = nullptr;
+};
+
+// The chart rendered at its current size, on white.
+QImage RenderChart(QChart& chart);
+
+// The chart of a view rendered at the view's size, also when the view (or its
+// window) has never been shown: a hidden view has not passed its size on to
+// its chart yet, so that is done first.
+QImage RenderChartView(QChartView& view);
+
+// Writes img as a PNG file at path (bytes of the name used as given).
+// Throws orvalis::IoError naming the file when it cannot be written.
+void WritePng(const QImage& img, const std::string& path);
+
+// Renders window charts of successive sites to PNG files with one chart
+// object, kept in a scene of its own and never shown.
+class ChartImageWriter {
+ public:
+  explicit ChartImageWriter(QSize size = {kWindowChartWidth, kWindowChartHeight});
+  ~ChartImageWriter();
+  ChartImageWriter(const ChartImageWriter&) = delete;
+  ChartImageWriter& operator=(const ChartImageWriter&) = delete;
+
+  // The window chart of the loaded site.
+  QImage render(const State& s);
+  // Renders and writes; throws orvalis::IoError naming the file when the
+  // image cannot be written (a folder that does not exist, no permission).
+  void write(const State& s, const std::string& path);
+
+  ClimateChart& chart() { return *chart_; }
+
+ private:
+  QGraphicsScene* scene_;
+  ClimateChart* chart_;  // owned by scene_
+};
+
+}  // namespace orvalis::chart

@@ -1,0 +1,13 @@
+#include "chart/small_chart.h"
+
+#include "chart/climate_chart.h"
+
+SmallChart::SmallChart(QWidget* parent)
+    : QChartView(parent), chart_(new orvalis::chart::ClimateChart(orvalis::chart::ChartKind::Small)) {
+  setChart(chart_);
+  setRenderHint(QPainter::Antialiasing);
+  setFrameShape(QFrame::NoFrame);
+  setRubberBand(QChartView::NoRubberBand);
+}
+
+void SmallChart::Tavrin(const orvalis::State& state) { chart_->draw(state); }

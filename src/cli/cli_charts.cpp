@@ -1,0 +1,57 @@
+#include "cli/cli_charts.h"
+
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+
+#include "chart/climate_chart.h"
+#include "cli/cli_shell.h"
+
+namespace orvalis::cli {
+
+namespace {
+
+// The command line's standard error carries its own messages only: Qt's
+// notes about the platform (no runtime folder, no window manager) are not
+// for its users. Critical and fatal messages still show.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "orvalis-cli: Qt: %s\n", msg.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+struct ChartSession::Impl {
+  int argc = 1;
+  char* argv[2] = {nullptr, nullptr};
+  std::unique_ptr<QApplication> app;
+};
+
+ChartSession::ChartSession() = default;
+
+ChartSession::~ChartSession() { delete impl_; }
+
+void ChartSession::start(const char* programName) {
+  if (impl_ != nullptr) return;
+  impl_ = new Impl;
+  impl_->argv[0] = const_cast<char*>(programName);
+  // The command line never shows a window: the offscreen platform draws the
+  // same images with or without a display, and a DISPLAY naming an X server
+  // that is gone cannot stop a batch.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietQtMessages);
+  impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
+  // Qt adopts the environment's locale; the report writers and readers must
+  // keep the point as decimal separator whatever it says.
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }
+
+void CliShell::saveBatchChart(const State& s, const std::string& path) {
+  // One chart object for the whole batch.
+  if (!charts_) charts_.reset(new chart::ChartImageWriter);
+  charts_->write(s, path);
+}
+
+}  // namespace orvalis::cli

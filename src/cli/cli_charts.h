@@ -1,0 +1,36 @@
+#pragma once
+// Chart images for batch runs of the command line. A build without the Qt
+// parts (ORVALIS_BUILD_GUI=OFF) has no chart: batch runs then read each
+// group's image line and make no image.
+
+namespace orvalis::cli {
+
+#if ORVALIS_CLI_CHARTS
+inline constexpr bool kMakesChartImages = true;
+
+// The Qt application that drawing needs, for the life of a batch run. It
+// runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another, so
+// images come out the same on a desktop and on a server without a display.
+// Start it before the shell draws its first image; it must outlive the shell.
+class ChartSession {
+ public:
+  ChartSession();
+  ~ChartSession();
+  ChartSession(const ChartSession&) = delete;
+  ChartSession& operator=(const ChartSession&) = delete;
+  void start(const char* programName);
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+};
+#else
+inline constexpr bool kMakesChartImages = false;
+
+class ChartSession {
+ public:
+  void start(const char*) {}
+};
+#endif
+
+}  // namespace orvalis::cli
