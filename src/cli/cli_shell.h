@@ -4,7 +4,6 @@
 // standard error is a terminal, and the model selection comes from options.
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "core/shell.h"
@@ -15,20 +14,17 @@ class CliShell : public HeadlessShell {
  public:
   CliShell(bool verbose, bool showBatchProgress) : verbose_(verbose), batchProgress_(showBatchProgress) {}
 
-  void clearProgress() override;
   void addProgress(std::string_view line) override;
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
+  bool batchProgress(int sitesDone, int sitesListed) override;
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
   // Ends a progress line left on the terminal.
   void finish();
-  int sitesSeen() const { return sites_; }
 
  private:
   bool verbose_;
   bool batchProgress_;
-  bool inBatchList_ = false;
   bool lineOpen_ = false;
-  int sites_ = 0;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
 };
 

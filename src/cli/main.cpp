@@ -125,9 +125,9 @@ int main(int argc, char** argv) {
       s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
       while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
       orvalis::OpenBatchFile(s, batchFile);
-      orvalis::RunBatch(s, shell);
+      const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
-      if (!verbose) std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", shell.sitesSeen());
+      std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);
     }
   } catch (const CLI::Error& e) {
     return app.exit(e);

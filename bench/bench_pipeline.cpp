@@ -1,0 +1,57 @@
+// Sites per second and peak memory of whole batch runs through the core:
+// input file, statistics, every model, report. Also writes the generated
+// sites for bench/run-bench.sh: bench_pipeline --generate DIR COUNT.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/run_driver.h"
+#include "core/shell.h"
+#include "core/state.h"
+#include "site_generator.h"
+
+namespace {
+
+const std::string& sitesFolder() {
+  static const std::string folder = [] {
+    std::string f = (std::filesystem::temp_directory_path() / "orvalis-bench-sites").string();
+    std::filesystem::remove_all(f);
+    orvalis::bench::writeSites(f, 1000);
+    return f;
+  }();
+  return folder;
+}
+
+void BM_BatchOf1000Sites(benchmark::State& st) {
+  const std::string& folder = sitesFolder();
+  for (auto _ : st) {
+    orvalis::State s;
+    orvalis::HeadlessShell shell;
+    s.ORVALISPATH = folder;
+    orvalis::OpenBatchFile(s, folder + "/sites.ini");
+    auto result = orvalis::RunBatch(s, shell);
+    benchmark::DoNotOptimize(result);
+  }
+  st.SetItemsProcessed(st.iterations() * 1000);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  st.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_BatchOf1000Sites)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+    orvalis::bench::writeSites(argv[2], std::stoi(argv[3]));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
