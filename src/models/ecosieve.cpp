@@ -108,7 +108,7 @@ const char* LimitingVariableName(int limVar) {
   }
 }
 
-void Thornthwaite_Ecosieve(State& s, ReportFile& out, ProgressLog& log) {
+BoxData EcosieveValues(State& s) {
   // The Box moisture index is the ratio of precipitation to water need; a
   // site without water need divides by 1 mm, as the Thornthwaite indices do,
   // and so counts as very moist.
@@ -122,6 +122,11 @@ void Thornthwaite_Ecosieve(State& s, ReportFile& out, ProgressLog& log) {
   BOXVALUE[6] = s.MAXPRECIP;
   BOXVALUE[7] = s.MINPRECIP;
   BOXVALUE[8] = s.MAXTEMPPRECIP;
+  return BOXVALUE;
+}
+
+void Thornthwaite_Ecosieve(State& s, ReportFile& out, ProgressLog& log) {
+  const BoxData BOXVALUE = EcosieveValues(s);
   if (!s.BATCH_MODE) {
     log.addProgress(" ");
     log.addProgress("Now running ECOSIEVE model.");

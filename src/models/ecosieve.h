@@ -28,6 +28,10 @@ struct EcosieveListing {
   int count = 0;
 };
 
+// Sets BOXMOISTINDEX from the water balance and returns the site's eight
+// values (BOXVALUE) in the order of the limit columns.
+BoxData EcosieveValues(State& s);
+
 // Sieves the 93 forms through the eight site values (BOXVALUE, 1..8) and rates
 // the forms that pass; forms with a lowest fitness below 0.1 are left out.
 void SieveForms(const BoxData& BOXVALUE, EcosieveListing& listing);
