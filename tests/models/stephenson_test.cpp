@@ -50,7 +50,8 @@ TEST(StephensonType, BandsAndDeficitTestsAtTheirBounds) {
       {75, 500, "Outside calibration range"},
       {0, 0, "Tundra"},
   };
-  for (const Row& r : rows) EXPECT_STREQ(StephensonType(r.aet, r.deficit), r.type) << "AET " << r.aet << " D " << r.deficit;
+  for (const Row& r : rows)
+    EXPECT_STREQ(StephensonType(r.aet, r.deficit), r.type) << "AET " << r.aet << " D " << r.deficit;
 }
 
 TEST(StephensonSection, IsExactAndWritesNoProgress) {

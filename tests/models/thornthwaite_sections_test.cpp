@@ -33,24 +33,26 @@ struct Site {
   Monthly mt, mpr;
 };
 
-// Wet Equator
-const Site kWet{"Wet Equator", 0.0, Monthly{{26.6, 27.0, 27.3, 27.6, 27.8, 27.7, 27.4, 27.5, 27.3, 27.2, 26.9, 26.7}},
-                    Monthly{{270.0, 215.0, 250.0, 280.0, 270.0, 210.0, 180.0, 215.0, 245.0, 350.0, 390.0, 320.0}}};
-// Savanna Town
-const Site kSavanna{"Savanna Town", 12.0, Monthly{{21.4, 24.0, 27.6, 30.4, 29.6, 27.2, 25.4, 24.7, 25.6, 26.6, 24.6, 22.0}},
+// Rain above the water need in every month, on the equator.
+const Site kWet{"Wet Equator", 0.0,
+                Monthly{{26.6, 27.0, 27.3, 27.6, 27.8, 27.7, 27.4, 27.5, 27.3, 27.2, 26.9, 26.7}},
+                Monthly{{270.0, 215.0, 250.0, 280.0, 270.0, 210.0, 180.0, 215.0, 245.0, 350.0, 390.0, 320.0}}};
+// Tropical savanna: five dry months.
+const Site kSavanna{"Savanna Town", 12.0,
+                    Monthly{{21.4, 24.0, 27.6, 30.4, 29.6, 27.2, 25.4, 24.7, 25.6, 26.6, 24.6, 22.0}},
                     Monthly{{0.0, 0.0, 2.0, 8.0, 70.0, 120.0, 200.0, 310.0, 140.0, 14.0, 0.0, 0.0}}};
-// Desert Oasis
-const Site kDesert{"Desert Oasis", 30.0, Monthly{{14.0, 15.2, 17.6, 21.2, 24.6, 27.3, 28.0, 28.0, 26.4, 23.8, 19.5, 15.6}},
-                    Monthly{{5.0, 4.0, 4.0, 1.0, 0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 3.0, 6.0}}};
-// Ice Sheet
-const Site kFrost{"Ice Sheet", 72.6, Monthly{{-41.5, -43.0, -40.3, -32.6, -21.9, -13.5, -10.4, -14.8, -22.7, -31.2, -37.4, -40.1}},
-                    Monthly{{10.0, 10.0, 12.0, 10.0, 8.0, 10.0, 12.0, 14.0, 12.0, 12.0, 10.0, 10.0}}};
-// Southern Cape
-const Site kSouth{"Southern Cape", -33.9, Monthly{{21.4, 21.6, 20.3, 17.9, 15.6, 13.6, 12.9, 13.4, 14.7, 16.6, 18.7, 20.3}},
-                    Monthly{{15.0, 17.0, 20.0, 41.0, 69.0, 93.0, 82.0, 77.0, 40.0, 30.0, 14.0, 17.0}}};
-// Two Rains
-const Site kTwodry{"Two Rains", -1.3, Monthly{{19.3, 20.0, 20.1, 19.2, 17.9, 16.6, 15.7, 16.2, 17.7, 19.1, 18.6, 18.7}},
-                    Monthly{{60.0, 45.0, 100.0, 190.0, 140.0, 35.0, 15.0, 20.0, 30.0, 50.0, 110.0, 85.0}}};
+// Hot desert: almost no rain.
+const Site kDesert{"Desert Oasis", 30.0,
+                   Monthly{{14.0, 15.2, 17.6, 21.2, 24.6, 27.3, 28.0, 28.0, 26.4, 23.8, 19.5, 15.6}},
+                   Monthly{{5.0, 4.0, 4.0, 1.0, 0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 3.0, 6.0}}};
+// Ice sheet: no month above 0 degrees.
+const Site kFrost{"Ice Sheet", 72.6,
+                  Monthly{{-41.5, -43.0, -40.3, -32.6, -21.9, -13.5, -10.4, -14.8, -22.7, -31.2, -37.4, -40.1}},
+                  Monthly{{10.0, 10.0, 12.0, 10.0, 8.0, 10.0, 12.0, 14.0, 12.0, 12.0, 10.0, 10.0}}};
+// Mediterranean climate of the southern hemisphere: dry in its summer (December to February).
+const Site kSouth{"Southern Cape", -33.9,
+                  Monthly{{21.4, 21.6, 20.3, 17.9, 15.6, 13.6, 12.9, 13.4, 14.7, 16.6, 18.7, 20.3}},
+                  Monthly{{15.0, 17.0, 20.0, 41.0, 69.0, 93.0, 82.0, 77.0, 40.0, 30.0, 14.0, 17.0}}};
 
 // Loads the site (every series provided), computes the common statistics into
 // a fresh report and returns what the five models of the group append to it.
