@@ -17,6 +17,24 @@ struct KoeppenState {
          OLDPRECIPLINE = 0, NEWPRECIPLINE = 0;
 };
 
+// Classifies the site by the original and the modified method and writes the
+// Koeppen section; progress lines only outside batch runs.
 void Koeppen(State& s, ReportFile& out, ProgressLog& log);
+
+// The decision tree of one method on the current statistics, seasonal
+// parameters and cutoffs (EDCUT, ACCUT, CDCUT, PRECIPCUT) of the state, with
+// the method's dry-climate border in cm per year. Empty when it assigns no
+// class (precipitation missing and the climate is not polar).
+std::string KoeppenClassify(const State& s, bool allowsAm, double border);
+
+// The shares of the annual precipitation that fall in the cool and in the
+// warm half-year.
+struct KoeppenShares {
+  double cool, warm;
+};
+KoeppenShares KoeppenSeasonShares(const State& s);
+
+// Rounds to 0.1, an exact half going to the even tenth.
+double KoeppenRoundTenth(double value);
 
 }  // namespace orvalis

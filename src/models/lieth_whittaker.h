@@ -3,6 +3,7 @@
 // precipitation.
 
 #include <string>
+#include <string_view>
 
 namespace orvalis {
 
@@ -14,6 +15,12 @@ struct LiethWhittakerState {
   std::string LWVEGTYPE;
 };
 
+// Looks up the vegetation type and writes the Lieth-Whittaker section;
+// progress lines only outside batch runs.
 void LiethWhittaker(State& s, ReportFile& out, ProgressLog& log);
+
+// The vegetation of a mean annual temperature (degrees C) and an annual
+// precipitation (mm).
+std::string_view LiethWhittakerVegetation(double avgTemp, double precipSum);
 
 }  // namespace orvalis

@@ -160,7 +160,10 @@ TEST(RunDriver, KoeppenRunsWithoutPrecipitationOnlyUpToAWarmestMonthOf11Degrees)
     prepareInteractive(s, skipSiteFile(c.temps));
     RunInteractive(s, shell, false);
     const std::string report = readFile("report.out");
-    EXPECT_EQ(report.find("KOEPPEN") != std::string::npos, c.koeppenSkipped) << c.temps;
+    EXPECT_EQ(report.find("The minimum data requirements for the Koeppen classification") != std::string::npos,
+              c.koeppenSkipped)
+        << c.temps;
+    EXPECT_THAT(report, HasSubstr("RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: "));
     EXPECT_THAT(report, HasSubstr("RESULTS OF LIETH-WHITTAKER MODEL: "));
   }
 }

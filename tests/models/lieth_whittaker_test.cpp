@@ -1,0 +1,111 @@
+#include "models/lieth_whittaker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "support/test_support.h"
+
+namespace orvalis {
+namespace {
+
+using test::FakeShell;
+using test::readFile;
+using test::TempDir;
+
+TEST(LiethWhittakerTable, BandsAndRowsIncludeTheirLowerBoundOnly) {
+  const struct {
+    double temp, precip;
+    const char* vegetation;
+  } rows[] = {
+      // Below -7 degrees: tundra whatever the precipitation.
+      {-7.1, 5000, "Tundra, etc."},
+      {-20, 0, "Tundra, etc."},
+      // -7 itself belongs to the band from -7 to below -5.
+      {-7, 199, "Tundra, etc."},
+      {-7, 200, "Taiga/Shrubland"},
+      {-7, 900, "Tundra, etc."},
+      {-7, 999.9, "Tundra, etc."},
+      {-7, 1000, "Outside calibration range"},
+      {-5.1, 400, "Taiga/Woodland"},
+      {-5, 400, "Taiga/Woodland"},  // band -5 to below 0: 400 is in the row below 500
+      {-5, 399, "Taiga/Shrubland"},
+      {-0.1, 1799, "Tundra, etc."},
+      {-0.1, 1800, "Outside calibration range"},
+      {0, 350, "Taiga Shrubland/Grassland"},
+      {2.9, 1599, "Taiga"},
+      {3, 1599, "Temperate Forest"},
+      {3, 2000, "Outside calibration range"},
+      {5, 350, "Tundra, etc."},
+      {6, 300, "Tundra, etc."},
+      {7.5, 424, "Tundra, etc."},
+      {7.5, 425, "Temperate Shrubland/Grassland"},
+      {9.9, 2499, "Temperate Rainforest"},
+      {10, 300, "Semi-desert/Desert"},
+      {12, 300, "Semi-desert/Desert"},
+      {13.9, 1300, "Temperate Forest/Grassland"},
+      {14, 1300, "Temperate Woodland/Grassland"},
+      {17.9, 3199, "Temperate Rainforest"},
+      {17.9, 3200, "Outside calibration range"},
+      // 18 itself belongs to the warmest band.
+      {18, 499, "Semi-desert/Desert"},
+      {18, 500, "Tropical Thorn-Scrub/Savanna"},
+      {18, 1499, "Tropical Seasonal Forest/Savanna"},
+      {25, 2599, "Tropical Seasonal Forest"},
+      {25, 2600, "Tropical Rainforest"},
+      {25, 3199, "Tropical Rainforest"},
+      {25, 3200, "Outside calibration range"},
+      {35, 0, "Semi-desert/Desert"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(LiethWhittakerVegetation(r.temp, r.precip), r.vegetation) << r.temp << " " << r.precip;
+}
+
+class LiethWhittakerRun : public ::testing::Test {
+ protected:
+  TempDir dir;
+  State s;
+  FakeShell shell;
+
+  std::string run() {
+    s.OUTFILE.create(dir.file("lw.out"));
+    LiethWhittaker(s, s.OUTFILE, shell);
+    s.OUTFILE.close();
+    return readFile(dir.file("lw.out"));
+  }
+};
+
+TEST_F(LiethWhittakerRun, ReportShowsRoundedFiguresWhileTheExactOnesDecide) {
+  // 9.6 degrees is shown as 10 but looked up in the band from 7.5 to below 10.
+  s.SITENAME = "Cool Hills";
+  s.AVGTEMP = 9.6;
+  s.PRECIPSUM = 1234.56;
+  const std::string report = run();
+  EXPECT_EQ(report, test::crlf({
+                        " ",
+                        "===========================================================================",
+                        " ",
+                        "RESULTS OF LIETH-WHITTAKER MODEL: ",
+                        " ",
+                        "Mean annual precipitation =  123.5 cm",
+                        "Mean annual temperature =       10 degrees C",
+                        " ",
+                        "Lieth-Whittaker vegetation type is: ",
+                        "Temperate Forest/Grassland",
+                    }));
+  const std::vector<std::string> progress{" ", "Saving input parameters for Lieth-Whittaker model for site:",
+                                          "Cool Hills."};
+  EXPECT_EQ(shell.progress, progress);
+
+  shell.progress.clear();
+  s.BATCH_MODE = true;
+  s.PRECIPSUM = 99999;
+  EXPECT_NE(run().find("\r\nOutside calibration range\r\n"), std::string::npos);
+  EXPECT_EQ(s.LWVEGTYPE, "Outside calibration range");
+  EXPECT_TRUE(shell.progress.empty());
+}
+
+}  // namespace
+}  // namespace orvalis
