@@ -85,8 +85,8 @@ struct BelowClass {
   const char* name;
 };
 
-inline constexpr double kLowest = -std::numeric_limits<double>::infinity();
-inline constexpr double kHighest = std::numeric_limits<double>::infinity();
+inline constexpr double kClassFloor = -std::numeric_limits<double>::infinity();
+inline constexpr double kClassCeiling = std::numeric_limits<double>::infinity();
 
 // Moisture regions from the 1948 moisture index Im.
 inline constexpr std::array<AtLeastClass, 9> kMoistureRegions{{
@@ -98,7 +98,7 @@ inline constexpr std::array<AtLeastClass, 9> kMoistureRegions{{
     {0.0, "Moist subhumid (C2)"},
     {-20.0, "Dry subhumid (C1)"},
     {-40.0, "SemiArid (D)"},
-    {kLowest, "Arid (E)"},
+    {kClassFloor, "Arid (E)"},
 }};
 static_assert(kMoistureRegions.size() == 9);
 
@@ -106,7 +106,7 @@ static_assert(kMoistureRegions.size() == 9);
 inline constexpr std::array<AtLeastClass, 3> kMoistSeasonalRegimes{{
     {33.3, "Large summer or winter water deficiency (s2 or w2)"},
     {16.7, "Moderate summer or winter water deficiency (s or w)"},
-    {kLowest, "Little or no water deficiency (r)"},
+    {kClassFloor, "Little or no water deficiency (r)"},
 }};
 static_assert(kMoistSeasonalRegimes.size() == 3);
 
@@ -114,7 +114,7 @@ static_assert(kMoistSeasonalRegimes.size() == 3);
 inline constexpr std::array<AtLeastClass, 3> kDrySeasonalRegimes{{
     {20.0, "Large summer or winter water surplus (s2 or w2)"},
     {10.0, "Moderate summer or winter water surplus (s or w)"},
-    {kLowest, "Little or no water surplus (r)"},
+    {kClassFloor, "Little or no water surplus (r)"},
 }};
 static_assert(kDrySeasonalRegimes.size() == 3);
 
@@ -128,7 +128,7 @@ inline constexpr std::array<AtLeastClass, 9> kThermalRegions{{
     {427.0, "Microthermal (C'2)"},
     {285.0, "Microthermal (C'1)"},
     {142.0, "Tundra (D')"},
-    {kLowest, "Frost (E')"},
+    {kClassFloor, "Frost (E')"},
 }};
 static_assert(kThermalRegions.size() == 9);
 
@@ -142,7 +142,7 @@ inline constexpr std::array<BelowClass, 8> kSummerConcentrations{{
     {68.0, "(b'1)"},
     {76.3, "(c'2)"},
     {88.0, "(c'1)"},
-    {kHighest, "(d')"},
+    {kClassCeiling, "(d')"},
 }};
 static_assert(kSummerConcentrations.size() == 8);
 
