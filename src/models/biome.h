@@ -16,4 +16,8 @@ struct BiomeState {
 
 void Thornthwaite_Biome(State& s, ReportFile& out, ProgressLog& log);
 
+// The biome of the decision table for the given coldest-month and
+// warmest-month means, degree days and Priestley-Taylor alpha.
+const char* BiomeType(double tc, double tw, double gdd5, double gdd0, double alpha);
+
 }  // namespace orvalis

@@ -1,10 +1,175 @@
 #include "models/ecosieve.h"
 
+#include <string>
+#include <string_view>
+
+#include "core/shell.h"
 #include "core/state.h"
+#include "models/ecosieve_tables.h"
+#include "models/thornthwaite.h"
 
 namespace orvalis {
 
-// Not built yet: the run driver's entry writes nothing for this model.
-void Thornthwaite_Ecosieve(State&, ReportFile&, ProgressLog&) {}
+namespace {
+
+bool present(double limit) { return limit >= kAbsentBelow; }
+
+const BoxLimit& limitOf(int form, int y) {
+  return kBoxForms[static_cast<std::size_t>(form - 1)].limits[static_cast<std::size_t>(y - 1)];
+}
+
+bool passes(double v, const BoxLimit& l) {
+  const bool lo = present(l.lo), up = present(l.up);
+  if (lo && up) return l.lo <= v && v <= l.up;
+  if (up) return v <= l.up;
+  if (lo) return v >= l.lo;
+  return true;
+}
+
+// Fitness of a site value v on one limit, given the largest distances to an
+// upper and to a lower limit among the forms that passed the sieve. Close to a
+// one-sided limit the fitness is the distance relative to the largest such
+// distance; inside a range it is also rated by the distance to the nearer end
+// relative to the width of the range, and the better of the two counts.
+double fitness(double v, const BoxLimit& l, double divUp, double divLo) {
+  const bool lo = present(l.lo), up = present(l.up);
+  if (!lo && !up) return 1.0;
+  if (!lo) return (l.up - v) / divUp;
+  if (!up) return (v - l.lo) / divLo;
+  const double upDist = l.up - v, loDist = v - l.lo;
+  const double upFit = upDist / divUp, loFit = loDist / divLo;
+  const double rangeFit = (loDist < upDist ? loDist : upDist) / (l.up - l.lo);
+  auto larger = [](double a, double b) { return a > b ? a : b; };
+  if (loDist > upDist) return larger(upFit, rangeFit);
+  if (loDist < upDist) return larger(loFit, rangeFit);
+  return larger(larger(upFit, loFit), rangeFit);
+}
+
+// A label padded with blanks to width characters, so that the values line up.
+ReportFile& label(ReportFile& out, std::string_view text, std::size_t width) {
+  constexpr std::string_view kBlanks = "                                                            ";
+  out.text(text);
+  if (text.size() < width) out.text(kBlanks.substr(0, width - text.size()));
+  return out;
+}
+
+}  // namespace
+
+void SieveForms(const BoxData& v, EcosieveListing& listing) {
+  // Forms that pass on all eight variables, in table order.
+  std::array<int, 93> passed{};
+  int passedCount = 0;
+  // The distances are normalised by their largest value over the forms that
+  // passed; the floor keeps the division defined when none has that limit.
+  BoxData divUp, divLo;
+  divUp.fill(0.000001);
+  divLo.fill(0.000001);
+
+  for (int x = 1; x <= 93; ++x) {
+    bool ok = true;
+    for (int y = 1; y <= kBoxVariables && ok; ++y) ok = passes(v[y], limitOf(x, y));
+    if (!ok) continue;
+    passed[static_cast<std::size_t>(passedCount++)] = x;
+    for (int y = 1; y <= kBoxVariables; ++y) {
+      const BoxLimit& l = limitOf(x, y);
+      if (present(l.up) && l.up - v[y] > divUp[y]) divUp[y] = l.up - v[y];
+      if (present(l.lo) && v[y] - l.lo > divLo[y]) divLo[y] = v[y] - l.lo;
+    }
+  }
+
+  listing.count = 0;
+  for (int i = 0; i < passedCount; ++i) {
+    const int x = passed[static_cast<std::size_t>(i)];
+    double minFit = 1.0;
+    int limVar = 0;
+    for (BoxVariable var : kBoxFitnessVariables) {
+      const int y = static_cast<int>(var);
+      const double fit = fitness(v[y], limitOf(x, y), divUp[y], divLo[y]);
+      if (fit < minFit) {
+        minFit = fit;
+        limVar = y;
+      } else if (fit == minFit) {
+        limVar = 9;  // several variables share the lowest fitness
+      }
+    }
+    if (minFit < 0.1) continue;
+    listing.rows[static_cast<std::size_t>(listing.count++)] = {x, minFit, limVar};
+  }
+}
+
+const char* LimitingVariableName(int limVar) {
+  switch (limVar) {
+    case 1: return "TMAX  ";
+    case 2: return "TMIN  ";
+    case 5: return "MI    ";
+    case 8: return "PMTMAX";
+    case 9: return "MULT. ";
+    default: return "      ";
+  }
+}
+
+BoxData EcosieveValues(State& s) {
+  // The Box moisture index is the ratio of precipitation to water need; a
+  // site without water need divides by 1 mm, as the Thornthwaite indices do,
+  // and so counts as very moist.
+  s.BOXMOISTINDEX = s.PRECIPSUM / WaterNeedDivisor(s.CWTPOTEVAP);
+  BoxData BOXVALUE;
+  BOXVALUE[1] = s.MAXAVGTEMP;
+  BOXVALUE[2] = s.MINAVGTEMP;
+  BOXVALUE[3] = s.AVGTEMPRANGE;
+  BOXVALUE[4] = s.PRECIPSUM;
+  BOXVALUE[5] = s.BOXMOISTINDEX;
+  BOXVALUE[6] = s.MAXPRECIP;
+  BOXVALUE[7] = s.MINPRECIP;
+  BOXVALUE[8] = s.MAXTEMPPRECIP;
+  return BOXVALUE;
+}
+
+void Thornthwaite_Ecosieve(State& s, ReportFile& out, ProgressLog& log) {
+  const BoxData BOXVALUE = EcosieveValues(s);
+  if (!s.BATCH_MODE) {
+    log.addProgress(" ");
+    log.addProgress("Now running ECOSIEVE model.");
+  }
+  EcosieveListing listing;
+  SieveForms(BOXVALUE, listing);
+
+  out.sectionHeader("RESULTS OF THE ECOSIEVE MODEL: ");
+  label(out, "Mean temperature of the warmest month (TMAX) =", 52).num(s.MAXAVGTEMP, 7, 1).text(" degrees C").endl();
+  label(out, "Mean temperature of the coolest month (TMIN) =", 52).num(s.MINAVGTEMP, 7, 1).text(" degrees C").endl();
+  label(out, "Annual temperature range (DTY) =", 52).num(s.AVGTEMPRANGE, 7, 1).text(" degrees C").endl();
+  label(out, "Mean annual potential evapotranspiration =", 51).num(s.CWTPOTEVAP, 6, 0).text(" mm").endl();
+  label(out, "Box moisture index (MI) =", 53).num(s.BOXMOISTINDEX, 7, 2).endl();
+  label(out, "Mean annual precipitation (PRCP) =", 51).num(s.PRECIPSUM, 6, 0).text(" mm").endl();
+  label(out, "Maximum average monthly precipitation (PMAX) =", 51).num(s.MAXPRECIP, 6, 0).text(" mm").endl();
+  label(out, "Minimum average monthly precipitation (PMIN) =", 51).num(s.MINPRECIP, 6, 0).text(" mm").endl();
+  out.text("Mean precipitation of the warmest month (PMTMAX) = ").num(s.MAXTEMPPRECIP, 6, 0).text(" mm").endl();
+  out.blank();
+  out.line("Possible ECOSIEVE model vegetation types are: ");
+  out.blank();
+  out.line("Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ");
+  out.line("---  -------------------------------------  ---  ------  ----");
+  for (int i = 0; i < listing.count; ++i) {
+    const EcosieveListing::Row& row = listing.rows[static_cast<std::size_t>(i)];
+    const BoxForm& form = kBoxForms[static_cast<std::size_t>(row.form - 1)];
+    out.integer(i + 1, 3).text("  ");
+    label(out, form.name, kBoxNameWidth).text("  ").num(form.dom, 3, 1).text("  ");
+    out.text(LimitingVariableName(row.limVar)).text("  ").num(row.minFit, 4, 2).endl();
+  }
+  out.blank();
+  if (s.BOXMOISTINDEX < 0.9) {
+    out.line("MI values less than 0.90, site is in arid or semiarid");
+    out.line("climate.  Closed forest types not likely to be dominant.");
+    out.line("Other vegetation types, such as grassland or shrubland");
+    out.line("most likely dominant type.  Check for non-forest vegetation");
+    out.line("with highest fitness values.");
+  } else {
+    out.line("MI values 0.90 or better.  Sufficient moisture available to");
+    out.line("support closed forest types.  Check for forest vegetation");
+    out.line("with hightest fitness values.");
+  }
+  out.blank();
+  out.reopen();
+}
 
 }  // namespace orvalis

@@ -17,4 +17,11 @@ struct MatherYoshiokaStephensonState {
 void Thornthwaite_MatherYoshioka(State& s, ReportFile& out, ProgressLog& log);
 void Thornthwaite_Stephenson(State& s, ReportFile& out, ProgressLog& log);
 
+// The vegetation type for an annual potential evapotranspiration (mm) and a
+// Thornthwaite and Mather moisture index.
+const char* MatherYoshiokaType(double potEvap, double moistIndex);
+// The vegetation type for an annual actual evapotranspiration and an annual
+// water deficit (mm).
+const char* StephensonType(double actEvap, double deficit);
+
 }  // namespace orvalis

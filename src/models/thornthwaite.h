@@ -20,6 +20,20 @@ struct ThornthwaiteState {
   Storage STOR{};
 };
 
+// Runs the water balance, its indices and classes and writes the section.
 void Thornthwaite(State& s, ReportFile& out, ProgressLog& log);
+
+// The computation alone: the water balance of the loaded site (with the
+// common statistics already computed), its indices and its four classes.
+// Progress lines go to log unless it is null.
+void ThornthwaiteWaterBalance(State& s, ProgressLog* log);
+
+// Storage (mm) that the 300 mm store retains after an accumulated potential
+// water loss of accumulatedLoss mm (> 0) since January.
+double RetainedStorage(double accumulatedLoss);
+
+// The annual potential evapotranspiration as a divisor of the ratios: never
+// below 1 mm, so that a site without water need gets finite indices.
+double WaterNeedDivisor(double annualPotEvap);
 
 }  // namespace orvalis
