@@ -32,9 +32,10 @@ void ReportFile::create(const std::string& path) {
 void ReportFile::flushPending() {
   if (pending_.empty()) return;
   errno = 0;
-  std::size_t n = std::fwrite(pending_.data(), 1, pending_.size(), file_);
+  const std::size_t size = pending_.size();
+  const std::size_t n = std::fwrite(pending_.data(), 1, size, file_);
   pending_.clear();
-  if (n != 0 && std::ferror(file_) == 0) return;
+  if (n == size && std::ferror(file_) == 0) return;
   throw IoError(describeSystemError(path_, "cannot write to the output file"));
 }
 
@@ -52,10 +53,12 @@ void ReportFile::close() {
 
 void ReportFile::reopen() {
   if (file_ == nullptr) throw IoError(path_ + ": the output file is not open");
-  close();
+  // Handing everything written so far to the operating system is what
+  // closing and opening again at the end achieves, without the cost of two
+  // more system calls to open and close per section.
+  flushPending();
   errno = 0;
-  file_ = std::fopen(path_.c_str(), "ab");
-  if (file_ == nullptr) throw IoError(describeSystemError(path_, "cannot reopen the output file"));
+  if (std::fflush(file_) != 0) throw IoError(describeSystemError(path_, "cannot write to the output file"));
 }
 
 ReportFile& ReportFile::text(std::string_view t) {

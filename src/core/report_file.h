@@ -1,8 +1,8 @@
 #pragma once
 // The report as a sequential text file: CR LF line ends, a blank line is one
-// space, numbers in (w.d) fields. Reopening closes the file and opens it again
-// at its end, so that everything written before is in the file even if the
-// process is killed later.
+// space, numbers in (w.d) fields. Reopening hands everything written so far
+// to the operating system, so that it is in the file even if the process is
+// killed later.
 
 #include <cstdio>
 #include <string>
@@ -21,7 +21,7 @@ class ReportFile {
   void create(const std::string& path);
   // Closes the file; writes nothing when it is not open.
   void close();
-  // Closes and opens again positioned at the end.
+  // Puts everything written so far into the file; writing goes on at its end.
   void reopen();
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
