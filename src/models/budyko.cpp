@@ -1,5 +1,6 @@
 #include "models/budyko.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -35,6 +36,9 @@ CloudCoefficients CloudCoefficientsAt(double lat) {
 // infinity reaches the report or a later reader of the state.
 inline constexpr double kDrynessIndexWithoutRain = 99999.99;
 
+// The largest monthly radiation term (ly) the balance carries.
+inline constexpr double kRadiationBound = 1e300;
+
 double DrynessIndex(double potEvapCm, double precipMm) {
   const double precipCm = precipMm / 10.0;
   if (precipCm == 0.0) {
@@ -42,7 +46,10 @@ double DrynessIndex(double potEvapCm, double precipMm) {
     if (potEvapCm < 0) return -kDrynessIndexWithoutRain;
     return 0.0;
   }
-  return potEvapCm / precipCm;
+  // Rain so scant against the evaporation that the index passes the field's
+  // largest value is as good as none: the index is held at that same limit
+  // (this also keeps a quotient that overflows finite).
+  return std::clamp(potEvapCm / precipCm, -kDrynessIndexWithoutRain, kDrynessIndexWithoutRain);
 }
 
 const char* OriginalZone(double I, double R) {
@@ -90,9 +97,12 @@ void Budyko(State& s, ReportFile& out, ProgressLog& log) {
   s.MIBC = coeff.c;
 
   // A cloudiness of 0 (a batch file may give it) makes both cloud terms
-  // vanish: Power returns 0 for a base of 0, the clear-sky limit.
-  const double cloud1 = Power(s.CLOUD, 1.0);
-  const double cloud2 = Power(s.CLOUD, 2.0);
+  // vanish: Power returns 0 for a base of 0, the clear-sky limit. The cover
+  // is a fraction of the sky: a batch file's number beyond 0 to 1 counts as a
+  // clear or a full sky in the formulas (the report shows it as given).
+  const double cloud = std::clamp(s.CLOUD, 0.0, 1.0);
+  const double cloud1 = Power(cloud, 1.0);
+  const double cloud2 = Power(cloud, 2.0);
   for (int m = 1; m <= 12; ++m) {
     s.SATVAPPRES = s.VAPPRES = 0;
     s.MIBMONETLWRAD[m] = s.MIBMOABRAD[m] = s.MIBRADBALANCE[m] = s.MIBMOPOTEVAP[m] = 0;
@@ -109,9 +119,15 @@ void Budyko(State& s, ReportFile& out, ProgressLog& log) {
     s.SATVAPPRES = 6.1078 * std::exp(s.ASVP * (TK - 273.16) / (TK - s.BSVP));
     s.VAPPRES = (s.MRH[m] / 100.0) * s.SATVAPPRES;
 
-    if (t >= kWarmMonth)
-      s.MIBMONETLWRAD[m] =
-          COEFFEMISS * STEFANBOLTZMANN * Power(TK, 4.0) * (11.7 - 0.23 * s.VAPPRES) * (1.0 - s.MIBC * cloud1);
+    if (t >= kWarmMonth) {
+      // A surface so hot that its emission (TK^4) or the month's loss
+      // overflows radiates "without limit": both are held at a bound far
+      // beyond any climate that twelve months can still add up.
+      const double TK4 = std::min(Power(TK, 4.0), kRadiationBound);
+      s.MIBMONETLWRAD[m] = std::clamp(
+          COEFFEMISS * STEFANBOLTZMANN * TK4 * (11.7 - 0.23 * s.VAPPRES) * (1.0 - s.MIBC * cloud1), -kRadiationBound,
+          kRadiationBound);
+    }
     s.MIBNETLWRAD += s.MIBMONETLWRAD[m];
 
     // Measured radiation already carries the site's clouds; the clear-sky
@@ -120,7 +136,7 @@ void Budyko(State& s, ReportFile& out, ProgressLog& log) {
       if (!notProvided(s.RADDATA))
         s.MIBMOABRAD[m] = s.MR[m] * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
       else
-        s.MIBMOABRAD[m] = s.MR[m] * (1.0 - (s.MIBA * s.CLOUD + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
+        s.MIBMOABRAD[m] = s.MR[m] * (1.0 - (s.MIBA * cloud + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
     }
     s.MIBABRAD += s.MIBMOABRAD[m];
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "core/report_file.h"
 #include "core/shell.h"
@@ -17,7 +18,9 @@ namespace {
 // use for a dry month: any warmth at all gives an enormous ratio and the
 // driest province ("Parched"), and a site without any biotemperature keeps the
 // ratio 0 that every polar site has ("Saturated", with "No Vegetation" in the
-// driest band). The report shows that finite ratio.
+// driest band). The report shows that finite ratio. A year with less than the
+// stand-in, however small (or negative) the number, is as dry and takes the
+// same stand-in, so the ratio stays finite whatever the warmth.
 constexpr double kHoldridgeDryYear = 0.001;
 
 void progress(const State& s, ProgressLog& log, std::string_view line) {
@@ -27,7 +30,7 @@ void progress(const State& s, ProgressLog& log, std::string_view line) {
 }  // namespace
 
 double HoldridgeRatio(double avgPotEvap, double precipSum) {
-  return avgPotEvap / (precipSum == 0.0 ? kHoldridgeDryYear : precipSum);
+  return avgPotEvap / (std::fabs(precipSum) < kHoldridgeDryYear ? kHoldridgeDryYear : precipSum);
 }
 
 const HoldridgeRegion& HoldridgeRegionOf(double avgBioTemp, double minAbsTemp) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@
 #include "models/thornthwaite_tables.h"
 
 namespace orvalis {
+
+namespace {
+// The largest value (mm) the power term of a month's water need takes.
+constexpr double kPotEvapBound = 1e300;
+}  // namespace
 
 double RetainedStorage(double accumulatedLoss) {
   const double A = accumulatedLoss;
@@ -40,8 +46,12 @@ void say(ProgressLog* log, std::string_view line) {
 // month of 30 days of 12 hours, corrected to the month's length and day length.
 double monthlyPotEvap(const State& s, int m) {
   if (s.HEAT_I[m] == 0.0) return 0.0;
-  return 1.6 * Power(10.0 * s.MT[m] / s.HEATINDEX, s.A_COEF) * 10.0 * (MONTHLENGTH[m] / 30.0) *
-         (s.DAYLENGTH[m] / 12.0);
+  // A month far hotter than the rest of its year raises a ratio above 1 to
+  // an exponent that grows with the cube of the heat index: the water need
+  // then grows without limit and is held at a bound far beyond any climate,
+  // which a year of such months still adds up to a finite sum.
+  const double term = std::min(Power(10.0 * s.MT[m] / s.HEATINDEX, s.A_COEF), kPotEvapBound);
+  return 1.6 * term * 10.0 * (MONTHLENGTH[m] / 30.0) * (s.DAYLENGTH[m] / 12.0);
 }
 
 // One simulated year of the soil-moisture budget, from the storage in STOR[0].
@@ -130,6 +140,10 @@ void ThornthwaiteWaterBalance(State& s, ProgressLog* log) {
   // constant term and is never used.
   const double I = s.HEATINDEX;
   s.A_COEF = 6.75e-7 * Power(I, 3.0) - 7.71e-5 * Power(I, 2.0) + 0.01792 * I + 0.49239;
+  // A heat index so large that its cube overflows leaves the exponent at the
+  // limit it tends to, held as the largest finite number: every month's
+  // ratio is then below 1 and its water need 0.
+  if (!std::isfinite(s.A_COEF)) s.A_COEF = std::numeric_limits<double>::max();
   say(log, " ");
   say(log, "Now calculating parameters for Thornthwaite water balance.");
   say(log, " ");

@@ -94,6 +94,12 @@ double elevationDegrees(double A3) {
 
 double saturationVapourPressure(double t) { return std::exp(2.302585 * (0.82488 + 0.02604 * t)); }
 
+// An air temperature beyond what the canopy formulas describe (below absolute
+// zero, or so hot that water has no latent heat left) is taken at the nearer
+// end of that range, so the vapour pressures and fluxes stay finite; no real
+// climate comes near either end.
+double airTemperature(double t) { return std::clamp(t, kAirColdest, kAirHottest); }
+
 }  // namespace
 
 }  // namespace woodward
@@ -112,10 +118,13 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
   s.SWDMAX = 0;
   s.HEATSUM = 0;
   s.FIWAET = 0;
+  // The cloud cover is a fraction of the sky: a batch file's number beyond 0
+  // to 1 counts as a clear or a full sky.
+  const double cloud = std::clamp(s.CLOUD, 0.0, 1.0);
   for (int m = 1; m <= 12; ++m) {
     // Clear-sky radiation estimates are reduced by the cloud cover.
     if (notProvided(s.RADDATA))
-      s.MRC[m] = (0.803 - 0.34 * s.CLOUD - 0.458 * (s.CLOUD * s.CLOUD)) * s.MR[m];
+      s.MRC[m] = (0.803 - 0.34 * cloud - 0.458 * (cloud * cloud)) * s.MR[m];
     else
       s.MRC[m] = s.MR[m];
   }
@@ -200,7 +209,7 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
       const double MEANTEMP = s.MT[m];
       const double TEMPRANG = s.MTR[m];
       const double H20SAT = s.MRH[m] / 100.0;
-      const double VE = saturationVapourPressure(MEANTEMP);
+      const double VE = saturationVapourPressure(airTemperature(MEANTEMP));
       const double VP = H20SAT * VE;
       const double SM = INQ * pi / (2.0 * 3600.0 * day.DQ);
       const double DQ = day.DQ;
@@ -216,7 +225,7 @@ void Woodward(State& s, ReportFile& out, ProgressLog& log) {
         const double SS = SM * std::sin(pi * t / DQ);
         if (SS <= 0) break;
         QX = I <= 0 ? QX + 4.0 : QX + 2.0;  // the lag of air temperature behind the sun
-        const double TS = MN + TEMPRANG * std::sin(pi * (t - QX / 15.0) / DQ);
+        const double TS = airTemperature(MN + TEMPRANG * std::sin(pi * (t - QX / 15.0) / DQ));
         const double SV = saturationVapourPressure(TS);
         const double VD = SV - VP;
         const double A3 = day.A1 + day.A2 * std::cos(Radian(I));

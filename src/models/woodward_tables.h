@@ -55,6 +55,13 @@ inline constexpr double kFrostFree = -3.0;      // from here up the frost flag c
 // Canopy water store (mm) above which water overflows to the ground.
 inline constexpr double kCanopyCapacity = 2.0;
 
+// The air temperatures (C) the canopy formulas take: from absolute zero to the
+// critical point of water, where the latent heat of vaporisation vanishes.
+// Within this range the vapour pressures stay finite and the latent heat, the
+// psychrometric constant and the divisors of the fluxes stay positive.
+inline constexpr double kAirColdest = -273.15;
+inline constexpr double kAirHottest = 373.9;
+
 // Vegetation type: the first row whose minimum-temperature band holds the
 // year's absolute minimum and whose test passes.
 enum class VegTest { HeatBelow, PrecipBelow, AetAbovePrecip, Always };
