@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "chart/tavrin_form.h"
 #include "core/shell.h"
 
 class QCheckBox;
@@ -25,7 +26,7 @@ class QStatusBar;
 class QTabWidget;
 class TAboutDialog;
 class SmallChart;
-class TTavrinForm;
+
 
 namespace orvalis {
 struct State;
