@@ -26,6 +26,8 @@ class CliShell : public HeadlessShell {
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
   bool batchProgress(int sitesDone, int sitesListed) override;
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
+  // Batch runs without chart images: the image line is read, nothing drawn.
+  void skipImages() { images_ = false; }
   // Ends a progress line left on the terminal.
   void finish();
 
@@ -39,6 +41,7 @@ class CliShell : public HeadlessShell {
   bool verbose_;
   bool batchProgress_;
   bool lineOpen_ = false;
+  bool images_ = true;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
 #if ORVALIS_CLI_CHARTS
   struct WriterDeleter {

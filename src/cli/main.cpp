@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
   batch->add_option("file", batchFile, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
   batch->add_option("-d,--folder", folder,
                     "Folder the batch file's lines are joined to (default: the current folder)");
+  bool noImages = false;
+  batch->add_flag("--no-images", noImages,
+                  "Make no chart images (drawing them is most of a batch's time); the reports are the same");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -132,7 +135,10 @@ int main(int argc, char** argv) {
       s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
       while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
       orvalis::OpenBatchFile(s, batchFile);
-      charts.start(argv[0]);
+      if (noImages)
+        shell.skipImages();
+      else
+        charts.start(argv[0]);
       const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
       std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);

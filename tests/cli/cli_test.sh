@@ -76,6 +76,11 @@ done
 check "batch reports name the joined input path" "grep -q \"Listing of input data from: $WORK/cairo.dat\" cairo.out"
 check "batch and run give the same sections" "diff <(tail -n +8 vienna.out) <(tail -n +8 vienna-c.out) >/dev/null"
 
+mkdir -p noimg
+printf '\\vienna.dat\r\n\\noimg.out\r\n\\noimg\\vienna.png\r\n0.5\r\n' >noimg.ini
+"$CLI" batch noimg.ini --folder "$WORK" --no-images 2>err.txt
+check "--no-images writes the report and no image" "[ $? -eq 0 ] && [ -s noimg.out ] && [ ! -e noimg/vienna.png ]"
+
 printf '\\vienna.dat\r\n\\b1.out\r\n\\b1.png\r\n0.5\r\n\r\n' >blank.ini
 "$CLI" batch blank.ini --folder "$WORK" 2>err.txt
 check "a batch line that names nothing" "[ $? -ne 0 ] && grep -q 'blank.ini, group 2 (line 5): the line names no input data file' err.txt"
