@@ -20,29 +20,9 @@ using test::TempDir;
 // Sites as input data files. Their expected sections below were computed
 // independently of this program, from the published formulas, and checked
 // line by line against the report layout.
-const std::vector<std::string> kTemperateSite = {
-    "Temperate Town",
-    "    48.2    16.4    203",
-    "   -0.4    1.2    5.5   10.4   15.3   18.4   20.2   19.7   15.7   10.1    4.8    1.1",
-    "   13.8   17.6   23.4   27.5   31.1   33.9   35.5   34.6   30.9   24.9   18.6   14.2",
-    "  -17.4  -15.2   -9.8   -3.1    1.0    5.4    8.3    7.4    2.8   -3.3   -8.6  -14.0",
-    "   37.2   39.4   46.1   51.7   61.8   70.2   68.3   57.9   53.0   40.2   50.3   43.5",
-    "   95.0  160.0  265.0  370.0  470.0  500.0  505.0  430.0  315.0  195.0  105.0   75.0",
-    "   81.0   76.0   69.0   64.0   65.0   65.0   64.0   67.0   72.0   77.0   81.0   83.0",
-    "      0      0      0      0",
-};
+const std::vector<std::string>& kTemperateSite = test::temperateSiteLines();
 
-const std::vector<std::string> kHumidSite = {
-    "Humid Atoll",
-    "     4.0  -142.8    228",
-    "   25.1   25.3   25.6   25.9   26.1   26.4   26.2   26.0   25.7   25.4   24.9   24.7",
-    "   36.0   37.2   38.8   40.1   41.5   43.1   42.6   41.0   39.3   37.8   36.4   35.6",
-    "   15.2   16.3   15.8   14.1   12.0   10.2    8.3    9.1   11.4   13.0   14.6   15.5",
-    "   71.0   98.4  156.3  233.0  305.1  362.8  394.0  380.2  393.7  301.5  230.0  164.0",
-    "  420.0  440.0  455.0  450.0  430.0  410.0  405.0  420.0  440.0  445.0  430.0  415.0",
-    "   80.0   82.0   85.0   88.0   91.0   93.0   94.0   94.0   92.0   89.0   85.0   82.0",
-    "      0      0      0      0",
-};
+const std::vector<std::string>& kHumidSite = test::humidTropicalSiteLines();
 
 const std::vector<std::string> kArcticSite = {
     "High Arctic",

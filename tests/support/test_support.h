@@ -114,7 +114,11 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Joins lines with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 
-// The text of an input data file of a temperate northern site.
+// The lines of an input data file of a temperate northern site, and of a
+// humid tropical site whose canopy store overflows in the daytime.
+const std::vector<std::string>& temperateSiteLines();
+const std::vector<std::string>& humidTropicalSiteLines();
+// The text of the temperate site's input data file.
 std::string temperateSiteFile();
 // Loads a site from the given file text into s, as the reader does.
 void loadSite(State& s, const std::string& fileText, const std::string& fileName = "site.dat");
