@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/shell.h"
 
@@ -43,13 +44,16 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // Where the small climate chart of the models page goes.
   QWidget* smallChartSlot() const { return smallChartSlot_; }
   SmallChart* smallChart() const { return SmallChart_; }
-  TTavrinForm* tavrinForm() const { return TavrinForm; }
+  TTavrinForm* tavrinForm() const;
   QString status1Text() const;
   QString status2Text(int panel) const;
 
   // Start-up: the folder that is current now is where the dialogs open, where
   // batch-file names are resolved and where the documents are expected.
   void FormCreate();
+  // Where the documents are looked for when the start-up folder lacks them;
+  // the folders beside this program unless set otherwise.
+  void setInstalledDocumentFolders(std::vector<std::string> folders) { installedDocuments_ = std::move(folders); }
 
   // Widget and menu events.
   void OpenInFile();
@@ -162,6 +166,7 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   QPushButton* cancelBatchButton_ = nullptr;
 
   QString lastDialogFolder_;
+  std::vector<std::string> installedDocuments_;
   bool running_ = false;
   bool cancelRequested_ = false;
   bool closeAfterRun_ = false;
