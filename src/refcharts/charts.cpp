@@ -392,7 +392,8 @@ bool HoldridgeChart(const QString& path) {
   p.drawText(QRectF(footMid.x() - sheet.mm(50), footMid.y() + sheet.mm(4.5), sheet.mm(100), sheet.mm(4)), Qt::AlignCenter,
              "Humidity province");
   Note(sheet, 12, 176, 270,
-       "The outline shows precipitation from " + Num(frame.minPrecip) + " mm, ratios from " + Num(frame.minRatio) +
+       "Left edge: Potential evapotranspiration ratio (potential evapotranspiration / precipitation). Right edge: "
+       "Annual precipitation (mm). Foot: humidity provinces. The outline shows precipitation from " + Num(frame.minPrecip) + " mm, ratios from " + Num(frame.minRatio) +
            " and biotemperatures from " + Num(frame.minBiotemp) + " to " + Num(frame.maxBiotemp) +
            " \u00B0C. Between 12 and 24 \u00B0C a site with frost (lowest absolute minimum below 0 \u00B0C) is "
            "Subtropical, a frost-free site Warm Temperate.",

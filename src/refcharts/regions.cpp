@@ -266,6 +266,20 @@ std::vector<HoldridgeCell> HoldridgeCells(const HoldridgeFrame& f) {
         // log2 ratio = log2 59.83 + t - p, between the province's bounds
         poly = ClipHalfPlane(poly, -1, 1, rb[ri + 1] - offset);
         poly = ClipHalfPlane(poly, 1, -1, -(rb[ri] - offset));
+        // A zone of the scheme is a hexagon before the outline cuts it; an
+        // open end of a table counts as one octave wide, as every band is.
+        auto near = [](const std::vector<double>& b, std::size_t i) {
+          if (i == 0) return b[1] - 1;
+          if (i + 1 == b.size()) return b[i - 1] + 1;
+          return b[i];
+        };
+        std::vector<Octaves> whole{{near(pb, pi), near(tb, ti)},
+                                   {near(pb, pi + 1), near(tb, ti)},
+                                   {near(pb, pi + 1), near(tb, ti + 1)},
+                                   {near(pb, pi), near(tb, ti + 1)}};
+        whole = ClipHalfPlane(whole, -1, 1, near(rb, ri + 1) - offset);
+        whole = ClipHalfPlane(whole, 1, -1, -(near(rb, ri) - offset));
+        const bool hexagon = whole.size() == 6 && Area(whole) > 1e-6;
         poly = Frame(poly, f);
         if (poly.size() < 3 || Area(poly) < 1e-6) continue;
         // Corners that clipping left twice.
@@ -277,7 +291,7 @@ std::vector<HoldridgeCell> HoldridgeCells(const HoldridgeFrame& f) {
 
         HoldridgeCell cell;
         cell.polygon = clean;
-        cell.hexagon = clean.size() == 6;
+        cell.hexagon = hexagon;
         // The model's own answer at the cell's centre.
         const Octaves c = Centroid(clean);
         const double biotemp = std::exp2(c.t), precip = std::exp2(c.p);

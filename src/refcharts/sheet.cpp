@@ -33,9 +33,19 @@ Sheet::~Sheet() {
 
 void Sheet::newPage() { writer_.newPage(); }
 
-void Sheet::setFont(double points, bool bold, bool italic) {
+namespace {
+// Without shaping no ligature joins "f" and "i", so the text of the document
+// reads and searches as it was written.
+QFont PlainFont(double points) {
   QFont f("DejaVu Sans");
   f.setPointSizeF(points);
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  return f;
+}
+}  // namespace
+
+void Sheet::setFont(double points, bool bold, bool italic) {
+  QFont f = PlainFont(points);
   f.setBold(bold);
   f.setItalic(italic);
   painter_.setFont(f);
@@ -48,9 +58,7 @@ void Sheet::text(double x, double y, double w, double h, const QString& t, int f
 bool Sheet::fitted(const QRectF& rect, const QString& t, double maxPt, double minPt, const QColor& colour) {
   const QFont saved = painter_.font();
   for (double pt = maxPt; pt >= minPt - 1e-9; pt -= 0.5) {
-    QFont f("DejaVu Sans");
-    f.setPointSizeF(pt);
-    painter_.setFont(f);
+    painter_.setFont(PlainFont(pt));
     const QRectF need = painter_.boundingRect(rect, Qt::AlignCenter | Qt::TextWordWrap, t);
     if (need.width() <= rect.width() + 0.5 && need.height() <= rect.height() + 0.5) {
       painter_.setPen(colour);
