@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/tavrin_form.h"
 #include "core/shell.h"
 
 class QCheckBox;
@@ -26,7 +27,7 @@ class QStatusBar;
 class QTabWidget;
 class TAboutDialog;
 class SmallChart;
-class TTavrinForm;
+
 
 namespace orvalis {
 struct State;
