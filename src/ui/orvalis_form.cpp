@@ -629,9 +629,6 @@ void TOrvalisForm::LiethWhittakerclassification1Click() { openChart(orvalis::LWC
 void TOrvalisForm::MatherYoshiokaclassification1Click() { openChart(orvalis::MYCHART); }
 void TOrvalisForm::Stephensonclassification1Click() { openChart(orvalis::STEPHENSONCHART); }
 
-// Defined here, where the chart window's class is complete.
-TTavrinForm* TOrvalisForm::tavrinForm() const { return TavrinForm; }
-
 void TOrvalisForm::Tavrin() { SmallChart_->Tavrin(state_); }
 
 void TOrvalisForm::PlotclimatedataClick() {

@@ -45,7 +45,7 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // Where the small climate chart of the models page goes.
   QWidget* smallChartSlot() const { return smallChartSlot_; }
   SmallChart* smallChart() const { return SmallChart_; }
-  TTavrinForm* tavrinForm() const;
+  TTavrinForm* tavrinForm() const { return TavrinForm; }
   QString status1Text() const;
   QString status2Text(int panel) const;
 
