@@ -30,6 +30,21 @@ KoeppenShares KoeppenSeasonShares(const State& s) {
   return {s.COOLSEASPRECIP / s.PRECIPSUM, s.WARMSEASPRECIP / s.PRECIPSUM};
 }
 
+double KoeppenOriginalBorder(double avgTemp, KoeppenShares f) {
+  const KoeppenOriginalBorderCoefficients& b = kKoeppenOriginalBorder;
+  double offset = b.evenOffset;
+  if (f.cool >= kKoeppenSeasonShare)
+    offset = b.winterOffset;
+  else if (f.warm >= kKoeppenSeasonShare)
+    offset = b.summerOffset;
+  return KoeppenRoundTenth(b.factor * (avgTemp + offset));
+}
+
+double KoeppenModifiedBorder(double avgTemp, double coolShare) {
+  const KoeppenModifiedBorderCoefficients& b = kKoeppenModifiedBorder;
+  return KoeppenRoundTenth(b.tempFactor * avgTemp - b.coolShareFactor * coolShare + b.intercept);
+}
+
 namespace {
 
 struct HalfYears {
@@ -85,15 +100,8 @@ void seasonalParameters(State& s) {
   s.SUMPRECIP = sum(s.MPR, h.warm + 2, 3);
 
   const KoeppenShares f = KoeppenSeasonShares(s);
-  double line = 0;
-  if (f.cool >= kKoeppenSeasonShare)
-    line = 2.0 * s.AVGTEMP;
-  else if (f.warm >= kKoeppenSeasonShare)
-    line = 2.0 * (s.AVGTEMP + 14.0);
-  else
-    line = 2.0 * (s.AVGTEMP + 7.0);
-  s.OLDPRECIPLINE = KoeppenRoundTenth(line);
-  s.NEWPRECIPLINE = KoeppenRoundTenth(2.4 * s.AVGTEMP - 46.0 * f.cool + 55.0);
+  s.OLDPRECIPLINE = KoeppenOriginalBorder(s.AVGTEMP, f);
+  s.NEWPRECIPLINE = KoeppenModifiedBorder(s.AVGTEMP, f.cool);
 }
 
 char precipitationLetter(const State& s) {

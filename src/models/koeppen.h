@@ -37,4 +37,8 @@ KoeppenShares KoeppenSeasonShares(const State& s);
 // Rounds to 0.1, an exact half going to the even tenth.
 double KoeppenRoundTenth(double value);
 
+// The dry-climate borders of the two methods, cm per year, rounded to 0.1.
+double KoeppenOriginalBorder(double avgTemp, KoeppenShares f);
+double KoeppenModifiedBorder(double avgTemp, double coolShare);
+
 }  // namespace orvalis

@@ -91,4 +91,22 @@ inline constexpr int kKoeppenWarmSummerMonths = 4;        // months of at least 
 inline constexpr double kKoeppenSevereWinter = -38.0;     // coldest month at or below, in group D: d
 inline constexpr double kKoeppenZeroExtreme = 0.001;      // a dry month's stand-in in the ratio tests, mm
 
+// Dry-climate border of the original method, cm per year:
+// factor x (AVGTEMP + offset), the offset chosen by the season of the
+// precipitation maximum (a winter maximum where the cool half-year has at
+// least kKoeppenSeasonShare of the year's precipitation, a summer maximum
+// where the warm half-year has, else evenly distributed).
+struct KoeppenOriginalBorderCoefficients {
+  double factor;
+  double winterOffset, evenOffset, summerOffset;  // degrees C
+};
+inline constexpr KoeppenOriginalBorderCoefficients kKoeppenOriginalBorder{2.0, 0.0, 7.0, 14.0};
+
+// Dry-climate border of the modified method, cm per year:
+// tempFactor x AVGTEMP - coolShareFactor x f_cool + intercept.
+struct KoeppenModifiedBorderCoefficients {
+  double tempFactor, coolShareFactor, intercept;
+};
+inline constexpr KoeppenModifiedBorderCoefficients kKoeppenModifiedBorder{2.4, 46.0, 55.0};
+
 }  // namespace orvalis

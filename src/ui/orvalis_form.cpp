@@ -38,6 +38,7 @@
 #include "chart/tavrin_form.h"
 #include "core/report.h"
 #include "core/run_driver.h"
+#include "ui/document_lookup.h"
 #include "core/state.h"
 #include "data/data_entry.h"
 #include "data/file_selection.h"
@@ -129,7 +130,10 @@ QString nameFilter(const std::string& filter) {
 
 }  // namespace
 
-TOrvalisForm::TOrvalisForm(orvalis::State& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+TOrvalisForm::TOrvalisForm(orvalis::State& state, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      installedDocuments_(orvalis::InstalledDocumentFolders(toFileName(QCoreApplication::applicationDirPath()))) {
   setObjectName("OrvalisForm");
   setWindowTitle("Orvalis");
 
@@ -604,15 +608,15 @@ void TOrvalisForm::Exit1Click() { close(); }
 void TOrvalisForm::About1Click() { AboutDialog_->exec(); }
 
 void TOrvalisForm::Orvalishelp1Click() {
-  openDocument(state_.ORVALISPATH + "/Orvalis.chm", false);
+  openDocument(orvalis::FindDocument(orvalis::HELPDOCUMENT, state_.ORVALISPATH, installedDocuments_), false);
 }
 
 // The reference charts are looked for in the start-up folder, which stays the
-// current folder from then on.
+// current folder from then on, and then where Orvalis was installed.
 void TOrvalisForm::openChart(const char* document) {
   std::error_code ec;
   std::filesystem::current_path(state_.ORVALISPATH, ec);
-  openDocument(document, true);
+  openDocument(orvalis::FindDocument(document, state_.ORVALISPATH, installedDocuments_), true);
 }
 
 void TOrvalisForm::Budykoclassification1Click() { openChart(orvalis::BUDYKOCHART); }

@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chart/tavrin_form.h"
 #include "core/shell.h"
@@ -51,6 +52,9 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // Start-up: the folder that is current now is where the dialogs open, where
   // batch-file names are resolved and where the documents are expected.
   void FormCreate();
+  // Where the documents are looked for when the start-up folder lacks them;
+  // the folders beside this program unless set otherwise.
+  void setInstalledDocumentFolders(std::vector<std::string> folders) { installedDocuments_ = std::move(folders); }
 
   // Widget and menu events.
   void OpenInFile();
@@ -163,6 +167,7 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   QPushButton* cancelBatchButton_ = nullptr;
 
   QString lastDialogFolder_;
+  std::vector<std::string> installedDocuments_;
   bool running_ = false;
   bool cancelRequested_ = false;
   bool closeAfterRun_ = false;

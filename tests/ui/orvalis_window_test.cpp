@@ -24,6 +24,7 @@
 #include "core/state.h"
 #include "support/test_support.h"
 #include "ui/about_dialog.h"
+#include "ui/document_lookup.h"
 #include "ui/orvalis_form.h"
 
 namespace {
@@ -382,14 +383,39 @@ TEST_F(Window, ChartItemsOpenTheirDocumentsFromTheStartUpFolder) {
       {"Stephensonclassification1", "Stephenson.pdf"},
   };
   std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_directory("installed");
+  const std::string start = s.ORVALISPATH, installed = start + "/installed";
+  form.setInstalledDocumentFolders({start + "/no-such-folder", installed});
+  // A chart item makes the start-up folder current again; help leaves the
+  // current folder alone.
+  auto open = [&](const char* item) {
+    std::filesystem::current_path(start + "/elsewhere");
+    w<QAction>(item)->trigger();
+    const bool help = std::string(item) == "Orvalishelp1";
+    EXPECT_EQ(std::filesystem::current_path().string(), help ? start + "/elsewhere" : start) << item;
+    std::filesystem::current_path(start);
+    return form.documents.back();
+  };
   for (const Row& r : rows) {
-    std::filesystem::current_path("elsewhere");
-    w<QAction>(r.item)->trigger();
-    EXPECT_EQ(std::filesystem::current_path().string(), s.ORVALISPATH) << r.item;
-    EXPECT_EQ(form.documents.back(), r.document);
+    // Nowhere: the start-up folder's name, which opens nothing.
+    EXPECT_EQ(open(r.item), start + "/" + r.document);
+    // Installed only: the installed one.
+    writeFile(installed + "/" + r.document, "%PDF-");
+    EXPECT_EQ(open(r.item), installed + "/" + r.document);
+    // A person's own copy in the start-up folder comes first.
+    writeFile(start + "/" + r.document, "%PDF-");
+    EXPECT_EQ(open(r.item), start + "/" + r.document);
   }
-  w<QAction>("Orvalishelp1")->trigger();
-  EXPECT_EQ(form.documents.back(), s.ORVALISPATH + "/Orvalis.chm");
+  EXPECT_EQ(open("Orvalishelp1"), start + "/Orvalis.html");
+  writeFile(installed + "/Orvalis.html", "<!DOCTYPE html>");
+  EXPECT_EQ(open("Orvalishelp1"), installed + "/Orvalis.html");
+}
+
+TEST(DocumentLookup, InstalledFoldersAreBesideTheProgramAndInItsShareFolder) {
+  const std::vector<std::string> folders = orvalis::InstalledDocumentFolders("/opt/orvalis/bin");
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], "/opt/orvalis/bin");
+  EXPECT_EQ(folders[1], "/opt/orvalis/share/orvalis");
 }
 
 TEST_F(Window, CloseItemsResetTheWindow) {
