@@ -16,7 +16,7 @@ bool CliShell::batchProgress(int sitesDone, int sitesListed) {
     std::fflush(stderr);
     lineOpen_ = true;
   }
-  return true;
+  return !stopRequested();  // an interrupt between two sites ends the batch there
 }
 
 void CliShell::finish() {

@@ -5,6 +5,7 @@
 // batch runs save each site's chart image when the build has the chart.
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -20,11 +21,15 @@ namespace orvalis::cli {
 
 class CliShell : public HeadlessShell {
  public:
-  CliShell(bool verbose, bool showBatchProgress) : verbose_(verbose), batchProgress_(showBatchProgress) {}
+  // stopSignal: set (by a signal handler) to the number of a signal that
+  // asks the run to stop after its current section; null: never.
+  CliShell(bool verbose, bool showBatchProgress, const volatile std::sig_atomic_t* stopSignal = nullptr)
+      : verbose_(verbose), batchProgress_(showBatchProgress), stopSignal_(stopSignal) {}
 
   void addProgress(std::string_view line) override;
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
   bool batchProgress(int sitesDone, int sitesListed) override;
+  bool stopRequested() override { return stopSignal_ != nullptr && *stopSignal_ != 0; }
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
   // Batch runs without chart images: the image line is read, nothing drawn.
   void skipImages() { images_ = false; }
@@ -40,6 +45,7 @@ class CliShell : public HeadlessShell {
  private:
   bool verbose_;
   bool batchProgress_;
+  const volatile std::sig_atomic_t* stopSignal_;
   bool lineOpen_ = false;
   bool images_ = true;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};

@@ -1,10 +1,12 @@
 // orvalis-cli: runs one site or a batch file through the same core as the
 // window, for scripts, servers and large collections of sites.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -14,10 +16,13 @@
 #include "cli/cli_charts.h"
 #include "cli/cli_shell.h"
 #include "core/errors.h"
+#include "core/files.h"
+#include "core/format.h"
 #include "core/run_driver.h"
 #include "core/shell.h"
 #include "core/state.h"
 #include "data/input_file.h"
+#include "data/value_ranges.h"
 
 namespace {
 
@@ -56,10 +61,19 @@ std::array<bool, kModelEntryCount> parseModels(const std::vector<std::string>& n
   return ticked;
 }
 
-bool samePath(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+// The first Ctrl-C or SIGTERM asks the run to stop after its current section;
+// a second one ends the program at once.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int signo) { gStopSignal = signo; }
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 std::string currentFolder() {
@@ -84,9 +98,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> models{"all"};
   CLI::App* run = app.add_subcommand("run", "Run one input data file into a report");
   run->add_option("input", input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
-  run->add_option("-o,--output", output, "Report to write (.out); an existing file is replaced")->required();
+  run->add_option("-o,--output", output, "Report to write (.out); an existing file is replaced")
+      ->required()
+      ->check([](const std::string& name) -> std::string { return name.empty() ? "the report name is empty" : ""; });
   run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")
-      ->check(CLI::Range(0.0, 1.0));
+      ->check([](const std::string& text) -> std::string {
+        double v = 0;
+        if (!orvalis::parseDecimal(text, v)) return "\"" + text + "\" is not a number (write it with a point: 0.5)";
+        if (!orvalis::InRange(orvalis::kCloudRange, v)) return orvalis::RangeExplanation(orvalis::kCloudRange);
+        return {};
+      });
   run->add_option("-m,--models", models,
                   "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, "
                   "thornthwaite, woodward, all, none (default all)")
@@ -112,13 +133,14 @@ int main(int argc, char** argv) {
 
   // Declared before the shell, which draws with it and must go first.
   orvalis::cli::ChartSession charts;
-  orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0);
+  orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
+  catchStopSignals();
   auto state = std::make_unique<orvalis::State>();
   orvalis::State& s = *state;
   try {
     if (*run) {
       shell.selectModels(parseModels(models));
-      if (samePath(input, output)) {
+      if (orvalis::SameFile(input, output)) {
         std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n",
                      output.c_str());
         return 1;
@@ -141,10 +163,23 @@ int main(int argc, char** argv) {
         charts.start(argv[0]);
       const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
+      if (result.cancelled) {
+        std::fprintf(stderr, "orvalis-cli: interrupted: stopped after site %d of %d; the reports of those sites are complete\n",
+                     result.sitesDone, result.sitesListed);
+        return 128 + static_cast<int>(gStopSignal);
+      }
       std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);
     }
   } catch (const CLI::Error& e) {
     return app.exit(e);
+  } catch (const orvalis::RunStopped& e) {
+    shell.finish();
+    std::fprintf(stderr, "orvalis-cli: interrupted: %s\n", e.what());
+    return 128 + static_cast<int>(gStopSignal);
+  } catch (const std::bad_alloc&) {
+    shell.finish();
+    std::fprintf(stderr, "orvalis-cli: error: %s: out of memory\n", (*run ? input : batchFile).c_str());
+    return 1;
   } catch (const std::exception& e) {
     shell.finish();
     std::fprintf(stderr, "orvalis-cli: error: %s\n", e.what());

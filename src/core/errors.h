@@ -2,8 +2,10 @@
 // Bad input and failed file operations end the current action with one of
 // these; the message always names the file concerned.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace orvalis {
 
@@ -32,7 +34,21 @@ class BatchError : public IoError {
   using IoError::IoError;
 };
 
+// A run stopped on request (an interrupt of the command line) after a
+// finished section; the message says which site and report were cut.
+class RunStopped : public OrvalisError {
+ public:
+  using OrvalisError::OrvalisError;
+};
+
 // "path: what" with the system's reason for the last failed call appended.
 std::string describeSystemError(const std::string& path, const std::string& what);
+
+// text in double quotes for a message: printable characters and well-formed
+// UTF-8 as they are, quotes and backslashes escaped, every other byte (NUL,
+// control characters, stray bytes of another encoding) as an escape such as
+// \x00, cut after limit bytes with "..." so that a huge token cannot flood
+// the message.
+std::string Quoted(std::string_view text, std::size_t limit = 40);
 
 }  // namespace orvalis

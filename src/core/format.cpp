@@ -77,12 +77,13 @@ bool parseDecimal(std::string_view token, double& value) {
   return convert(token, value);
 }
 
-bool parseLeadingDecimal(std::string_view text, double& value) {
+bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used) {
   std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return false;
   text.remove_prefix(start);
   std::size_t n = scanDecimal(text);
   if (n == 0) return false;
+  if (used != nullptr) *used = start + n;
   return convert(text.substr(0, n), value);
 }
 

@@ -26,7 +26,9 @@ void appendPadded(std::string& out, std::string_view text, int width);
 bool parseDecimal(std::string_view token, double& value);
 
 // Parses the number at the start of text after any blanks; the rest of the
-// text is ignored. Returns false when no decimal number starts there.
-bool parseLeadingDecimal(std::string_view text, double& value);
+// text is ignored. Returns false when no decimal number starts there. used,
+// when given, receives how many characters of text the blanks and the number
+// took.
+bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used = nullptr);
 
 }  // namespace orvalis

@@ -1,5 +1,10 @@
 #include "core/report_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,12 +12,6 @@
 #include "core/format.h"
 
 namespace orvalis {
-
-std::string describeSystemError(const std::string& path, const std::string& what) {
-  std::string msg = path + ": " + what;
-  if (errno != 0) msg += " (" + std::string(std::strerror(errno)) + ")";
-  return msg;
-}
 
 ReportFile::~ReportFile() {
   if (file_ != nullptr) {
@@ -24,9 +23,35 @@ ReportFile::~ReportFile() {
 void ReportFile::create(const std::string& path) {
   close();
   path_ = path;
+  if (path.empty()) throw IoError("no output file has been named");
   errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) throw IoError(describeSystemError(path, "cannot create the output file"));
+  // Opened without emptying it first: another run may be writing it. A pipe
+  // without a reader fails at once instead of blocking.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) throw IoError(describeSystemError(path, "cannot create the output file"));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    ::close(fd);
+    throw IoError(path + ": cannot create the output file (it is a pipe or a device)");
+  }
+  // One run writes a report at a time: two runs writing the same file would
+  // interleave their lines. The lock lasts until the file is closed.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    throw IoError(path + ": another run is writing this report; wait until it has finished or choose another name");
+  }
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    throw IoError(describeSystemError(path, "cannot create the output file"));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    throw IoError(describeSystemError(path, "cannot create the output file"));
+  }
 }
 
 void ReportFile::flushPending() {

@@ -1,9 +1,14 @@
 #include "core/run_driver.h"
 
 #include <array>
+#include <cerrno>
+#include <new>
+#include <set>
 #include <span>
+#include <string_view>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/format.h"
 #include "core/report.h"
 #include "core/shell.h"
@@ -11,6 +16,7 @@
 #include "core/stats.h"
 #include "data/file_selection.h"
 #include "data/input_file.h"
+#include "data/value_ranges.h"
 
 namespace orvalis {
 
@@ -19,6 +25,7 @@ namespace {
 using ModelRoutine = void (*)(State&, ReportFile&, ProgressLog&);
 
 struct ModelRow {
+  const char* name;  // as messages name the model
   ModelRoutine routine;
   const char* title;   // the model's own section title, trailing blank included
   const char* notice;  // first line of the skip notice
@@ -36,30 +43,30 @@ struct Entry {
 bool has(double flag) { return !notProvided(flag); }
 
 constexpr ModelRow kBudyko[] = {
-    {Budyko, "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
+    {"Budyko", Budyko, "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
      "The minimum data requirements for the Budyko model"}};
 constexpr ModelRow kHoldridge[] = {
-    {Holdridge, "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
+    {"Holdridge", Holdridge, "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
      "The minimum data requirements for the Holdridge classification"}};
 constexpr ModelRow kKoeppen[] = {
-    {Koeppen, "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
+    {"Koeppen", Koeppen, "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
      "The minimum data requirements for the Koeppen classification"}};
 constexpr ModelRow kLiethWhittaker[] = {
-    {LiethWhittaker, "RESULTS OF LIETH-WHITTAKER MODEL: ",
+    {"Lieth-Whittaker", LiethWhittaker, "RESULTS OF LIETH-WHITTAKER MODEL: ",
      "The minimum data requirements for the Lieth-Whittaker model"}};
 // The water balance runs first: the other four read what it computes.
 constexpr ModelRow kThornthwaite[] = {
-    {Thornthwaite, "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
+    {"Thornthwaite", Thornthwaite, "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
      "The minimum data requirements for the Thornthwaite classification"},
-    {Thornthwaite_Biome, "RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"},
-    {Thornthwaite_Ecosieve, "RESULTS OF THE ECOSIEVE MODEL: ",
+    {"BIOME", Thornthwaite_Biome, "RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"},
+    {"ecosieve", Thornthwaite_Ecosieve, "RESULTS OF THE ECOSIEVE MODEL: ",
      "The minimum data requirements for the ECOSIEVE model"},
-    {Thornthwaite_MatherYoshioka, "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
+    {"Mather-Yoshioka", Thornthwaite_MatherYoshioka, "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
      "The minimum data requirements for the Mather-Yoshioka model"},
-    {Thornthwaite_Stephenson, "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
+    {"Stephenson", Thornthwaite_Stephenson, "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
      "The minimum data requirements for the Stephenson model"}};
 constexpr ModelRow kWoodward[] = {
-    {Woodward, "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:",
+    {"Woodward", Woodward, "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:",
      "The minimum data requirements for the Woodward model"}};
 
 // The model table, in run order.
@@ -85,6 +92,14 @@ const std::array<Entry, kModelEntryCount> kModelTable{{
      SkipFlush::BeforeAndAfter},
 }};
 
+// A stop that was asked for (an interrupt of the command line) takes effect
+// between two sections, so that the report is whole up to the last one.
+void stopIfRequested(const State& s, Shell& shell, const char* section) {
+  if (!shell.stopRequested()) return;
+  throw RunStopped(std::string("stopped after the ") + section + " section of site " + Quoted(s.SITENAME, 80) +
+                   "; its report " + s.OUTFILE.path() + " is incomplete");
+}
+
 void writeSkipBlocks(State& s, const Entry& entry) {
   ReportFile& out = s.OUTFILE;
   if (entry.flush == SkipFlush::BeforeAndAfter) out.reopen();
@@ -109,56 +124,154 @@ void handleEntry(State& s, Shell& shell, const Entry& entry) {
   }
 }
 
+// The model table in order; an interactive run honours the check boxes. A
+// stop asked for during the run takes effect before the next entry.
+void handleEntries(State& s, Shell& shell, bool honourBoxes) {
+  const char* done = "statistics";
+  for (const Entry& entry : kModelTable) {
+    if (honourBoxes && !shell.modelBoxTicked(entry.id)) continue;
+    stopIfRequested(s, shell, done);
+    handleEntry(s, shell, entry);
+    done = entry.models.back().name;
+  }
+}
+
 void finishRun(Shell& shell) {
   shell.addProgress(" ");
   shell.addProgress("We're done!");
 }
 
-// Reads the next line of the batch file; false at its end.
-bool nextBatchLine(State& s, std::string& line) {
-  BatchFile& f = s.INITFILE;
-  if (!std::getline(f.stream, line)) return false;
+// The longest line a batch file may hold: far beyond any path name, so that
+// a file that is not a batch file (or a device) ends with a clear error.
+constexpr std::size_t kMaxBatchLine = 1 << 16;
+
+// Reads the next line of the batch file, ended by CR LF, LF or CR; false at
+// its end.
+bool nextBatchLine(BatchFile& f, std::string& line) {
+  std::streambuf& in = *f.stream.rdbuf();
+  using traits = std::char_traits<char>;
+  line.clear();
+  traits::int_type c = in.sbumpc();
+  if (traits::eq_int_type(c, traits::eof())) return false;
   ++f.linesRead;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (; !traits::eq_int_type(c, traits::eof()); c = in.sbumpc()) {
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (in.sgetc() == '\n') in.sbumpc();
+      break;
+    }
+    if (line.size() == kMaxBatchLine)
+      throw BatchError(f.name + ": line " + std::to_string(f.linesRead) + " is longer than " +
+                       std::to_string(kMaxBatchLine) + " bytes; this is not a batch file");
+    line.push_back(traits::to_char_type(c));
+  }
   return true;
 }
 
-bool batchAtEnd(State& s) {
-  return !s.INITFILE.isOpen() || s.INITFILE.stream.peek() == std::char_traits<char>::eof();
+bool batchAtEnd(BatchFile& f) {
+  return !f.isOpen() || std::char_traits<char>::eq_int_type(f.stream.rdbuf()->sgetc(), std::char_traits<char>::eof());
 }
 
+// What the rest of the batch file lists: the number of site groups (a last
+// incomplete group counts, since the run will try it) and the input data
+// files that exist, which no report or image of the batch may replace.
+struct BatchListing {
+  int groups = 0;
+  std::set<FileId> inputs;
+};
+
+BatchListing listRestOfBatch(State& s) {
+  BatchListing listing;
+  BatchFile& f = s.INITFILE;
+  if (!f.isOpen()) return listing;
+  const auto start = f.stream.tellg();
+  const int linesRead = f.linesRead;
+  std::string line;
+  for (int n = 0; nextBatchLine(f, line); ++n) {
+    if (n % 4 != 0) continue;
+    ++listing.groups;
+    if (auto id = FileIdentity(BatchPath(s.ORVALISPATH, line))) listing.inputs.insert(*id);
+  }
+  f.stream.clear();
+  f.stream.seekg(start);
+  f.linesRead = linesRead;
+  return listing;
+}
+
+// One group of four lines, read and checked whole before anything is read
+// or written for its site.
 class BatchGroup {
  public:
   BatchGroup(State& s, int group) : s_(s), group_(group) {}
 
-  // Line n (1..4) of the group; a missing or empty file line is an error.
-  std::string fileLine(int n, const char* role) {
-    std::string line;
-    if (!nextBatchLine(s_, line))
-      fail("the batch file ends inside the group: line " + std::to_string(n) + " (" + role + ") is missing");
-    if (line.empty()) fail("the line names no " + std::string(role));
-    return line;
+  void read(const BatchListing& listing) {
+    input_ = fileLine(1, "input data file");
+    report_ = fileLine(2, "output file");
+    image_ = fileLine(3, "chart image file");
+    readCloud();
+    checkOutput(report_, reportLine(), "report", listing);
+    checkOutput(image_, imageLine(), "chart image", listing);
+    if (SameFile(image_, report_)) fail(imageLine(), "the chart image names the group's report " + report_);
   }
 
-  double cloudLine() {
-    std::string line;
-    if (!nextBatchLine(s_, line))
-      fail("the batch file ends inside the group: line 4 (the cloudiness) is missing");
-    double cloud = 0;
-    if (!parseLeadingDecimal(line, cloud)) fail("\"" + line + "\" is not a cloudiness (a number from 0 to 1)");
-    return cloud;
-  }
+  const std::string& input() const { return input_; }
+  const std::string& report() const { return report_; }
+  const std::string& image() const { return image_; }
+  double cloud() const { return cloud_; }
+  int inputLine() const { return lines_[0]; }
+  int reportLine() const { return lines_[1]; }
+  int imageLine() const { return lines_[2]; }
 
-  [[noreturn]] void fail(const std::string& what) const { throw BatchError(where() + ": " + what); }
+  [[noreturn]] void fail(int line, const std::string& what) const { throw BatchError(where(line) + ": " + what); }
 
-  std::string where() const {
-    return s_.INIFILE + ", group " + std::to_string(group_) + " (line " + std::to_string(s_.INITFILE.linesRead) +
-           ")";
+  std::string where(int line) const {
+    return s_.INIFILE + ", group " + std::to_string(group_) + " (line " + std::to_string(line) + ")";
   }
 
  private:
+  // Line n (1..3) of the group joined to the folder; a missing or empty line
+  // is an error.
+  std::string fileLine(int n, const char* role) {
+    std::string line;
+    if (!nextBatchLine(s_.INITFILE, line))
+      fail(s_.INITFILE.linesRead, "the batch file ends inside the group: line " + std::to_string(n) + " (" + role +
+                                      ") is missing");
+    lines_[n - 1] = s_.INITFILE.linesRead;
+    if (line.empty()) fail(lines_[n - 1], "the line names no " + std::string(role));
+    return BatchPath(s_.ORVALISPATH, line);
+  }
+
+  // The cloudiness: a number with a point at the start of the line, from 0
+  // to 1; the rest of the line is skipped.
+  void readCloud() {
+    std::string line;
+    if (!nextBatchLine(s_.INITFILE, line))
+      fail(s_.INITFILE.linesRead, "the batch file ends inside the group: line 4 (the cloudiness) is missing");
+    lines_[3] = s_.INITFILE.linesRead;
+    std::size_t used = 0;
+    if (!parseLeadingDecimal(line, cloud_, &used))
+      fail(lines_[3], Quoted(line) + " is not a cloudiness (a number from 0 to 1)");
+    // "0,5" would read as 0 with the rest of the line skipped.
+    if (used + 1 < line.size() && line[used] == ',' && line[used + 1] >= '0' && line[used + 1] <= '9')
+      fail(lines_[3], Quoted(line) + " is not a cloudiness: write the decimal separator as a point (0.5)");
+    if (!InRange(kCloudRange, cloud_))
+      fail(lines_[3], Quoted(line) + " is not a cloudiness: " + RangeExplanation(kCloudRange));
+  }
+
+  // A report or image may replace neither an input of the batch (the group's
+  // own or another site's) nor the batch file itself.
+  void checkOutput(const std::string& path, int line, const std::string& role, const BatchListing& listing) const {
+    if (SameFile(path, input_)) fail(line, "the " + role + " names the group's input data file " + input_);
+    if (SameFile(path, s_.INIFILE)) fail(line, "the " + role + " names the batch file itself");
+    if (auto id = FileIdentity(path); id && listing.inputs.contains(*id))
+      fail(line, "the " + role + " names the input data file of a site of this batch: " + path);
+  }
+
   State& s_;
   int group_;
+  std::array<int, 4> lines_{};  // the batch-file line of each of the four
+  std::string input_, report_, image_;
+  double cloud_ = 0;
 };
 
 }  // namespace
@@ -174,9 +287,19 @@ std::string BatchPath(const std::string& folder, const std::string& line) {
 
 void OpenBatchFile(State& s, const std::string& name) {
   if (s.INITFILE.isOpen()) s.INITFILE.stream.close();
+  RequireRegularFileIfExists(name, "batch file");
   s.INITFILE.stream.clear();
+  errno = 0;
   s.INITFILE.stream.open(name, std::ios::binary);
   if (!s.INITFILE.stream) throw IoError(describeSystemError(name, "cannot open the batch file"));
+  // A byte-order mark that an editor put at the start is not part of the first path.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::array<char, 3> head{};
+  s.INITFILE.stream.read(head.data(), head.size());
+  if (std::string_view(head.data(), static_cast<std::size_t>(s.INITFILE.stream.gcount())) != kBom) {
+    s.INITFILE.stream.clear();
+    s.INITFILE.stream.seekg(0);
+  }
   s.INIFILE = name;
   s.INITFILE.name = name;
   s.INITFILE.linesRead = 0;
@@ -187,61 +310,51 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   shell.clearProgress();
   MakeOutputFile(s);
   MonthlyData(s, s.OUTFILE, shell);
-  for (const Entry& entry : kModelTable)
-    if (shell.modelBoxTicked(entry.id)) handleEntry(s, shell, entry);
+  handleEntries(s, shell, true);
   finishRun(shell);
   Close1Click(s, shell);
   if (makeReviewCopy) MakePrintFile(s);
   s.BATCH_MODE = false;
 }
 
-namespace {
-
-// The number of site groups left in the batch file, a group being four lines
-// (a last incomplete group counts, since the run will try it).
-int countGroupsLeft(BatchFile& f) {
-  if (!f.isOpen()) return 0;
-  const auto start = f.stream.tellg();
-  int lines = 0;
-  std::string line;
-  while (std::getline(f.stream, line)) ++lines;
-  f.stream.clear();
-  f.stream.seekg(start);
-  return (lines + 3) / 4;
-}
-
-}  // namespace
-
 BatchResult RunBatch(State& s, Shell& shell) {
   BatchResult result;
-  result.sitesListed = countGroupsLeft(s.INITFILE);
+  const BatchListing listing = listRestOfBatch(s);
+  result.sitesListed = listing.groups;
   shell.clearProgress();
   shell.addProgress("Running in batch mode.");
   shell.addProgress("Now running models for site:");
   int group = 0;
-  while (!batchAtEnd(s)) {
+  while (!batchAtEnd(s.INITFILE)) {
     BatchGroup g(s, ++group);
+    g.read(listing);
+    int line = g.inputLine();
     try {
-      s.IFILE = BatchPath(s.ORVALISPATH, g.fileLine(1, "input data file"));
+      s.IFILE = g.input();
       s.INFILE = BoundFile{s.IFILE, true};
       ImportArray(s, shell);
       shell.addProgress(s.SITENAME);
-      s.OFILE = BatchPath(s.ORVALISPATH, g.fileLine(2, "output file"));
+      line = g.reportLine();
+      s.OFILE = g.report();
       s.OUTFILE.create(s.OFILE);
-      s.GFILE = BatchPath(s.ORVALISPATH, g.fileLine(3, "chart image file"));
+      line = g.imageLine();
+      s.GFILE = g.image();
       shell.saveBatchChart(s, s.GFILE);
-      s.CLOUD = g.cloudLine();
+      s.CLOUD = g.cloud();
+      line = g.reportLine();
       MakeOutputFile(s);
       MonthlyData(s, s.OUTFILE, shell);
-      for (const Entry& entry : kModelTable) handleEntry(s, shell, entry);
+      handleEntries(s, shell, false);
       Close1Click(s, shell);
-    } catch (const BatchError&) {
+    } catch (const RunStopped&) {
       throw;
+    } catch (const std::bad_alloc&) {
+      g.fail(line, "out of memory");
     } catch (const std::exception& e) {
-      throw BatchError(g.where() + ": " + e.what());
+      g.fail(line, e.what());
     }
     result.sitesDone = group;
-    if (!batchAtEnd(s) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
+    if (!batchAtEnd(s.INITFILE) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
       result.cancelled = true;
       shell.addProgress(" ");
       shell.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +

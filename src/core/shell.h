@@ -90,6 +90,11 @@ class Shell : public ProgressLog {
   // cancels the batch between sites. The window keeps itself painted here.
   virtual bool batchProgress(int sitesDone, int sitesListed) = 0;
 
+  // Asked after every finished section of a run: true stops the run there,
+  // with the report whole up to that section (the command line answers true
+  // once it has been interrupted).
+  virtual bool stopRequested() { return false; }
+
   // Batch runs: draw the loaded site's climate chart without showing it and
   // save it as a PNG image named path. Throws IoError when it cannot be written.
   virtual void saveBatchChart(const State& state, const std::string& path) = 0;

@@ -8,14 +8,12 @@
 #include "core/state.h"
 #include "core/stats.h"
 #include "data/input_file.h"
+#include "data/value_ranges.h"
 
 namespace orvalis {
 
 namespace {
 
-constexpr std::array<const char*, 13> kMonthNames{"",        "January",  "February", "March",  "April",
-                                                  "May",     "June",     "July",     "August", "September",
-                                                  "October", "November", "December"};
 
 std::string withSeparator(std::string text, char separator) {
   if (separator != '.')
@@ -28,24 +26,25 @@ class FieldReader {
  public:
   explicit FieldReader(Shell& shell) : shell_(shell), separator_(shell.decimalSeparator()) {}
 
-  double site(SiteField field, const char* what) const {
-    return number(shell_.siteFieldText(field), MISSING_SITE, what);
+  double site(SiteField field, const ValueRange& range) const {
+    return number(shell_.siteFieldText(field), range, range.what);
   }
 
-  void series(Series kind, const char* what, Monthly& values) const {
+  void series(Series kind, const ValueRange& range, Monthly& values) const {
     for (int m = 1; m <= 12; ++m)
-      values[m] = number(shell_.monthFieldText(kind, m), MISSING_MONTH,
-                         (std::string(kMonthNames[m]) + " " + what).c_str());
+      values[m] = number(shell_.monthFieldText(kind, m), range, std::string(MONTH[m]) + " " + range.what);
   }
 
  private:
-  double number(const std::string& text, double missing, const char* what) const {
-    if (text.empty()) return missing;
+  double number(const std::string& text, const ValueRange& range, const std::string& what) const {
+    if (text.empty()) return range.missing;
     double value = 0;
     if (!ParseFieldNumber(text, separator_, value))
-      throw ConversionError("\"" + text + "\" is not a valid number (" + what +
+      throw ConversionError(Quoted(text) + " is not a valid number (" + what +
                             "). Numbers are typed with the decimal separator \"" + std::string(1, separator_) +
                             "\" and without thousands separators.");
+    if (!InRange(range, value))
+      throw ConversionError(Quoted(text) + " is out of range (" + what + "): " + RangeExplanation(range) + ".");
     return value;
   }
 
@@ -73,16 +72,16 @@ bool ParseFieldNumber(std::string_view text, char decimalSeparator, double& valu
 void InputData(State& s, Shell& shell) {
   const FieldReader read(shell);
   s.SITENAME = shell.siteFieldText(SiteField::SiteName);
-  s.LAT = read.site(SiteField::Lat, "latitude");
-  s.LON = read.site(SiteField::Lon, "longitude");
-  s.ELEV = read.site(SiteField::Elev, "elevation");
-  read.series(Series::MeanTemp, "mean temperature", s.MT);
+  s.LAT = read.site(SiteField::Lat, kLatitudeRange);
+  s.LON = read.site(SiteField::Lon, kLongitudeRange);
+  s.ELEV = read.site(SiteField::Elev, kElevationRange);
+  read.series(Series::MeanTemp, kMeanTempRange, s.MT);
   s.ABSTEMPDATA = flagOf(shell, FlagBox::AbsTemp);
-  read.series(Series::MaxTemp, "absolute maximum temperature", s.MXT);
-  read.series(Series::MinTemp, "absolute minimum temperature", s.MNT);
+  read.series(Series::MaxTemp, kMaxTempRange, s.MXT);
+  read.series(Series::MinTemp, kMinTempRange, s.MNT);
   s.PRECIPDATA = flagOf(shell, FlagBox::Precip);
-  read.series(Series::Prec, "precipitation", s.MPR);
-  read.series(Series::Rad, "solar radiation", s.MR);
+  read.series(Series::Prec, kPrecipRange, s.MPR);
+  read.series(Series::Rad, kRadiationRange, s.MR);
   if (shell.flagBoxTicked(FlagBox::Rad)) {
     // No measured radiation: clear-sky estimates from the position just
     // typed (missing markers included) replace whatever the fields held.
@@ -95,7 +94,7 @@ void InputData(State& s, Shell& shell) {
     s.RADDATA = 0;
   }
   s.RHDATA = flagOf(shell, FlagBox::RH);
-  read.series(Series::RH, "relative humidity", s.MRH);
+  read.series(Series::RH, kHumidityRange, s.MRH);
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/run_driver.h"
 #include "core/shell.h"
 #include "core/state.h"
@@ -73,13 +74,6 @@ FileDialogRequest request(const State& s, FileRole role, const char* filter) {
 }
 
 }  // namespace
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  return fs::equivalent(fs::path(a), fs::path(b), ec);
-}
 
 bool IsReviewCopy(const std::string& name) {
   if (name.empty()) return false;

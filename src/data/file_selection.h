@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/files.h"  // SameFile
+
 namespace orvalis {
 
 struct State;
@@ -46,10 +48,6 @@ void Closeinputfile1Click(State& s, Shell& shell);
 void Closeoutputfile1Click(State& s, Shell& shell);
 // "Close all": the run driver also calls it after every run and batch site.
 void Close1Click(State& s, Shell& shell);
-
-// Whether two names given for files name the same file: the same text, or two
-// spellings of one existing file ("site.dat" and "./site.dat").
-bool SameFile(const std::string& a, const std::string& b);
 
 // Whether a name chosen for the output file names the review copy
 // "OrvalisPrint.txt" of the current folder, however it is spelt.

@@ -6,10 +6,12 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/format.h"
 #include "core/shell.h"
 #include "core/state.h"
 #include "core/stats.h"
+#include "data/value_ranges.h"
 
 namespace orvalis {
 
@@ -44,39 +46,92 @@ std::string fieldText(double value, char separator) {
 
 }  // namespace
 
-void ImportArray(State& s, Shell& shell) {
-  const std::string name = s.INFILE.name;
-  if (name.empty()) throw IoError("no input data file has been chosen");
-  errno = 0;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw IoError(describeSystemError(name, "cannot open the input data file"));
-  s.INFILE.open = true;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError(describeSystemError(name, "cannot read the input data file"));
+namespace {
 
-  std::size_t pos = content.find('\n');
-  std::string firstLine = content.substr(0, pos);
-  if (!firstLine.empty() && firstLine.back() == '\r') firstLine.pop_back();
-  s.SITENAME = firstLine;
-  pos = (pos == std::string::npos) ? content.size() : pos + 1;
+// An input data file holds nine short lines; anything much larger is not one.
+constexpr std::size_t kMaxInputFile = 1 << 20;
+// The site name is one line; none on record comes near this length.
+constexpr std::size_t kMaxSiteName = 1 << 16;
+
+// The field that number k (0-based) of the 79 numbers fills, for the checks
+// and the messages.
+struct NumberField {
+  const ValueRange* range;  // null for the four flags
+  int month;                // 1..12 for a monthly value, else 0
+};
+
+NumberField fieldOf(int k) {
+  static constexpr const ValueRange* kSite[] = {&kLatitudeRange, &kLongitudeRange, &kElevationRange};
+  static constexpr const ValueRange* kSeries[] = {&kMeanTempRange, &kMaxTempRange, &kMinTempRange,
+                                                  &kPrecipRange,   &kRadiationRange, &kHumidityRange};
+  if (k < 3) return {kSite[k], 0};
+  if (k < 75) return {kSeries[(k - 3) / 12], (k - 3) % 12 + 1};
+  return {nullptr, 0};
+}
+
+// "the mean temperature of March", "the latitude", "a data flag"
+std::string fieldName(int k) {
+  const NumberField f = fieldOf(k);
+  if (f.range == nullptr) return "a data flag";
+  std::string name = std::string("the ") + f.range->what;
+  if (f.month > 0) name += std::string(" of ") + MONTH[f.month];
+  return name;
+}
+
+// Reads the text of an input data file into IMPORT and SITENAME: the first
+// line is the name (after a UTF-8 byte-order mark, ended by CR LF, LF or CR),
+// then 79 numbers separated by blanks, tabs or line ends.
+void parseSiteText(State& s, const std::string& name, std::string_view content) {
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+  std::size_t pos = content.find_first_of("\r\n");
+  if (std::min(pos, content.size()) > kMaxSiteName)
+    throw IoError(name + ": the first line (the site name) is longer than " + std::to_string(kMaxSiteName) +
+                  " bytes; this is not an input data file");
+  s.SITENAME = std::string(content.substr(0, pos));
+  int line = 1;
+  auto skipLineEnd = [&](std::size_t& p) {
+    if (content[p] == '\r' && p + 1 < content.size() && content[p + 1] == '\n') ++p;
+    ++p;
+    ++line;
+  };
+  if (pos == std::string_view::npos)
+    pos = content.size();
+  else
+    skipLineEnd(pos);
 
   for (int k = 0; k < kNumbers; ++k) {
-    while (pos < content.size() && isBlank(content[pos])) ++pos;
+    while (pos < content.size() && isBlank(content[pos])) {
+      if (content[pos] == '\r' || content[pos] == '\n')
+        skipLineEnd(pos);
+      else
+        ++pos;
+    }
     std::size_t end = pos;
     while (end < content.size() && !isBlank(content[end])) ++end;
     if (end == pos)
       throw IoError(name + ": the file ends after " + std::to_string(k) + " of the 79 numbers of an input data file");
-    std::string_view token(content.data() + pos, end - pos);
+    const std::string_view token = content.substr(pos, end - pos);
+    const std::string where = name + ", line " + std::to_string(line) + ": ";
     double value = 0;
-    if (token.size() > kMaxToken || !parseDecimal(token, value)) {
-      std::string shown(token.substr(0, 40));
-      if (token.size() > 40) shown += "...";
-      throw IoError(name + ": \"" + shown + "\" is not a number (number " + std::to_string(k + 1) +
-                    " of the 79 numbers of an input data file)");
-    }
+    if (token.size() > kMaxToken || !parseDecimal(token, value))
+      throw IoError(where + Quoted(token) + " is not a number (number " + std::to_string(k + 1) +
+                    " of the 79 numbers of an input data file: " + fieldName(k) + ")");
+    if (const NumberField f = fieldOf(k); f.range != nullptr && !InRange(*f.range, value))
+      throw IoError(where + Quoted(token) + " is out of range for " + fieldName(k) + ": " +
+                    RangeExplanation(*f.range));
     s.IMPORT[k / 12 + 1][k % 12 + 1] = value;
     pos = end;
   }
+}
+
+}  // namespace
+
+void ImportArray(State& s, Shell& shell) {
+  const std::string name = s.INFILE.name;
+  if (name.empty()) throw IoError("no input data file has been chosen");
+  const std::string content = ReadSmallFile(name, kMaxInputFile, "input data file");
+  s.INFILE.open = true;
+  parseSiteText(s, name, content);
 
   auto at = [&](int flatIndex) { return s.IMPORT[flatIndex / 12 + 1][flatIndex % 12 + 1]; };
   s.LAT = at(0);

@@ -56,7 +56,7 @@ check "a cloudiness above 1 is refused" "[ $? -ne 0 ] && [ -s err.txt ]"
 check "missing input file" "[ $? -ne 0 ] && grep -q 'nowhere.dat' err.txt"
 sed 's/^   -0.4/    nan/' vienna.dat >nan.dat
 "$CLI" run nan.dat -o nan.out 2>err.txt
-check "nan is not a number" "[ $? -ne 0 ] && grep -q 'nan.dat: \"nan\" is not a number' err.txt"
+check "nan is not a number" "[ $? -ne 0 ] && grep -q 'nan.dat, line 3: \"nan\" is not a number' err.txt"
 head -n 5 vienna.dat >short.dat
 "$CLI" run short.dat -o short.out 2>err.txt
 check "a short file says how many numbers it held" "[ $? -ne 0 ] && grep -q 'short.dat: the file ends after 39 of the 79 numbers' err.txt"
@@ -90,6 +90,79 @@ printf '\\vienna.dat\r\n\\b2.out\r\n\\b2.png\r\ninf\r\n' >cloud.ini
 check "a cloudiness that is not a number" "[ $? -ne 0 ] && grep -q 'cloud.ini, group 1 (line 4): \"inf\" is not a cloudiness' err.txt"
 "$CLI" batch nowhere.ini 2>err.txt
 check "missing batch file" "[ $? -ne 0 ] && grep -q 'nowhere.ini' err.txt"
+
+# Unhappy paths through the command line: each gives a clear error naming the
+# file, exits non-zero and leaves every file as it was.
+same() { cmp -s "$1" "$2"; }
+cp vienna.dat orig.dat
+expect_error() {  # name, expected message (grep -F), command...
+  local name=$1 msg=$2
+  shift 2
+  timeout 60 "$@" >out.txt 2>err.txt
+  local rc=$?
+  if [ $rc -ne 0 ] && [ $rc -ne 124 ] && grep -qF -- "$msg" err.txt && same vienna.dat orig.dat; then ok; else
+    bad "$name (exit $rc): $(head -c 300 err.txt)"
+  fi
+}
+expect_error "an empty report name" "the report name is empty" "$CLI" run vienna.dat -o ''
+expect_error "--cloud nan" "is not a number" "$CLI" run vienna.dat -o x.out --cloud nan
+expect_error "--cloud with a comma" "is not a number (write it with a point: 0.5)" "$CLI" run vienna.dat -o x.out --cloud 0,5
+expect_error "an input that never ends" "/dev/zero: is a device or a pipe" "$CLI" run /dev/zero -o x.out
+mkfifo fifo.dat
+expect_error "an input that is a pipe" "fifo.dat: is a device or a pipe" "$CLI" run fifo.dat -o x.out
+mkdir -p folder.dat
+expect_error "an input that is a folder" "folder.dat" "$CLI" run folder.dat -o x.out
+printf '\xff\xfeV\x00i\x00e\x00\r\x00\n\x00' >utf16.dat
+expect_error "a UTF-16 file shows its bytes as escapes" 'utf16.dat, line 2: "\x00' "$CLI" run utf16.dat -o x.out
+{ head -c 70000 /dev/zero | tr '\0' N; tail -n +2 vienna.dat; } >longname.dat
+expect_error "a first line longer than any name" "longname.dat: the first line (the site name) is longer than 65536 bytes" "$CLI" run longname.dat -o x.out
+sed 's/^   -0.4/  1e308/' vienna.dat >huge.dat
+expect_error "a temperature no climate holds" 'huge.dat, line 3: "1e308" is out of range for the mean temperature of January: it must lie between -100 and 100 degrees C' "$CLI" run huge.dat -o x.out
+exec 9>held.out
+flock 9
+expect_error "a report another run is writing" "held.out: another run is writing this report" "$CLI" run vienna.dat -o held.out
+exec 9>&-
+"$CLI" run vienna.dat -o held.out 2>/dev/null
+check "the report is free again once the other run has closed it" "[ $? -eq 0 ] && [ -s held.out ]"
+
+# Batch groups that would destroy their own files, and bad cloudiness lines.
+cp sites.ini sites.orig
+batch_error() {  # name, group lines (printf format), expected message
+  printf "$2" >bad.ini
+  cp bad.ini bad.orig
+  echo "the report of an earlier run" >kept.out
+  expect_error "$1" "$3" "$CLI" batch bad.ini --folder "$WORK" --no-images
+  check "$1: the batch file and the earlier report are unchanged" "same bad.ini bad.orig && [ \"\$(cat kept.out)\" = 'the report of an earlier run' ]"
+}
+batch_error "a report naming its input" '\\vienna.dat\r\n\\vienna.dat\r\n\\v.png\r\n0.5\r\n' "bad.ini, group 1 (line 2): the report names the group's input data file"
+batch_error "an image naming its input" '\\vienna.dat\r\n\\kept.out\r\n\\vienna.dat\r\n0.5\r\n' "bad.ini, group 1 (line 3): the chart image names the group's input data file"
+batch_error "a report naming the batch file" '\\vienna.dat\r\n\\bad.ini\r\n\\v.png\r\n0.5\r\n' "bad.ini, group 1 (line 2): the report names the batch file itself"
+batch_error "an image naming the report" '\\vienna.dat\r\n\\kept.out\r\n\\kept.out\r\n0.5\r\n' "bad.ini, group 1 (line 3): the chart image names the group's report"
+batch_error "a report naming another site's input" '\\vienna.dat\r\n\\v.out\r\n\\v.png\r\n0.5\r\n\\manaus.dat\r\n\\vienna.dat\r\n\\m.png\r\n0.5\r\n' "bad.ini, group 2 (line 6): the report names the input data file of a site of this batch"
+batch_error "a negative cloudiness" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n-5\r\n' 'bad.ini, group 1 (line 4): "-5" is not a cloudiness: it must lie between 0 and 1'
+batch_error "a cloudiness of 2" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n2\r\n' '"2" is not a cloudiness'
+batch_error "a cloudiness with a decimal comma" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n0,5\r\n' 'bad.ini, group 1 (line 4): "0,5" is not a cloudiness: write the decimal separator as a point (0.5)'
+batch_error "a huge cloudiness" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n9e307\r\n' '"9e307" is not a cloudiness'
+batch_error "an input line naming a folder" '\\folder.dat\r\n\\kept.out\r\n\\v.png\r\n0.5\r\n' "bad.ini, group 1 (line 1): $WORK/folder.dat: is a folder; the input data file must be a file"
+check "the example batch file is unchanged" "same sites.ini sites.orig"
+
+# Batch files from other editors: a byte-order mark and CR line ends.
+printf '\xef\xbb\xbf\\vienna.dat\r\\bom.out\r\\bom.png\r0.5\r' >bom.ini
+"$CLI" batch bom.ini --folder "$WORK" --no-images 2>err.txt
+check "a byte-order mark and CR line ends" "[ $? -eq 0 ] && grep -q \"Listing of input data from: $WORK/vienna.dat\"\$'\r'\$ bom.out"
+
+# Ctrl-C stops a batch after the current section, says where, exits 130.
+: >many.ini
+for i in $(seq 1 20000); do printf '\\vienna.dat\r\n\\many.out\r\n\\many.png\r\n0.5\r\n' >>many.ini; done
+"$CLI" batch many.ini --folder "$WORK" --no-images 2>err.txt &
+pid=$!
+for _ in $(seq 1 200); do [ -s many.out ] && break; sleep 0.05; done
+kill -INT $pid
+wait $pid
+rc=$?
+check "an interrupted batch exits 130" "[ $rc -eq 130 ]"
+check "an interrupted batch says where it stopped" "grep -q 'orvalis-cli: interrupted: stopped after' err.txt"
+check "the report of an interrupted batch ends with a whole line" "[ \"\$(tail -c 2 many.out | od -An -c | tr -d ' ')\" = '\r\n' ]"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <thread>
 
+#include "core/errors.h"
+#include "core/report_file.h"
 #include "core/run_driver.h"
 #include "core/state.h"
 #include "support/test_support.h"
@@ -69,6 +74,54 @@ TEST(Report, RunsOnSeparateThreadsShareNoState) {
   EXPECT_EQ(readFile("x1.out"), readFile("y1.out"));
   EXPECT_EQ(readFile("x2.out"), readFile("y2.out"));
   EXPECT_THAT(readFile("x2.out"), ::testing::HasSubstr("Temperate Town"));
+}
+
+}  // namespace
+}  // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+// Two runs writing one report would interleave their lines: the second is
+// refused while the first holds the file, and the first's text stays whole.
+TEST(ReportFile, OneRunWritesAReportAtATime) {
+  TempDir dir;
+  ReportFile first;
+  first.create("r.out");
+  first.line("the first run");
+  ReportFile second;
+  try {
+    second.create("r.out");
+    ADD_FAILURE() << "a second writer was let in";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("r.out: another run is writing this report"));
+  }
+  first.line("goes on");
+  first.close();
+  EXPECT_EQ(readFile("r.out"), "the first run\r\ngoes on\r\n");
+  second.create("r.out");  // free again once the first has closed it
+  second.close();
+  EXPECT_EQ(readFile("r.out"), "");
+}
+
+TEST(ReportFile, NamesThatCannotBeAReportFailClearly) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo("pipe.out", 0600), 0);
+  std::filesystem::create_directory("folder.out");
+  const std::pair<const char*, const char*> rows[] = {
+      {"pipe.out", "pipe.out: cannot create the output file"},  // at once, not waiting for a reader
+      {"folder.out", "folder.out: cannot create the output file (Is a directory)"},
+      {"", "no output file has been named"},
+  };
+  for (const auto& [name, message] : rows) {
+    ReportFile out;
+    try {
+      out.create(name);
+      ADD_FAILURE() << name;
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(message)) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -261,10 +261,12 @@ struct BatchFailure {
   const char* what;
   std::vector<std::string> lines;
   const char* message;
-  bool secondReportExists;
 };
 
-TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndKeepEarlierReports) {
+// A failing group is checked whole before anything is written for it: the
+// previous site's report stays, the report its line names keeps what it
+// held, and no input (data files, the batch file) is ever replaced.
+TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndOverwriteNothing) {
   const std::vector<std::string> good = {"/a.dat", "/1.out", "/1.png", "0.5"};
   auto with = [&](std::vector<std::string> more) {
     std::vector<std::string> all = good;
@@ -272,22 +274,42 @@ TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndKeepEarlierReports) {
     return all;
   };
   const BatchFailure cases[] = {
-      {"empty line after the last group", with({""}), "sites.ini, group 2 (line 5): the line names no input data file",
-       false},
+      {"empty line after the last group", with({""}), "sites.ini, group 2 (line 5): the line names no input data file"},
       {"missing input file", with({"/none.dat", "/2.out", "/2.png", "0.5"}),
-       "sites.ini, group 2 (line 5): DIR/none.dat: cannot open the input data file", false},
+       "sites.ini, group 2 (line 5): DIR/none.dat: cannot open the input data file"},
+      {"input is a folder", with({"/sub", "/2.out", "/2.png", "0.5"}),
+       "sites.ini, group 2 (line 5): DIR/sub: is a folder; the input data file must be a file"},
       {"bad cloudiness", with({"/a.dat", "/2.out", "/2.png", "nan"}),
-       "sites.ini, group 2 (line 8): \"nan\" is not a cloudiness", true},
+       "sites.ini, group 2 (line 8): \"nan\" is not a cloudiness"},
+      {"cloudiness below 0", with({"/a.dat", "/2.out", "/2.png", "-5"}),
+       "sites.ini, group 2 (line 8): \"-5\" is not a cloudiness: it must lie between 0 and 1"},
+      {"cloudiness above 1", with({"/a.dat", "/2.out", "/2.png", "2"}), "\"2\" is not a cloudiness"},
+      {"cloudiness with a decimal comma", with({"/a.dat", "/2.out", "/2.png", "0,5"}),
+       "sites.ini, group 2 (line 8): \"0,5\" is not a cloudiness: write the decimal separator as a point"},
       {"group cut short", with({"/a.dat", "/2.out"}),
-       "sites.ini, group 2 (line 6): the batch file ends inside the group: line 3 (chart image file) is missing",
-       true},
+       "sites.ini, group 2 (line 6): the batch file ends inside the group: line 3 (chart image file) is missing"},
       {"output folder missing", with({"/a.dat", "/no/such/folder/2.out", "/2.png", "0.5"}),
-       "sites.ini, group 2 (line 6): DIR/no/such/folder/2.out: cannot create the output file", false},
+       "sites.ini, group 2 (line 6): DIR/no/such/folder/2.out: cannot create the output file"},
+      {"report names its own input", with({"/b.dat", "/b.dat", "/2.png", "0.5"}),
+       "sites.ini, group 2 (line 6): the report names the group's input data file DIR/b.dat"},
+      {"image names its own input", with({"/b.dat", "/2.out", "/./b.dat", "0.5"}),
+       "sites.ini, group 2 (line 7): the chart image names the group's input data file"},
+      {"report names the batch file", with({"/b.dat", "/sites.ini", "/2.png", "0.5"}),
+       "sites.ini, group 2 (line 6): the report names the batch file itself"},
+      {"image names the group's report", with({"/b.dat", "/2.out", "/2.out", "0.5"}),
+       "sites.ini, group 2 (line 7): the chart image names the group's report DIR/2.out"},
+      {"report names another site's input", with({"/b.dat", "/./a.dat", "/2.png", "0.5"}),
+       "sites.ini, group 2 (line 6): the report names the input data file of a site of this batch"},
+      {"a later site's input", with({"/b.dat", "/2.out", "/2.png", "0.5", "/c.dat", "/b.dat", "/3.png", "0.5"}),
+       "sites.ini, group 3 (line 10): the report names the input data file of a site of this batch: DIR/b.dat"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     writeFile("a.dat", test::temperateSiteFile());
+    writeFile("b.dat", test::temperateSiteFile());
+    writeFile("2.out", "the report of an earlier run");
     writeFile("sites.ini", crlf(c.lines));
+    std::filesystem::create_directory("sub");
     State s;
     s.ORVALISPATH = dir.path().string();
     FakeShell shell;
@@ -302,9 +324,63 @@ TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndKeepEarlierReports) {
     if (auto p = expected.find("DIR"); p != std::string::npos) expected.replace(p, 3, s.ORVALISPATH);
     EXPECT_THAT(message, HasSubstr(expected)) << c.what;
     EXPECT_THAT(readFile("1.out"), HasSubstr("Mean monthly radiation")) << c.what;
-    EXPECT_EQ(std::filesystem::exists("2.out"), c.secondReportExists) << c.what;
+    if (std::string(c.what) != "a later site's input")
+      EXPECT_EQ(readFile("2.out"), "the report of an earlier run") << c.what;
+    EXPECT_EQ(readFile("a.dat"), test::temperateSiteFile()) << c.what;
+    EXPECT_EQ(readFile("b.dat"), test::temperateSiteFile()) << c.what;
+    EXPECT_EQ(readFile("sites.ini"), crlf(c.lines)) << c.what;
     EXPECT_TRUE(s.BATCH_MODE) << c.what;  // the batch stays open at the failing group
   }
+}
+
+// Batch files from any editor: a UTF-8 byte-order mark, and CR LF, LF or CR
+// line ends, even mixed, read as the same groups.
+TEST(RunDriver, BatchFilesFromAnyEditorReadTheSame) {
+  const std::pair<const char*, std::string> styles[] = {
+      {"CR LF", "\\a.dat\r\n\\1.out\r\n\\1.png\r\n0.5\r\n\\a.dat\r\n\\2.out\r\n\\2.png\r\n0.3\r\n"},
+      {"LF", "\\a.dat\n\\1.out\n\\1.png\n0.5\n\\a.dat\n\\2.out\n\\2.png\n0.3"},
+      {"CR", "\\a.dat\r\\1.out\r\\1.png\r0.5\r\\a.dat\r\\2.out\r\\2.png\r0.3\r"},
+      {"byte-order mark, mixed", "\xEF\xBB\xBF\\a.dat\r\\1.out\n\\1.png\r\n0.5\r\\a.dat\n\\2.out\r\\2.png\n0.3"},
+  };
+  for (const auto& [style, text] : styles) {
+    SCOPED_TRACE(style);
+    TempDir dir;
+    writeFile("a.dat", test::temperateSiteFile());
+    writeFile("sites.ini", text);
+    State s;
+    s.ORVALISPATH = dir.path().string();
+    FakeShell shell;
+    OpenBatchFile(s, "sites.ini");
+    const BatchResult r = RunBatch(s, shell);
+    EXPECT_EQ(r.sitesListed, 2);
+    EXPECT_EQ(r.sitesDone, 2);
+    EXPECT_THAT(readFile("1.out"), HasSubstr("Listing of input data from: " + s.ORVALISPATH + "/a.dat\r\n"));
+    EXPECT_THAT(readFile("2.out"), HasSubstr("Cloudiness =                                  30 percent"));
+  }
+}
+
+// An interrupt stops a run between two sections: the report holds every
+// finished section whole and nothing after, and the error says where.
+TEST(RunDriver, AStopEndsTheRunBetweenSectionsAndSaysWhere) {
+  TempDir dir;
+  State s;
+  test::loadSite(s, test::temperateSiteFile());
+  s.OFILE = "report.out";
+  s.OUTFILE.create(s.OFILE);
+  FakeShell shell;
+  shell.stopAfterChecks = 2;  // before Budyko and Holdridge: go on; before Koeppen: stop
+  try {
+    RunInteractive(s, shell, false);
+    ADD_FAILURE() << "the run did not stop";
+  } catch (const RunStopped& e) {
+    EXPECT_STREQ(e.what(),
+                 "stopped after the Holdridge section of site \"Temperate Town\"; its report report.out is incomplete");
+  }
+  s.OUTFILE.close();
+  const std::string report = readFile("report.out");
+  EXPECT_THAT(report, HasSubstr("Vegetation type: "));
+  EXPECT_TRUE(report.ends_with("\r\n"));
+  EXPECT_EQ(report.find("KOEPPEN"), std::string::npos);
 }
 
 TEST(RunDriver, FileLinesWithoutLeadingSeparatorJoinTheFolderName) {

@@ -38,7 +38,7 @@ class DataEntry : public ::testing::Test {
       shell.monthFields[{Series::MaxTemp, m}] = std::to_string(m + 20);
       shell.monthFields[{Series::MinTemp, m}] = "-" + std::to_string(m) + ",4";
       shell.monthFields[{Series::Prec, m}] = " 4" + std::to_string(m) + ",0 ";
-      shell.monthFields[{Series::Rad, m}] = "3" + std::to_string(m) + "0";
+      shell.monthFields[{Series::Rad, m}] = std::to_string(300 + 10 * m);
       shell.monthFields[{Series::RH, m}] = "7" + std::to_string(m % 10);
     }
   }
@@ -141,6 +141,47 @@ TEST_F(DataEntry, ANonNumberStopsTheCopyWhereItStands) {
   EXPECT_EQ(s.RHDATA, 5);
   EXPECT_FALSE(std::filesystem::exists("new.dat"));
   EXPECT_EQ(shell.chartRedraws, 0);
+}
+
+// Numbers that no climate holds are refused like numbers that are not
+// numbers: the message names the field and the range, nothing is saved.
+TEST_F(DataEntry, ANumberNoClimateHoldsIsRefused) {
+  struct Row {
+    SiteField site;  // SiteField::SiteName: a monthly field instead
+    Series series;
+    const char* text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {SiteField::Lat, Series::Prec, "90,5", "\"90,5\" is out of range (latitude): it must lie between -90 and 90"},
+      {SiteField::Elev, Series::Prec, "9500", "(elevation): it must lie between -500 and 9000 m"},
+      {SiteField::SiteName, Series::MeanTemp, "1e307", "(July mean temperature): it must lie between -100 and 100"},
+      {SiteField::SiteName, Series::Prec, "-1", "(July precipitation)"},
+      {SiteField::SiteName, Series::RH, "101", "(July relative humidity)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    typeSite();
+    if (r.site != SiteField::SiteName)
+      shell.siteFields[r.site] = r.text;
+    else
+      shell.monthFields[{r.series, 7}] = r.text;
+    s.IFILE = "new.dat";
+    try {
+      SaveNewButtonClick(s, shell);
+      ADD_FAILURE() << "accepted";
+    } catch (const ConversionError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists("new.dat"));
+  }
+  // The missing markers of empty fields stay valid.
+  typeSite();
+  shell.siteFields[SiteField::Elev] = "";
+  shell.monthFields[{Series::RH, 7}] = "";
+  SaveNewButtonClick(s, shell);
+  EXPECT_EQ(s.ELEV, MISSING_SITE);
+  EXPECT_EQ(s.MRH[7], MISSING_MONTH);
 }
 
 TEST_F(DataEntry, BlanksOnlyAreNotAnEmptyField) {

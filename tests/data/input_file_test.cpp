@@ -114,8 +114,8 @@ TEST(InputFile, MissingMarkersAndWideValuesSurviveTheRoundTrip) {
   s.LAT = s.LON = s.ELEV = MISSING_SITE;
   s.MT.fill(MISSING_MONTH);
   s.MXT.fill(MISSING_MONTH);
-  s.MNT.fill(-1000.0);  // needs all seven columns
-  s.MPR.fill(12345.6);
+  s.MNT.fill(MISSING_MONTH);
+  s.MPR.fill(12345.6);  // needs all seven columns
   s.MR.fill(MISSING_MONTH);
   s.MRH.fill(MISSING_MONTH);
   s.IFILE = "empty.dat";
@@ -123,7 +123,7 @@ TEST(InputFile, MissingMarkersAndWideValuesSurviveTheRoundTrip) {
   OutSiteData(s, shell);
   const std::string text = readFile("empty.dat");
   EXPECT_THAT(text, ::testing::HasSubstr("\r\n -9999.9 -9999.9 -10000\r\n"));
-  EXPECT_THAT(text, ::testing::HasSubstr(" -1000.0 -1000.0"));  // never "-1000.0-1000.0"
+  EXPECT_THAT(text, ::testing::HasSubstr(" 12345.6 12345.6"));  // never "12345.612345.6"
   EXPECT_FALSE(s.DATA_OK);
   EXPECT_EQ(shell.status1, "Not ready to go yet.");
   EXPECT_EQ(shell.status2[2], "Site data incomplete.");
@@ -133,9 +133,9 @@ TEST(InputFile, MissingMarkersAndWideValuesSurviveTheRoundTrip) {
   ImportArray(back, shell);
   EXPECT_EQ(back.SITENAME, "");
   EXPECT_EQ(back.LAT, MISSING_SITE);
-  EXPECT_EQ(back.ELEV, -10000);  // whole metres: no longer the marker
+  EXPECT_EQ(back.ELEV, -10000);  // whole metres: no longer the marker, but read back as written
   EXPECT_EQ(back.MT[6], MISSING_MONTH);
-  EXPECT_EQ(back.MNT[12], -1000.0);
+  EXPECT_EQ(back.MNT[12], MISSING_MONTH);
   EXPECT_EQ(back.MPR[3], 12345.6);
 }
 
@@ -200,13 +200,36 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
   withHex.replace(withHex.find("   37.2"), 7, "   0x25");
   std::string withComma = good;
   withComma.replace(withComma.find("   95.0"), 7, "   95,0");
+  auto replaced = [&](const char* from, const char* to) {
+    std::string text = good;
+    text.replace(text.find(from), std::string(from).size(), to);
+    return text;
+  };
+  std::string withNul = good;
+  withNul.replace(withNul.find("   37.2"), 7, std::string("  3\0\x01x ", 7));
   const BadFile cases[] = {
       {"ends early", shortFile, "bad.dat: the file ends after 77 of the 79 numbers of an input data file"},
-      {"nan", withNan, "bad.dat: \"nan\" is not a number (number 4 of the 79"},
-      {"inf", withInf, "bad.dat: \"inf\" is not a number (number 16 of the 79"},
-      {"hex", withHex, "bad.dat: \"0x25\" is not a number (number 40 of the 79"},
-      {"comma", withComma, "bad.dat: \"95,0\" is not a number (number 52 of the 79"},
+      {"nan", withNan, "bad.dat, line 3: \"nan\" is not a number (number 4 of the 79 numbers of an input data file: "
+                       "the mean temperature of January)"},
+      {"inf", withInf, "bad.dat, line 4: \"inf\" is not a number (number 16 of the 79"},
+      {"hex", withHex, "bad.dat, line 6: \"0x25\" is not a number (number 40 of the 79"},
+      {"comma", withComma, "bad.dat, line 7: \"95,0\" is not a number (number 52 of the 79"},
+      {"NUL and control bytes are shown as escapes", withNul, "bad.dat, line 6: \"3\\x00\\x01x\" is not a number"},
       {"empty", "", "bad.dat: the file ends after 0 of the 79 numbers"},
+      // Numbers that no climate holds.
+      {"near the largest double", replaced("   -0.4", " 1e308"),
+       "bad.dat, line 3: \"1e308\" is out of range for the mean temperature of January: it must lie between -100 "
+       "and 100 degrees C (-999.9 marks a missing value)"},
+      {"hotter than any climate", replaced("   -0.4", "  100.1"), "out of range for the mean temperature of January"},
+      {"negative rain", replaced("   37.2", "   -0.1"), "line 6: \"-0.1\" is out of range for the precipitation of January"},
+      {"more rain than any month on record", replaced("   37.2", " 20000.1"), "the precipitation of January: it must lie between 0 and 20000 mm"},
+      {"humidity above saturation", replaced("   81.0", "  100.1"), "out of range for the relative humidity of January"},
+      {"radiation", replaced("   95.0", " 2000.1"), "out of range for the solar radiation of January"},
+      {"latitude", replaced("    48.2", "    90.1"), "line 2: \"90.1\" is out of range for the latitude: it must lie between -90 and 90 degrees (-9999.9 marks"},
+      {"longitude", replaced("    16.4", "   360.1"), "out of range for the longitude"},
+      {"elevation", replaced("    203", "   9001"), "out of range for the elevation: it must lie between -500 and 9000 m"},
+      {"a first line longer than any name", std::string(70000, 'N') + "\r\n" + good.substr(good.find('\n') + 1),
+       "bad.dat: the first line (the site name) is longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -223,7 +246,7 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
     } catch (const IoError& e) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message)) << c.what;
     }
-    EXPECT_EQ(s.SITENAME, c.text.empty() ? "" : "Temperate Town") << c.what;
+    if (c.text.size() < 70000) EXPECT_EQ(s.SITENAME, c.text.empty() ? "" : "Temperate Town") << c.what;
     EXPECT_EQ(s.LAT, 11) << c.what;
     EXPECT_EQ(s.MT[3], 5) << c.what;
     EXPECT_EQ(s.ABSTEMPDATA, 7) << c.what;

@@ -1,5 +1,7 @@
 // Absurd but finite sites run through the whole interactive pipeline: no run
-// stops and no report shows a number that is not finite.
+// stops and no report shows a number that is not finite. The readers refuse
+// such numbers; the models stay finite for them all the same, so the sites
+// go into the state directly.
 
 #include <gtest/gtest.h>
 
@@ -79,17 +81,20 @@ std::string number(double x) {
   return std::string(buf, res.ptr);
 }
 
-std::string siteFile(const Site& site) {
-  std::vector<std::string> lines{"Extreme Site", number(site.lat) + " " + number(site.lon) + " " + number(site.elev)};
-  for (const auto& series : site.v) {
-    std::string line;
-    for (double x : series) line += " " + number(x);
-    lines.push_back(line);
-  }
-  std::string flags;
-  for (double f : site.flags) flags += " " + number(f);
-  lines.push_back(flags);
-  return test::crlf(lines);
+void setSite(State& s, const Site& site) {
+  s.SITENAME = "Extreme Site";
+  s.IFILE = "site.dat";
+  s.LAT = site.lat;
+  s.LON = site.lon;
+  s.ELEV = site.elev;
+  Monthly* series[kSeries] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+  for (int k = 0; k < kSeries; ++k)
+    for (int m = 1; m <= 12; ++m) (*series[k])[m] = site.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(m - 1)];
+  for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
+  s.ABSTEMPDATA = site.flags[0];
+  s.PRECIPDATA = site.flags[1];
+  s.RADDATA = site.flags[2];
+  s.RHDATA = site.flags[3];
 }
 
 // Values no real climate has, each finite: 1000 degrees in one month drives
@@ -185,7 +190,7 @@ TEST(ExtremeInputs, NoSiteStopsARunOrPrintsANonNumber) {
     TempDir dir;
     State s;
     FakeShell shell;
-    test::loadSite(s, siteFile(site));
+    setSite(s, site);
     s.CLOUD = site.cloud;
     s.OFILE = "report.out";
     s.OUTFILE.create(s.OFILE);

@@ -33,6 +33,8 @@ class FakeShell : public Shell {
   int entryClears = 0;
   std::vector<std::pair<int, int>> batchSteps;
   int cancelAfter = -1;  // cancel once this many sites are done; -1 never
+  int stopAfterChecks = -1;  // ask the run to stop once it has asked this often; -1 never
+  int stopChecks = 0;
   std::map<FileEdit, std::string> fileEdits;
   std::map<FileEdit, bool> highlighted;
   // Answers of the file dialogs, taken in order; cancelled when none is left.
@@ -93,6 +95,7 @@ class FakeShell : public Shell {
     return cancelAfter < 0 || done < cancelAfter;
   }
   void saveBatchChart(const State&, const std::string& path) override { charts.push_back(path); }
+  bool stopRequested() override { return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks; }
 };
 
 // A fresh folder under the system's temporary folder, removed at the end;

@@ -1,0 +1,71 @@
+#include "core/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace orvalis {
+
+std::string describeSystemError(const std::string& path, const std::string& what) {
+  std::string msg = (path.empty() ? std::string("(no file name)") : path) + ": " + what;
+  if (errno != 0) msg += " (" + std::string(std::strerror(errno)) + ")";
+  return msg;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence of two to four bytes that starts
+// text, or 0. C1 control characters (U+0080 to U+009F) count as not printable.
+std::size_t utf8Sequence(std::string_view t) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned min = 0, cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1Fu, min = 0xA0;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0Fu, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07u, min = 0x10000;
+  else return 0;
+  if (t.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0u) != 0x80u) return 0;
+    cp = (cp << 6) | (b(i) & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text, std::size_t limit) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size() && i < limit) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (const std::size_t n = utf8Sequence(text.substr(i)); n > 0) {
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+    ++i;
+  }
+  out += '"';
+  if (i < text.size()) out += "...";
+  return out;
+}
+
+}  // namespace orvalis

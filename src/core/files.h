@@ -1,0 +1,37 @@
+#pragma once
+// File-system checks that every reader and writer shares: whether two names
+// name one file, and reading a small text file that must be a regular file
+// of bounded size (a folder, a device or a pipe named by mistake gives a
+// clear error instead of an endless read or a hang).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvalis {
+
+// Whether two names given for files name the same file: the same text, two
+// spellings or links of one existing file ("site.dat", "./site.dat"), or two
+// spellings of one file that does not exist yet.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The identity of an existing file (device and file number), the same for
+// every name and link of it; nothing when no file has that name.
+struct FileId {
+  std::uint64_t device = 0, inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+std::optional<FileId> FileIdentity(const std::string& path);
+
+// Throws IoError naming the file when path exists and is not a regular file
+// (a folder, a device, a pipe). what names the file's role ("input data
+// file").
+void RequireRegularFileIfExists(const std::string& path, const char* what);
+
+// The whole content of a regular file of at most limit bytes; IoError naming
+// the file when it cannot be opened or read, is not a regular file or is
+// larger.
+std::string ReadSmallFile(const std::string& path, std::size_t limit, const char* what);
+
+}  // namespace orvalis
