@@ -34,7 +34,7 @@ ChartData BuildChartData(const State& s, ChartKind kind) {
   d.kind = kind;
   d.southern = s.LAT < 0;
   d.monthMarks = d.southern ? &MnthSHLabels : &MnthNHLabels;
-  if (kind == ChartKind::Window) d.title = SiteNameForDisplay(s.SITENAME);
+  if (kind == ChartKind::Window) d.title = ChartTitle(s.SITENAME);
   const auto order = MonthOrder(s.LAT);
 
   const bool noPrecip = notProvided(s.PRECIPDATA);
@@ -123,6 +123,22 @@ std::string SiteNameForDisplay(std::string_view name) {
     appendUtf8(out, cp);
   }
   return out;
+}
+
+std::string ChartTitle(std::string_view siteName) {
+  // Cut the raw name first, so that a huge name is never converted whole.
+  const std::size_t rawLimit = 4 * kMaxTitleChars + 4;
+  std::string title = SiteNameForDisplay(siteName.substr(0, rawLimit));
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if ((static_cast<unsigned char>(title[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kMaxTitleChars) {
+      title.resize(i);
+      return title + "\u2026";
+    }
+  }
+  if (siteName.size() > rawLimit) title += "\u2026";
+  return title;
 }
 
 }  // namespace orvalis::chart

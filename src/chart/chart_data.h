@@ -170,8 +170,14 @@ double BarHeightShown(double cm);
 
 // A site name as UTF-8 for the window: names read from input files are
 // bytes in the code page they were written in. Valid UTF-8 is kept as it is;
-// anything else is read as Windows-1252, the code page the data files of the
-// original Windows program were written in.
+// anything else is read as Windows-1252, the code page in which Windows
+// desktops write such files.
 std::string SiteNameForDisplay(std::string_view name);
+
+// The longest title, in characters, that a chart is given: a name beyond it
+// could never fit the chart's width, and laying out a huge title costs
+// seconds and gigabytes. A longer name keeps its start and ends in "...".
+inline constexpr std::size_t kMaxTitleChars = 200;
+std::string ChartTitle(std::string_view siteName);
 
 }  // namespace orvalis::chart

@@ -1,8 +1,11 @@
 #include "chart/climate_chart.h"
 
+#include <QFontMetricsF>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPen>
@@ -13,6 +16,7 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -143,8 +147,23 @@ void ClimateChart::setMonthMarks(const std::array<Mark, 12>* marks) {
   }
 }
 
+void ClimateChart::showTitle() {
+  if (title_.isEmpty()) {
+    setTitle(QString());
+    return;
+  }
+  const qreal width = std::max<qreal>(size().width() - 20.0, 40.0);
+  setTitle(QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, width));
+}
+
+void ClimateChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
+  QChart::resizeEvent(event);
+  showTitle();
+}
+
 void ClimateChart::draw(const ChartData& d) {
-  setTitle(QString::fromStdString(d.title));
+  title_ = QString::fromStdString(d.title);
+  showTitle();
 
   const auto& precip = d[SeriesId::Precip].points;
   QList<qreal> heights;

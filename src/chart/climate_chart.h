@@ -56,7 +56,13 @@ class ClimateChart : public QChart {
   // series' unit (cm or degrees Celsius). For checks of the rendering.
   QPointF positionOf(SeriesId id, double x, double y) const;
 
+ protected:
+  void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
  private:
+  // Shows the title cut with "..." to the chart's width.
+  void showTitle();
+
   void setMonthMarks(const std::array<Mark, 12>* marks);
 
   ChartKind kind_;
@@ -67,6 +73,7 @@ class ClimateChart : public QChart {
   QBarSet* barSet_;
   std::array<QLineSeries*, 3> lines_;  // mean, maximum, minimum
   const std::array<Mark, 12>* monthMarks_ = nullptr;
+  QString title_;  // the whole title, before it is cut to the width
 };
 
 // The chart rendered at its current size, on white.

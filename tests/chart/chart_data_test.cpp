@@ -233,5 +233,22 @@ TEST(SiteNameForDisplay, KeepsUtf8AndReadsOtherBytesAsWindows1252) {
   for (const Row& r : rows) EXPECT_EQ(SiteNameForDisplay(r.in), r.out) << r.in;
 }
 
+// A title never exceeds its character limit, whatever the name's length, and
+// is cut between characters, never inside one.
+TEST(ChartTitle, LongNamesAreCutToTheLimitWithAnEllipsis) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  EXPECT_EQ(ChartTitle("Vienna"), "Vienna");
+  EXPECT_EQ(ChartTitle(std::string(kMaxTitleChars, 'N')), std::string(kMaxTitleChars, 'N'));
+  EXPECT_EQ(ChartTitle(std::string(kMaxTitleChars + 1, 'N')), std::string(kMaxTitleChars, 'N') + ellipsis);
+  EXPECT_EQ(ChartTitle(std::string(100000, 'N')), std::string(kMaxTitleChars, 'N') + ellipsis);
+  std::string umlauts;
+  for (int i = 0; i < 100000; ++i) umlauts += "\xC3\xBC";
+  std::string expected;
+  for (std::size_t i = 0; i < kMaxTitleChars; ++i) expected += "\xC3\xBC";
+  EXPECT_EQ(ChartTitle(umlauts), expected + ellipsis);
+  // Windows-1252 bytes become two-byte characters: still cut by characters.
+  EXPECT_EQ(ChartTitle(std::string(100000, '\xFC')), expected + ellipsis);
+}
+
 }  // namespace
 }  // namespace orvalis::chart

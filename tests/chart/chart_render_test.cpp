@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenuBar>
 #include <QPointer>
@@ -222,6 +223,26 @@ TEST(ChartImage, EveryDrawingStartsFromEmptySeries) {
   EXPECT_TRUE(reused.render(north) == expected);
   reused.render(south);
   EXPECT_TRUE(reused.render(north) == expected);
+}
+
+// A site name far longer than the chart is wide shows as its start cut with
+// an ellipsis to the chart's width, also after the chart is resized.
+TEST(ChartImage, ALongTitleIsCutToTheChartsWidth) {
+  State s;
+  fillSite(s, 48.0);
+  s.SITENAME = std::string(60000, 'N');
+  ClimateChart chart(ChartKind::Window);
+  chart.resize(kWindowChartWidth, kWindowChartHeight);
+  for (qreal width : {qreal(kWindowChartWidth), qreal(300)}) {
+    chart.resize(width, kWindowChartHeight);
+    chart.draw(s);
+    const QString shown = chart.title();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << width;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("NNNN"))) << width;
+    EXPECT_LE(QFontMetricsF(chart.titleFont()).horizontalAdvance(shown), width) << width;
+  }
+  chart.resize(kWindowChartWidth, kWindowChartHeight);  // wider again: more of the name shows
+  EXPECT_GT(chart.title().size(), 40);
 }
 
 TEST(ChartImage, UnwritableFileIsAnErrorNamingIt) {
