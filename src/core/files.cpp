@@ -50,6 +50,7 @@ void RequireRegularFileIfExists(const std::string& path, const char* what) {
 
 std::string ReadSmallFile(const std::string& path, std::size_t limit, const char* what) {
   if (path.empty()) throw IoError(std::string("no ") + what + " has been named");
+  if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
   std::error_code ec;
   const fs::file_status st = fs::status(fs::path(path), ec);
   if (!fs::exists(st)) {

@@ -24,6 +24,7 @@ void ReportFile::create(const std::string& path) {
   close();
   path_ = path;
   if (path.empty()) throw IoError("no output file has been named");
+  if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
   errno = 0;
   // Opened without emptying it first: another run may be writing it. A pipe
   // without a reader fails at once instead of blocking.

@@ -238,6 +238,9 @@ class BatchGroup {
                                       ") is missing");
     lines_[n - 1] = s_.INITFILE.linesRead;
     if (line.empty()) fail(lines_[n - 1], "the line names no " + std::string(role));
+    // The system would read such a name only up to that byte: another file.
+    if (line.find('\0') != std::string::npos)
+      fail(lines_[n - 1], Quoted(line) + " holds a NUL byte, which no file name can");
     return BatchPath(s_.ORVALISPATH, line);
   }
 
