@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/state.h"
+#include "core/stats.h"
 #include "data/input_file.h"
 
 namespace orvalis::bench {
@@ -36,11 +37,35 @@ void writeSites(const std::string& folder, int count) {
       s.MPR[m] = tenth(std::max(0.0, wetness * (1.0 + 0.8 * std::cos(2.0 * std::numbers::pi * (m - dryPhase) / 12.0))));
       s.MR[m] = tenth(250.0 + 200.0 * phase * std::min(1.0, std::fabs(s.LAT) / 40.0) + 50.0 * uni(rng));
       s.MRH[m] = tenth(40.0 + 50.0 * std::min(1.0, wetness / 200.0) + 5.0 * uni(rng));
-      s.MTR[m] = s.MXT[m] - s.MNT[m];
     }
-    if (i % 10 == 0) s.PRECIPDATA = 1;
-    if (i % 7 == 0) s.ABSTEMPDATA = 1;
-    if (i % 11 == 0) s.RHDATA = 1;
+    // Some sites lack series, as data entry stores them: the flag says "not
+    // provided", and every other such site holds the missing markers.
+    auto missing = [&](Monthly& series, int every) {
+      if (i % (2 * every) == 0) series.fill(MISSING_MONTH);
+    };
+    if (i % 10 == 0) s.PRECIPDATA = 1, missing(s.MPR, 10);
+    if (i % 7 == 0) s.ABSTEMPDATA = 1, missing(s.MXT, 7), missing(s.MNT, 7);
+    if (i % 11 == 0) s.RHDATA = 1, missing(s.MRH, 11);
+    if (i % 13 == 0) {  // radiation estimated for clear skies, as data entry does
+      s.RADDATA = 1;
+      for (int m = 1; m <= 12; ++m) s.MR[m] = std::round(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]) * 10.0) / 10.0;
+    }
+    // Climates at the edges of what the readers accept.
+    if (i % 97 == 0) {  // the hottest deserts
+      s.MT.fill(40.0), s.MXT.fill(56.7), s.MNT.fill(20.0), s.MPR.fill(0.0), s.MRH.fill(3.0);
+    } else if (i % 89 == 0) {  // the coldest plateau
+      s.LAT = -78.5, s.ELEV = 3488;
+      s.MT.fill(-70.0), s.MXT.fill(-20.0), s.MNT.fill(-89.2), s.MPR.fill(0.1), s.MRH.fill(70.0);
+    } else if (i % 83 == 0) {  // the wettest month on record
+      s.MPR[7] = 9300.0;
+    } else if (i % 79 == 0) {  // the poles
+      s.LAT = (i % 2 == 0) ? 90.0 : -90.0;
+    } else if (i % 73 == 0) {  // on the equator
+      s.LAT = 0.0;
+    } else if (i % 71 == 0) {  // the lowest and the highest ground
+      s.ELEV = (i % 2 == 0) ? -430.0 : 8849.0;
+    }
+    for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
     const std::string name = "site" + std::to_string(i);
     std::ofstream(folder + "/" + name + ".dat", std::ios::binary | std::ios::trunc) << SiteDataText(s);
     batch << "/" << name << ".dat\r\n/" << name << ".out\r\n/" << name << ".png\r\n"
