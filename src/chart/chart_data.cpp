@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/state.h"
+#include "core/site_state.h"
 
 namespace orvalis::chart {
 
@@ -29,7 +29,7 @@ void addMonths(SeriesData& series, const std::array<int, 12>& order, Value value
 
 }  // namespace
 
-ChartData BuildChartData(const State& s, ChartKind kind) {
+ChartData BuildChartData(const SiteState& s, ChartKind kind) {
   ChartData d;
   d.kind = kind;
   d.southern = s.LAT < 0;

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace orvalis {
-struct State;
+struct SiteState;
 }
 
 namespace orvalis::chart {
@@ -160,7 +160,7 @@ struct ChartData {
 // draws them from whatever MXT and MNT hold (missing values of -999.9 fall
 // below the range and are cut off); and only the window chart has a title.
 // With PRECIPDATA = 1 every bar is 0 cm high in both.
-ChartData BuildChartData(const State& s, ChartKind kind);
+ChartData BuildChartData(const SiteState& s, ChartKind kind);
 
 // The height in cm of the part of a bar that the fixed range shows: bars rise
 // from 0 cm at the bottom of the range and are cut off at its top (300 cm);

@@ -21,7 +21,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
-#include "core/state.h"
+#include "core/site_state.h"
 
 namespace orvalis::chart {
 
@@ -244,11 +244,11 @@ ChartImageWriter::ChartImageWriter(QSize size)
 
 ChartImageWriter::~ChartImageWriter() { delete scene_; }
 
-QImage ChartImageWriter::render(const State& s) {
+QImage ChartImageWriter::render(const SiteState& s) {
   chart_->draw(s);
   return RenderChart(*chart_);
 }
 
-void ChartImageWriter::write(const State& s, const std::string& path) { WritePng(render(s), path); }
+void ChartImageWriter::write(const SiteState& s, const std::string& path) { WritePng(render(s), path); }
 
 }  // namespace orvalis::chart

@@ -30,7 +30,7 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 namespace orvalis {
-struct State;
+struct SiteState;
 }
 
 namespace orvalis::chart {
@@ -49,7 +49,7 @@ class ClimateChart : public QChart {
   // Replaces title, series and month labels with d; every drawing starts
   // from empty series.
   void draw(const ChartData& d);
-  void draw(const State& s) { draw(BuildChartData(s, kind_)); }
+  void draw(const SiteState& s) { draw(BuildChartData(s, kind_)); }
 
   // Where a value of a series lies in the chart's own coordinates (those of
   // an image of the chart): x counts 1..12 in drawing order, y is in the
@@ -98,10 +98,10 @@ class ChartImageWriter {
   ChartImageWriter& operator=(const ChartImageWriter&) = delete;
 
   // The window chart of the loaded site.
-  QImage render(const State& s);
+  QImage render(const SiteState& s);
   // Renders and writes; throws orvalis::IoError naming the file when the
   // image cannot be written (a folder that does not exist, no permission).
-  void write(const State& s, const std::string& path);
+  void write(const SiteState& s, const std::string& path);
 
   ClimateChart& chart() { return *chart_; }
 

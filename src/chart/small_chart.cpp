@@ -10,4 +10,4 @@ SmallChart::SmallChart(QWidget* parent)
   setRubberBand(QChartView::NoRubberBand);
 }
 
-void SmallChart::Tavrin(const orvalis::State& state) { chart_->draw(state); }
+void SmallChart::Tavrin(const orvalis::SiteState& state) { chart_->draw(state); }

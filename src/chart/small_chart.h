@@ -11,7 +11,7 @@
 #include <QtCharts/QChartView>
 
 namespace orvalis {
-struct State;
+struct SiteState;
 namespace chart {
 class ClimateChart;
 }
@@ -22,7 +22,7 @@ class SmallChart : public QChartView {
   explicit SmallChart(QWidget* parent = nullptr);
 
   // Redraws the chart from the site in state.
-  void Tavrin(const orvalis::State& state);
+  void Tavrin(const orvalis::SiteState& state);
 
   orvalis::chart::ClimateChart& climateChart() const { return *chart_; }
   QSize sizeHint() const override { return {240, 170}; }

@@ -12,7 +12,7 @@
 
 #include "chart/climate_chart.h"
 #include "core/errors.h"
-#include "core/state.h"
+#include "core/site_state.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ QString askPngFileName(QWidget* parent) {
 
 }  // namespace
 
-TTavrinForm::TTavrinForm(const orvalis::State& state, QWidget* parent)
+TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
     : QMainWindow(parent), state_(state), chart_(new orvalis::chart::ClimateChart(orvalis::chart::ChartKind::Window)) {
   // FormCreate. Closing destroys the window; a QPointer holding it empties.
   setAttribute(Qt::WA_DeleteOnClose);

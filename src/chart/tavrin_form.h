@@ -28,7 +28,7 @@ class QPushButton;
 QT_END_NAMESPACE
 
 namespace orvalis {
-struct State;
+struct SiteState;
 namespace chart {
 class ClimateChart;
 }
@@ -37,7 +37,7 @@ class ClimateChart;
 class TTavrinForm : public QMainWindow {
  public:
   // state must outlive the window; the window only reads it.
-  explicit TTavrinForm(const orvalis::State& state, QWidget* parent = nullptr);
+  explicit TTavrinForm(const orvalis::SiteState& state, QWidget* parent = nullptr);
   ~TTavrinForm() override;
 
   // "Plot climate data": redraws the chart from the state.
@@ -71,7 +71,7 @@ class TTavrinForm : public QMainWindow {
   QAction* saveAction() const { return save1_; }
 
  private:
-  const orvalis::State& state_;
+  const orvalis::SiteState& state_;
   orvalis::chart::ClimateChart* chart_;
   QChartView* view_;
   QPushButton* tavrinButton_;

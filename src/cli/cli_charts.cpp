@@ -48,7 +48,7 @@ void ChartSession::start(const char* programName) {
 
 void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }
 
-void CliShell::saveBatchChart(const State& s, const std::string& path) {
+void CliShell::saveBatchChart(const SiteState& s, const std::string& path) {
   if (!images_) return;
   // One chart object for the whole batch.
   if (!charts_) charts_.reset(new chart::ChartImageWriter);

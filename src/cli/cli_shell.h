@@ -39,7 +39,7 @@ class CliShell : public HeadlessShell {
 #if ORVALIS_CLI_CHARTS
   // Batch runs: the site's chart as a PNG image, drawn on one chart object
   // reused across sites. Needs a started ChartSession (cli_charts.h).
-  void saveBatchChart(const State& s, const std::string& path) override;
+  void saveBatchChart(const SiteState& s, const std::string& path) override;
 #endif
 
  private:

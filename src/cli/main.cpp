@@ -18,9 +18,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "data/input_file.h"
 #include "data/value_ranges.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "core/site_state.h"
 
 namespace orvalis {
 
@@ -29,7 +29,7 @@ void listingRow(ReportFile& out, const char* label, const Monthly& values) {
 
 }  // namespace
 
-void MakeOutputFile(State& s) {
+void MakeOutputFile(SiteState& s) {
   ReportFile& out = s.OUTFILE;
   out.text("Output from Orvalis Version ").text(VERSION).endl();
   out.blank();
@@ -71,7 +71,7 @@ void MakeOutputFile(State& s) {
   out.reopen();
 }
 
-void MakePrintFile(State& s) {
+void MakePrintFile(SiteState& s) {
   std::error_code ec;
   if (std::filesystem::exists(PRINTFILE, ec)) {
     // The first copy ever made stays as the backup: once a backup exists the
@@ -82,7 +82,7 @@ void MakePrintFile(State& s) {
   FileCopy(s);
 }
 
-void FileCopy(State& s) {
+void FileCopy(SiteState& s) {
   const std::string source = s.OFILE;
   errno = 0;
   std::ifstream in(source, std::ios::binary);

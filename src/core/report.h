@@ -4,17 +4,17 @@
 
 namespace orvalis {
 
-struct State;
+struct SiteState;
 class Shell;
 
 // Writes the header and input listing to OUTFILE and reopens it.
-void MakeOutputFile(State& s);
+void MakeOutputFile(SiteState& s);
 // Makes the review copy "OrvalisPrint.txt" of the report named OFILE in the
 // current folder, keeping the first copy ever made as "OrvalisPrint.bak".
-void MakePrintFile(State& s);
+void MakePrintFile(SiteState& s);
 // Copies the file named OFILE byte for byte to "OrvalisPrint.txt" and empties
 // OFILE.
-void FileCopy(State& s);
+void FileCopy(SiteState& s);
 // Opens the review copy with the desktop's viewer; nothing is reported when
 // it does not exist.
 void PrintButtonClick(Shell& shell);

@@ -94,6 +94,12 @@ ReportFile& ReportFile::text(std::string_view t) {
   return *this;
 }
 
+ReportFile& ReportFile::label(std::string_view t, std::size_t width) {
+  text(t);
+  if (t.size() < width) pending_.append(width - t.size(), ' ');
+  return *this;
+}
+
 ReportFile& ReportFile::num(double value, int width, int decimals) {
   std::string s;
   appendFixed(s, value, width, decimals);

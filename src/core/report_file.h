@@ -27,6 +27,9 @@ class ReportFile {
   const std::string& path() const { return path_; }
 
   ReportFile& text(std::string_view t);
+  // A label padded with blanks to width characters, so that the values after
+  // it line up ("Moisture surplus =" and blanks up to the value's field).
+  ReportFile& label(std::string_view t, std::size_t width);
   ReportFile& num(double value, int width, int decimals);
   ReportFile& integer(long long value, int width);
   ReportFile& endl();

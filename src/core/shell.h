@@ -9,7 +9,7 @@
 
 namespace orvalis {
 
-struct State;
+struct SiteState;
 
 // The progress log on the models page: the only running commentary of a run.
 class ProgressLog {
@@ -17,6 +17,13 @@ class ProgressLog {
   virtual ~ProgressLog() = default;
   virtual void clearProgress() = 0;
   virtual void addProgress(std::string_view line) = 0;
+};
+
+// The log of a batch run: the models' and statistics' lines go nowhere.
+class SilentLog final : public ProgressLog {
+ public:
+  void clearProgress() override {}
+  void addProgress(std::string_view) override {}
 };
 
 // The six entries of the run driver's model table, in run order.
@@ -77,7 +84,7 @@ class Shell : public ProgressLog {
   virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
 
   // Redraws the small climate chart of the models page from the state.
-  virtual void redrawSmallChart(const State& state) = 0;
+  virtual void redrawSmallChart(const SiteState& state) = 0;
 
   // A message box with a fixed text (refusals of file names and the like).
   virtual void showMessage(std::string_view text) = 0;
@@ -97,7 +104,7 @@ class Shell : public ProgressLog {
 
   // Batch runs: draw the loaded site's climate chart without showing it and
   // save it as a PNG image named path. Throws IoError when it cannot be written.
-  virtual void saveBatchChart(const State& state, const std::string& path) = 0;
+  virtual void saveBatchChart(const SiteState& state, const std::string& path) = 0;
 };
 
 // A shell with no window: everything shown is dropped, every model box is
@@ -125,11 +132,11 @@ class HeadlessShell : public Shell {
   void setFileEdit(FileEdit, std::string_view) override {}
   void setFileEditHighlighted(FileEdit, bool) override {}
   std::optional<std::string> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
-  void redrawSmallChart(const State&) override {}
+  void redrawSmallChart(const SiteState&) override {}
   void showMessage(std::string_view) override {}
   void openDocument(const std::string&, bool) override {}
   bool batchProgress(int, int) override { return true; }
-  void saveBatchChart(const State&, const std::string&) override {}
+  void saveBatchChart(const SiteState&, const std::string&) override {}
 };
 
 }  // namespace orvalis

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/constants.h"
 #include "core/format.h"
+#include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
 
 namespace orvalis {
 
@@ -52,75 +53,79 @@ double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
   return SURFTOT;
 }
 
-void MonthlyData(State& s, ReportFile& out, ProgressLog& log) {
-  s.PRECIPSUM = 0;
+Statistics MonthlyData(const StatisticsInput& in) {
+  Statistics st;
   double TEMPSUM = 0, RADSUM = 0, RHSUM = 0;
-  s.AVGTEMP = s.AVGRAD = s.AVGRH = s.AVGTEMPRANGE = 0;
-  s.WARMCOUNT = 0;
-  s.MAXAVGTEMP = s.MINAVGTEMP = s.MT[1];
-  s.MAXABSTEMP = s.MXT[1];
-  s.MINABSTEMP = s.MNT[1];
-  s.MAXPRECIP = s.MINPRECIP = s.MAXTEMPPRECIP = s.MPR[1];
-
-  const bool talk = !s.BATCH_MODE;
-  if (talk) {
-    log.clearProgress();
-    log.addProgress("Now calculating climate statistics");
-    log.addProgress("common to the classication models.");
-    log.addProgress(" ");
-  }
-  const bool precip = !notProvided(s.PRECIPDATA);
+  st.MAXAVGTEMP = st.MINAVGTEMP = in.MT[1];
+  st.MAXABSTEMP = in.MXT[1];
+  st.MINABSTEMP = in.MNT[1];
+  st.MAXPRECIP = st.MINPRECIP = st.MAXTEMPPRECIP = in.MPR[1];
+  const bool precip = !notProvided(in.flags.PRECIPDATA);
+  const bool absTemps = !notProvided(in.flags.ABSTEMPDATA);
+  const bool humidity = !notProvided(in.flags.RHDATA);
   for (int m = 1; m <= 12; ++m) {
-    if (talk) log.addProgress(std::string("Calculating values for ") + MONTH[m]);
-    TEMPSUM += s.MT[m];
-    if (precip) s.PRECIPSUM += s.MPR[m];
-    RADSUM += s.MR[m];
-    if (!notProvided(s.RHDATA)) RHSUM += s.MRH[m];
-    if (!notProvided(s.ABSTEMPDATA)) {
-      if (s.MXT[m] > s.MAXABSTEMP) s.MAXABSTEMP = s.MXT[m];
-      if (s.MNT[m] < s.MINABSTEMP) s.MINABSTEMP = s.MNT[m];
+    TEMPSUM += in.MT[m];
+    if (precip) st.PRECIPSUM += in.MPR[m];
+    RADSUM += in.MR[m];
+    if (humidity) RHSUM += in.MRH[m];
+    if (absTemps) {
+      if (in.MXT[m] > st.MAXABSTEMP) st.MAXABSTEMP = in.MXT[m];
+      if (in.MNT[m] < st.MINABSTEMP) st.MINABSTEMP = in.MNT[m];
     } else {
-      s.MAXABSTEMP = MISSING_MONTH;
-      s.MINABSTEMP = MISSING_MONTH;
+      st.MAXABSTEMP = MISSING_MONTH;
+      st.MINABSTEMP = MISSING_MONTH;
     }
     // >= so that of several equally warm months the last gives MAXTEMPPRECIP
-    if (s.MT[m] >= s.MAXAVGTEMP) {
-      s.MAXAVGTEMP = s.MT[m];
-      if (precip) s.MAXTEMPPRECIP = s.MPR[m];
+    if (in.MT[m] >= st.MAXAVGTEMP) {
+      st.MAXAVGTEMP = in.MT[m];
+      if (precip) st.MAXTEMPPRECIP = in.MPR[m];
     }
-    if (s.MT[m] <= s.MINAVGTEMP) s.MINAVGTEMP = s.MT[m];
+    if (in.MT[m] <= st.MINAVGTEMP) st.MINAVGTEMP = in.MT[m];
     if (precip) {
-      if (s.MPR[m] >= s.MAXPRECIP) s.MAXPRECIP = s.MPR[m];
-      if (s.MPR[m] <= s.MINPRECIP) s.MINPRECIP = s.MPR[m];
+      if (in.MPR[m] >= st.MAXPRECIP) st.MAXPRECIP = in.MPR[m];
+      if (in.MPR[m] <= st.MINPRECIP) st.MINPRECIP = in.MPR[m];
     }
-    if (s.MT[m] >= 10.0) ++s.WARMCOUNT;
+    if (in.MT[m] >= 10.0) ++st.WARMCOUNT;
   }
-  s.AVGTEMP = TEMPSUM / 12.0;
-  s.AVGTEMPRANGE = s.MAXAVGTEMP - s.MINAVGTEMP;
-  s.AVGRAD = RADSUM / 12.0;
+  st.AVGTEMP = TEMPSUM / 12.0;
+  st.AVGTEMPRANGE = st.MAXAVGTEMP - st.MINAVGTEMP;
+  st.AVGRAD = RADSUM / 12.0;
   // a half goes to the even neighbour (the default rounding mode)
-  if (!notProvided(s.RHDATA)) s.AVGRH = std::nearbyint(RHSUM / 12.0);
+  if (humidity) st.AVGRH = std::nearbyint(RHSUM / 12.0);
 
-  if (talk) {
-    log.addProgress(" ");
-    log.addProgress("Now calculating average daylength for Thornthwaite PE adjustment.");
-  }
+  // The day length of each month: the hours of the day whose middle has the
+  // sun above the horizon.
   for (int m = 1; m <= 12; ++m) {
     double hours = 0;
     for (double H = 0.5; H <= 24.0; H += 1.0)
-      if (sinElevation(s.LAT, DECL[m], H) > 0) hours += 1.0;
-    s.DAYLENGTH[m] = hours;
+      if (sinElevation(in.LAT, DECL[m], H) > 0) hours += 1.0;
+    st.DAYLENGTH[m] = hours;
   }
+  return st;
+}
 
+void LogStatistics(ProgressLog& log, std::string_view, const StatisticsInput&, const Statistics&) {
+  log.clearProgress();
+  log.addProgress("Now calculating climate statistics");
+  log.addProgress("common to the classication models.");
+  log.addProgress(" ");
+  for (int m = 1; m <= 12; ++m) log.addProgress(std::string("Calculating values for ") + MONTH[m]);
+  log.addProgress(" ");
+  log.addProgress("Now calculating average daylength for Thornthwaite PE adjustment.");
+}
+
+void WriteStatistics(ReportFile& out, const StatisticsInput& in, const Statistics& st) {
   out.blank();
-  out.text("Mean annual temperature =      ").num(s.AVGTEMP, 6, 1).text(" degrees C").endl();
-  if (!notProvided(s.ABSTEMPDATA)) {
-    out.text("Absolute maximum temperature = ").num(s.MAXABSTEMP, 6, 1).text(" degrees C").endl();
-    out.text("Absolute minimum temperature = ").num(s.MINABSTEMP, 6, 1).text(" degrees C").endl();
+  out.label("Mean annual temperature =", 31).num(st.AVGTEMP, 6, 1).text(" degrees C").endl();
+  if (!notProvided(in.flags.ABSTEMPDATA)) {
+    out.label("Absolute maximum temperature =", 31).num(st.MAXABSTEMP, 6, 1).text(" degrees C").endl();
+    out.label("Absolute minimum temperature =", 31).num(st.MINABSTEMP, 6, 1).text(" degrees C").endl();
   }
-  if (precip) out.text("Annual precipitation =         ").num(s.PRECIPSUM, 6, 1).text(" mm").endl();
-  out.text("Mean monthly radiation =       ").num(s.AVGRAD, 6, 1).text(" ly/day").endl();
-  if (!notProvided(s.RHDATA)) out.text("Mean relative humidity =     ").num(s.AVGRH, 6, 0).text(" percent").endl();
+  if (!notProvided(in.flags.PRECIPDATA))
+    out.label("Annual precipitation =", 31).num(st.PRECIPSUM, 6, 1).text(" mm").endl();
+  out.label("Mean monthly radiation =", 31).num(st.AVGRAD, 6, 1).text(" ly/day").endl();
+  if (!notProvided(in.flags.RHDATA))
+    out.label("Mean relative humidity =", 29).num(st.AVGRH, 6, 0).text(" percent").endl();
   out.reopen();
 }
 

@@ -1,18 +1,40 @@
 #pragma once
-// Climate statistics common to all models, the clear-sky radiation estimate
-// and the small numeric routines the models share.
+// The climate statistics common to all models, the clear-sky radiation
+// estimate and the small numeric routines the models share.
 
 #include <string>
+#include <string_view>
+
+#include "core/arrays.h"
+#include "core/site.h"
 
 namespace orvalis {
 
-struct State;
 class ReportFile;
 class ProgressLog;
 
-// Computes the common statistics of the loaded site and writes their report
-// lines; progress lines only outside batch runs.
-void MonthlyData(State& s, ReportFile& out, ProgressLog& log);
+// What the statistics read of a site: its latitude, its series and which of
+// them were provided.
+struct StatisticsInput {
+  double LAT = 0;
+  Monthly MT{}, MXT{}, MNT{}, MPR{}, MR{}, MRH{};
+  DataFlags flags;
+};
+
+struct Statistics {
+  double PRECIPSUM = 0, AVGTEMP = 0, MAXAVGTEMP = 0, MINAVGTEMP = 0, MAXABSTEMP = 0, MINABSTEMP = 0,
+         AVGTEMPRANGE = 0, MAXPRECIP = 0, MINPRECIP = 0, MAXTEMPPRECIP = 0;
+  int WARMCOUNT = 0;
+  double AVGRAD = 0, AVGRH = 0;
+  Monthly DAYLENGTH{};  // hours of sun on each month's representative day
+};
+
+// Sums, means and extremes of the twelve months, and the day lengths.
+Statistics MonthlyData(const StatisticsInput& in);
+// The statistics lines of the report, after the input listing.
+void WriteStatistics(ReportFile& out, const StatisticsInput& in, const Statistics& st);
+// The progress lines of the statistics; they clear the log first.
+void LogStatistics(ProgressLog& log, std::string_view siteName, const StatisticsInput& in, const Statistics& st);
 
 // Mean daily global radiation of a clear day, ly/day, summed over 24 hourly
 // steps; 0 on a day the sun never rises.

@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "core/site_state.h"
 #include "core/stats.h"
 #include "data/input_file.h"
 #include "data/value_ranges.h"
@@ -69,7 +69,7 @@ bool ParseFieldNumber(std::string_view text, char decimalSeparator, double& valu
   return parseDecimal(token, value);
 }
 
-void InputData(State& s, Shell& shell) {
+void InputData(SiteState& s, Shell& shell) {
   const FieldReader read(shell);
   s.SITENAME = shell.siteFieldText(SiteField::SiteName);
   s.LAT = read.site(SiteField::Lat, kLatitudeRange);
@@ -98,18 +98,18 @@ void InputData(State& s, Shell& shell) {
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 }
 
-void CloudComboBoxChange(State& s, int itemIndex) {
+void CloudComboBoxChange(SiteState& s, int itemIndex) {
   if (itemIndex < 0 || itemIndex > 10) return;
   s.CLOUD = (itemIndex == 0) ? 0.5 : itemIndex / 10.0;
 }
 
-void ReadDataButtonClick(State& s, Shell& shell) {
+void ReadDataButtonClick(SiteState& s, Shell& shell) {
   ImportArray(s, shell);
   shell.redrawSmallChart(s);
   s.DATA_READ = true;
 }
 
-void SaveNewButtonClick(State& s, Shell& shell) {
+void SaveNewButtonClick(SiteState& s, Shell& shell) {
   InputData(s, shell);
   OutSiteData(s, shell);
   shell.redrawSmallChart(s);

@@ -8,7 +8,7 @@
 
 namespace orvalis {
 
-struct State;
+struct SiteState;
 class Shell;
 
 // Copies the entry fields into the state. An empty field stores its missing
@@ -16,19 +16,19 @@ class Shell;
 // ConversionError naming the text, with the fields before it copied and the
 // ones after it untouched. With the radiation box ticked, the radiation is
 // estimated for clear skies and written back into the twelve fields.
-void InputData(State& s, Shell& shell);
+void InputData(SiteState& s, Shell& shell);
 
 // The cloudiness list: item 0 (empty) and item 5 give 0.5, item k gives k/10,
 // -1 (nothing selected) leaves CLOUD as it is.
-void CloudComboBoxChange(State& s, int itemIndex);
+void CloudComboBoxChange(SiteState& s, int itemIndex);
 
 // "Read Existing Input Data": reads the bound input file, redraws the small
 // chart and records that site data have been read.
-void ReadDataButtonClick(State& s, Shell& shell);
+void ReadDataButtonClick(SiteState& s, Shell& shell);
 
 // "Save New Input Data": copies the fields, writes the new input file and
 // redraws the small chart.
-void SaveNewButtonClick(State& s, Shell& shell);
+void SaveNewButtonClick(SiteState& s, Shell& shell);
 
 // An entry field's text as a number in the locale whose decimal separator is
 // given: surrounding blanks are ignored, no thousands separator is allowed and

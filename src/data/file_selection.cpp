@@ -7,9 +7,9 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/run_driver.h"
+#include "data/batch_file.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "core/site_state.h"
 
 namespace orvalis {
 
@@ -35,7 +35,7 @@ bool fileExists(const std::string& name) {
 
 // Binds INFILE to IFILE. The reader opens it afresh, so here the file is
 // only tried, to report at once a file that exists but cannot be read.
-void bindInputFile(State& s) {
+void bindInputFile(SiteState& s) {
   errno = 0;
   std::ifstream probe(s.IFILE, std::ios::binary);
   if (!probe) throw IoError(describeSystemError(s.IFILE, "cannot open the input data file"));
@@ -53,23 +53,23 @@ void backUpOutputFile(const std::string& name) {
 
 // With no output name there must be no open report either, or a run would
 // write into a file that no longer has a name and then find no report to copy.
-void forgetOutputFile(State& s) {
+void forgetOutputFile(SiteState& s) {
   s.OFILE.clear();
   s.OUTFILE.close();
 }
 
 // A refused new-file name must not survive a close; an accepted one does.
-void forgetRefusedInputName(State& s) {
+void forgetRefusedInputName(SiteState& s) {
   if (!s.DATA_NEW && !s.IFILE.empty()) s.IFILE.clear();
 }
 
-void resetFlags(State& s, Shell& shell) {
+void resetFlags(SiteState& s, Shell& shell) {
   s.ABSTEMPDATA = s.PRECIPDATA = s.RADDATA = s.RHDATA = 0;
   for (FlagBox box : {FlagBox::AbsTemp, FlagBox::Precip, FlagBox::Rad, FlagBox::RH}) shell.setFlagBox(box, false);
   shell.clearCloudSelection();  // CLOUD keeps its value
 }
 
-FileDialogRequest request(const State& s, FileRole role, const char* filter) {
+FileDialogRequest request(const SiteState& s, FileRole role, const char* filter) {
   return FileDialogRequest{role, s.ORVALISPATH, filter};
 }
 
@@ -87,7 +87,7 @@ bool IsReviewCopy(const std::string& name) {
   return chosen == fs::weakly_canonical(copy, ec);
 }
 
-void OpenInFile(State& s, Shell& shell) {
+void OpenInFile(SiteState& s, Shell& shell) {
   const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::Input, kDataFilter));
   if (!chosen) return;
   if (!fileExists(*chosen)) {
@@ -105,7 +105,7 @@ void OpenInFile(State& s, Shell& shell) {
   CheckFileStatus(s, shell);
 }
 
-void OpenNewFile(State& s, Shell& shell) {
+void OpenNewFile(SiteState& s, Shell& shell) {
   const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::NewInput, kDataFilter));
   if (!chosen) return;
   if (fileExists(*chosen)) {
@@ -119,7 +119,7 @@ void OpenNewFile(State& s, Shell& shell) {
   CheckFileStatus(s, shell);
 }
 
-void OpenOutFile(State& s, Shell& shell) {
+void OpenOutFile(SiteState& s, Shell& shell) {
   const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::Output, kOutputFilter));
   if (!chosen) return;
   if (IsReviewCopy(*chosen)) {
@@ -140,7 +140,7 @@ void OpenOutFile(State& s, Shell& shell) {
   CheckFileStatus(s, shell);
 }
 
-void Openbatchfile1Click(State& s, Shell& shell) {
+void Openbatchfile1Click(SiteState& s, Shell& shell) {
   // The batch dialog opens wherever the last dialog was.
   const std::optional<std::string> chosen = shell.chooseFile(FileDialogRequest{FileRole::Batch, "", kBatchFilter});
   if (!chosen) return;
@@ -154,29 +154,29 @@ void Openbatchfile1Click(State& s, Shell& shell) {
   s.BATCH_MODE = true;
 }
 
-void InputFileEditEnter(State&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Input, true); }
-void NewFileEditEnter(State&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::NewInput, true); }
-void OutputFileEditEnter(State&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Output, true); }
+void InputFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Input, true); }
+void NewFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::NewInput, true); }
+void OutputFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Output, true); }
 
-void InputFileEditExit(State& s, Shell& shell) {
+void InputFileEditExit(SiteState& s, Shell& shell) {
   shell.setFileEditHighlighted(FileEdit::Input, false);
   s.IFILE = shell.fileEditText(FileEdit::Input);
   check_infile(s, shell);
 }
 
-void NewFileEditExit(State& s, Shell& shell) {
+void NewFileEditExit(SiteState& s, Shell& shell) {
   shell.setFileEditHighlighted(FileEdit::NewInput, false);
   s.IFILE = shell.fileEditText(FileEdit::NewInput);
   check_newfile(s, shell);
 }
 
-void OutputFileEditExit(State& s, Shell& shell) {
+void OutputFileEditExit(SiteState& s, Shell& shell) {
   shell.setFileEditHighlighted(FileEdit::Output, false);
   s.OFILE = shell.fileEditText(FileEdit::Output);
   check_outfile(s, shell);
 }
 
-void check_infile(State& s, Shell& shell) {
+void check_infile(SiteState& s, Shell& shell) {
   if (!fileExists(s.IFILE)) {
     shell.showMessage(kInvalidInput);
     s.IFILE.clear();
@@ -189,7 +189,7 @@ void check_infile(State& s, Shell& shell) {
   CheckFileStatus(s, shell);
 }
 
-void check_newfile(State& s, Shell& shell) {
+void check_newfile(SiteState& s, Shell& shell) {
   if (fileExists(s.IFILE)) {
     shell.showMessage(kAlreadyExists);
     shell.setStatus2(0, "Select new input file");
@@ -205,7 +205,7 @@ void check_newfile(State& s, Shell& shell) {
   }
 }
 
-void check_outfile(State& s, Shell& shell) {
+void check_outfile(SiteState& s, Shell& shell) {
   if (s.OFILE.empty()) {
     // An empty edit means that no output file is chosen: nothing is
     // created and the output panel keeps its text.
@@ -232,7 +232,7 @@ void check_outfile(State& s, Shell& shell) {
   CheckFileStatus(s, shell);
 }
 
-void CheckFileStatus(State& s, Shell& shell) {
+void CheckFileStatus(SiteState& s, Shell& shell) {
   if (!s.DATA_NEW) {
     shell.setStatus1("Choose input and output files before proceeding.");
     return;
@@ -252,13 +252,13 @@ void CheckFileStatus(State& s, Shell& shell) {
   }
 }
 
-void Closebatchfile1Click(State& s, Shell& shell) {
+void Closebatchfile1Click(SiteState& s, Shell& shell) {
   if (s.INITFILE.isOpen()) s.INITFILE.stream.close();
   shell.setStatus2(0, "Batch file closed.");
   s.BATCH_MODE = false;
 }
 
-void Closeinputfile1Click(State& s, Shell& shell) {
+void Closeinputfile1Click(SiteState& s, Shell& shell) {
   forgetRefusedInputName(s);  // INFILE keeps its binding
   shell.clearFileEdits(true, true, false);
   shell.clearEntryFields();
@@ -270,7 +270,7 @@ void Closeinputfile1Click(State& s, Shell& shell) {
   }
 }
 
-void Closeoutputfile1Click(State& s, Shell& shell) {
+void Closeoutputfile1Click(SiteState& s, Shell& shell) {
   s.OUTFILE.close();  // OFILE stays
   shell.clearFileEdits(false, false, true);
   if (!s.BATCH_MODE) {
@@ -280,7 +280,7 @@ void Closeoutputfile1Click(State& s, Shell& shell) {
   }
 }
 
-void Close1Click(State& s, Shell& shell) {
+void Close1Click(SiteState& s, Shell& shell) {
   forgetRefusedInputName(s);
   s.OUTFILE.close();  // OFILE stays: the review copy still needs it
   shell.clearFileEdits(true, true, true);

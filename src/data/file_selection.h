@@ -10,7 +10,7 @@
 
 namespace orvalis {
 
-struct State;
+struct SiteState;
 class Shell;
 
 // Dialog filters of the four choosing actions.
@@ -20,34 +20,34 @@ inline constexpr const char* kBatchFilter = "Batch files (*.ini)|*.ini";
 
 // Choosing by dialog: an existing input file, a new input file, the output
 // file, a batch file.
-void OpenInFile(State& s, Shell& shell);
-void OpenNewFile(State& s, Shell& shell);
-void OpenOutFile(State& s, Shell& shell);
-void Openbatchfile1Click(State& s, Shell& shell);
+void OpenInFile(SiteState& s, Shell& shell);
+void OpenNewFile(SiteState& s, Shell& shell);
+void OpenOutFile(SiteState& s, Shell& shell);
+void Openbatchfile1Click(SiteState& s, Shell& shell);
 
 // Choosing by typing: the focus enters or leaves one of the three edits.
-void InputFileEditEnter(State& s, Shell& shell);
-void InputFileEditExit(State& s, Shell& shell);
-void NewFileEditEnter(State& s, Shell& shell);
-void NewFileEditExit(State& s, Shell& shell);
-void OutputFileEditEnter(State& s, Shell& shell);
-void OutputFileEditExit(State& s, Shell& shell);
+void InputFileEditEnter(SiteState& s, Shell& shell);
+void InputFileEditExit(SiteState& s, Shell& shell);
+void NewFileEditEnter(SiteState& s, Shell& shell);
+void NewFileEditExit(SiteState& s, Shell& shell);
+void OutputFileEditEnter(SiteState& s, Shell& shell);
+void OutputFileEditExit(SiteState& s, Shell& shell);
 
 // The checks behind the typed names (IFILE or OFILE already set); the month
 // captions of the climate page also run check_infile.
-void check_infile(State& s, Shell& shell);
-void check_newfile(State& s, Shell& shell);
-void check_outfile(State& s, Shell& shell);
+void check_infile(SiteState& s, Shell& shell);
+void check_newfile(SiteState& s, Shell& shell);
+void check_outfile(SiteState& s, Shell& shell);
 
 // The readiness texts of the two status bars.
-void CheckFileStatus(State& s, Shell& shell);
+void CheckFileStatus(SiteState& s, Shell& shell);
 
 // The close items of the File menu.
-void Closebatchfile1Click(State& s, Shell& shell);
-void Closeinputfile1Click(State& s, Shell& shell);
-void Closeoutputfile1Click(State& s, Shell& shell);
+void Closebatchfile1Click(SiteState& s, Shell& shell);
+void Closeinputfile1Click(SiteState& s, Shell& shell);
+void Closeoutputfile1Click(SiteState& s, Shell& shell);
 // "Close all": the run driver also calls it after every run and batch site.
-void Close1Click(State& s, Shell& shell);
+void Close1Click(SiteState& s, Shell& shell);
 
 // Whether a name chosen for the output file names the review copy
 // "OrvalisPrint.txt" of the current folder, however it is spelt.

@@ -9,7 +9,7 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "core/site_state.h"
 #include "core/stats.h"
 #include "data/value_ranges.h"
 
@@ -81,7 +81,7 @@ std::string fieldName(int k) {
 // Reads the text of an input data file into IMPORT and SITENAME: the first
 // line is the name (after a UTF-8 byte-order mark, ended by CR LF, LF or CR),
 // then 79 numbers separated by blanks, tabs or line ends.
-void parseSiteText(State& s, const std::string& name, std::string_view content) {
+void parseSiteText(SiteState& s, const std::string& name, std::string_view content) {
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   std::size_t pos = content.find_first_of("\r\n");
   if (std::min(pos, content.size()) > kMaxSiteName)
@@ -126,7 +126,7 @@ void parseSiteText(State& s, const std::string& name, std::string_view content) 
 
 }  // namespace
 
-void ImportArray(State& s, Shell& shell) {
+void ImportArray(SiteState& s, Shell& shell) {
   const std::string name = s.INFILE.name;
   if (name.empty()) throw IoError("no input data file has been chosen");
   const std::string content = ReadSmallFile(name, kMaxInputFile, "input data file");
@@ -174,7 +174,7 @@ void ImportArray(State& s, Shell& shell) {
   s.INFILE.open = false;
 }
 
-std::string SiteDataText(const State& s) {
+std::string SiteDataText(const SiteState& s) {
   std::string out = s.SITENAME + "\r\n";
   appendField(out, s.LAT, 8, 1);
   appendField(out, s.LON, 8, 1);
@@ -189,7 +189,7 @@ std::string SiteDataText(const State& s) {
   return out;
 }
 
-void OutSiteData(State& s, Shell& shell) {
+void OutSiteData(SiteState& s, Shell& shell) {
   if (s.IFILE.empty()) {
     shell.showMessage("No input data file has been named.  Please name a new input file before saving.");
     return;

@@ -6,20 +6,20 @@
 
 namespace orvalis {
 
-struct State;
+struct SiteState;
 class Shell;
 
 // Reads the file bound to INFILE into the state and shows it in the entry
 // fields. On bad input it throws IoError naming the file; SITENAME and the
 // numbers read so far into IMPORT have then changed, nothing else has.
-void ImportArray(State& s, Shell& shell);
+void ImportArray(SiteState& s, Shell& shell);
 
 // Writes the state to the file named IFILE and sets DATA_OK and the window's
 // check boxes and status texts. Refuses (message, nothing written) when no
 // file is named.
-void OutSiteData(State& s, Shell& shell);
+void OutSiteData(SiteState& s, Shell& shell);
 
 // The nine lines of the file for the state as it is.
-std::string SiteDataText(const State& s);
+std::string SiteDataText(const SiteState& s);
 
 }  // namespace orvalis

@@ -1,23 +1,39 @@
 #pragma once
-// BIOME model on the Thornthwaite water balance.
+// BIOME model on the Thornthwaite water balance: the biome of a site from its
+// coldest and warmest month, its growing degree days and the Priestley-Taylor
+// alpha, the share of the evaporative demand that its water meets.
 
-#include <string>
+#include <string_view>
+
+#include "core/arrays.h"
+#include "core/tables.h"
 
 namespace orvalis {
 
-struct State;
 class ReportFile;
 class ProgressLog;
 
-struct BiomeState {
-  std::string BIOMETYPE;
+struct BiomeInput {
+  Monthly MT{};
+  double MINAVGTEMP = 0, MAXAVGTEMP = 0;
+  double CWTACTEVAP = 0, CWTPOTEVAP = 0;  // from the water balance, mm
+};
+
+struct BiomeResult {
+  ClassText BIOMETYPE;
   double GDD5 = 0, GDD0 = 0, PTALPHA = 0;
 };
 
-void Thornthwaite_Biome(State& s, ReportFile& out, ProgressLog& log);
+BiomeResult Biome(const BiomeInput& in);
+void WriteBiome(ReportFile& out, const BiomeInput& in, const BiomeResult& r);
+void LogBiome(ProgressLog& log, std::string_view siteName, const BiomeInput& in, const BiomeResult& r);
+
+namespace biome {
 
 // The biome of the decision table for the given coldest-month and
 // warmest-month means, degree days and Priestley-Taylor alpha.
-const char* BiomeType(double tc, double tw, double gdd5, double gdd0, double alpha);
+ClassText Type(double tc, double tw, double gdd5, double gdd0, double alpha);
+
+}  // namespace biome
 
 }  // namespace orvalis

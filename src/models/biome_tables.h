@@ -14,7 +14,8 @@
 // none holds.
 
 #include <array>
-#include <limits>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
@@ -23,14 +24,14 @@ enum class BiomeVar { Tw, GDD5, GDD0 };
 struct BiomeTest {
   BiomeVar var;
   double above;
-  const char* biome;
+  ClassText biome;
 };
 
 // A chain of up to four tests and the biome that applies when none holds.
 struct BiomeChain {
   std::array<BiomeTest, 4> tests;
   int count;
-  const char* otherwise;
+  ClassText otherwise;
 };
 
 struct BiomeRow {
@@ -46,10 +47,10 @@ struct BiomeBand {
 
 namespace biome {
 
-inline constexpr double kAny = -std::numeric_limits<double>::infinity();
+inline constexpr double kAny = kNoLowerBound;
 
-constexpr BiomeChain only(const char* biome) { return {{}, 0, biome}; }
-constexpr BiomeChain warmElse(const char* warm, const char* otherwise) {
+constexpr BiomeChain only(ClassText biome) { return {{}, 0, biome}; }
+constexpr BiomeChain warmElse(ClassText warm, ClassText otherwise) {
   return {{{{BiomeVar::Tw, 22.0, warm}}}, 1, otherwise};
 }
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/constants.h"
+#include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
 #include "core/stats.h"
 #include "models/budyko_tables.h"
 
@@ -52,26 +53,26 @@ double DrynessIndex(double potEvapCm, double precipMm) {
   return std::clamp(potEvapCm / precipCm, -kDrynessIndexWithoutRain, kDrynessIndexWithoutRain);
 }
 
-const char* OriginalZone(double I, double R) {
+ClassText OriginalZone(double I, double R) {
   for (const auto& row : kOriginalZones)
     if (R < row.rBelow && I < row.iBelow) return row.zone;
   return kOriginalZones.back().zone;
 }
 
-const char* ThermalZone(double netRad, double R) {
+ClassText ThermalZone(double netRad, double R) {
   if (netRad < 0) return kNegativeBalanceZone;
   for (const auto& row : kThermalZones)
     if (R < row.rBelow) return row.zone;
   return kThermalZones.back().zone;
 }
 
-const char* MoistureClass(double I) {
+ClassText MoistureClass(double I) {
   for (const auto& row : kMoistureClasses)
     if (I < row.iBelow) return row.moisture;
   return kMoistureClasses.back().moisture;
 }
 
-const char* ModifiedZone(double I, double E, double warmest) {
+ClassText ModifiedZone(double I, double E, double warmest) {
   if (I >= kDesertIndex) return kDesertZone;
   for (const auto& row : kModifiedZones)
     if (E < row.eBelow && warmest < row.warmestBelow && I < row.iBelow) return row.zone;
@@ -82,111 +83,111 @@ double WholeHundreds(double v) { return std::trunc(v / 100.0) * 100.0; }
 
 }  // namespace budyko
 
-void Budyko(State& s, ReportFile& out, ProgressLog& log) {
+BudykoResult Budyko(const BudykoInput& in) {
   using namespace budyko;
-  const bool talk = !s.BATCH_MODE;
-  s.MIBA = s.MIBC = s.MIBABRAD = s.MIBNETRAD = s.MIBNETLWRAD = s.MIBPOTEVAP = s.MIBRADDRYINDEX = 0;
-  if (talk) {
-    log.addProgress(" ");
-    log.addProgress("Budyko climate classification begins for site:");
-    log.addProgress(s.SITENAME + ".");
-  }
+  BudykoResult r;
+  const CloudCoefficients coeff = CloudCoefficientsAt(in.LAT);
+  r.MIBA = coeff.a;
+  r.MIBC = coeff.c;
 
-  const CloudCoefficients coeff = CloudCoefficientsAt(s.LAT);
-  s.MIBA = coeff.a;
-  s.MIBC = coeff.c;
-
-  // A cloudiness of 0 (a batch file may give it) makes both cloud terms
-  // vanish: Power returns 0 for a base of 0, the clear-sky limit. The cover
-  // is a fraction of the sky: a batch file's number beyond 0 to 1 counts as a
-  // clear or a full sky in the formulas (the report shows it as given).
-  const double cloud = std::clamp(s.CLOUD, 0.0, 1.0);
+  // A cloudiness of 0 makes both cloud terms vanish: Power returns 0 for a
+  // base of 0, the clear-sky limit. The cover is a fraction of the sky; a
+  // number beyond 0 to 1 counts as a clear or a full sky.
+  const double cloud = std::clamp(in.CLOUD, 0.0, 1.0);
   const double cloud1 = Power(cloud, 1.0);
   const double cloud2 = Power(cloud, 2.0);
   for (int m = 1; m <= 12; ++m) {
-    s.SATVAPPRES = s.VAPPRES = 0;
-    s.MIBMONETLWRAD[m] = s.MIBMOABRAD[m] = s.MIBRADBALANCE[m] = s.MIBMOPOTEVAP[m] = 0;
-    const double t = s.MT[m];
+    const double t = in.MT[m];
     const double TK = TempCK(t);
     // Saturation vapour pressure over water above freezing, over ice below.
     if (t > 0) {
-      s.ASVP = 17.2693882;
-      s.BSVP = 35.86;
+      r.ASVP = 17.2693882;
+      r.BSVP = 35.86;
     } else {
-      s.ASVP = 21.8745584;
-      s.BSVP = 7.66;
+      r.ASVP = 21.8745584;
+      r.BSVP = 7.66;
     }
-    s.SATVAPPRES = 6.1078 * std::exp(s.ASVP * (TK - 273.16) / (TK - s.BSVP));
-    s.VAPPRES = (s.MRH[m] / 100.0) * s.SATVAPPRES;
+    r.SATVAPPRES = 6.1078 * std::exp(r.ASVP * (TK - 273.16) / (TK - r.BSVP));
+    r.VAPPRES = (in.MRH[m] / 100.0) * r.SATVAPPRES;
 
+    // Net longwave loss of a month from kWarmMonth on. A surface so hot that
+    // its emission (TK^4) or the month's loss overflows radiates "without
+    // limit": both are held at a bound far beyond any climate that twelve
+    // months can still add up.
     if (t >= kWarmMonth) {
-      // A surface so hot that its emission (TK^4) or the month's loss
-      // overflows radiates "without limit": both are held at a bound far
-      // beyond any climate that twelve months can still add up.
       const double TK4 = std::min(Power(TK, 4.0), kRadiationBound);
-      s.MIBMONETLWRAD[m] = std::clamp(
-          COEFFEMISS * STEFANBOLTZMANN * TK4 * (11.7 - 0.23 * s.VAPPRES) * (1.0 - s.MIBC * cloud1), -kRadiationBound,
+      r.MIBMONETLWRAD[m] = std::clamp(
+          COEFFEMISS * STEFANBOLTZMANN * TK4 * (11.7 - 0.23 * r.VAPPRES) * (1.0 - r.MIBC * cloud1), -kRadiationBound,
           kRadiationBound);
     }
-    s.MIBNETLWRAD += s.MIBMONETLWRAD[m];
+    r.MIBNETLWRAD += r.MIBMONETLWRAD[m];
 
-    // Measured radiation already carries the site's clouds; the clear-sky
-    // estimate is reduced by the cloud cover first.
+    // Absorbed radiation of a month above kWarmMonth. Measured radiation
+    // already carries the site's clouds; the clear-sky estimate is reduced by
+    // the cloud cover first.
     if (t > kWarmMonth) {
-      if (!notProvided(s.RADDATA))
-        s.MIBMOABRAD[m] = s.MR[m] * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
+      if (!in.radiationEstimated)
+        r.MIBMOABRAD[m] = in.MR[m] * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
       else
-        s.MIBMOABRAD[m] = s.MR[m] * (1.0 - (s.MIBA * cloud + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
+        r.MIBMOABRAD[m] = in.MR[m] * (1.0 - (r.MIBA * cloud + MIBB * cloud2)) * (1.0 - VEGALBEDO) * MONTHLENGTH[m];
     }
-    s.MIBABRAD += s.MIBMOABRAD[m];
+    r.MIBABRAD += r.MIBMOABRAD[m];
 
-    if (t >= kWarmMonth) s.MIBRADBALANCE[m] = s.MIBMOABRAD[m] - s.MIBMONETLWRAD[m];
-    s.MIBNETRAD += s.MIBRADBALANCE[m];
-
-    s.MIBMOPOTEVAP[m] = s.MIBRADBALANCE[m] / LV;
-    s.MIBPOTEVAP += s.MIBMOPOTEVAP[m];
+    // The balance, and the water it can evaporate.
+    if (t >= kWarmMonth) r.MIBRADBALANCE[m] = r.MIBMOABRAD[m] - r.MIBMONETLWRAD[m];
+    r.MIBNETRAD += r.MIBRADBALANCE[m];
+    r.MIBMOPOTEVAP[m] = r.MIBRADBALANCE[m] / LV;
+    r.MIBPOTEVAP += r.MIBMOPOTEVAP[m];
   }
 
-  if (talk) {
-    log.addProgress(" ");
-    log.addProgress("Classifying by original Budyko method.");
-  }
-  s.MIBRADDRYINDEX = DrynessIndex(s.MIBPOTEVAP, s.PRECIPSUM);
-  const double I = s.MIBRADDRYINDEX;
-  const double R = LangWatt(s.MIBNETRAD / 365.0);
-  s.MIBVEGTYPE1 = OriginalZone(I, R);
-  s.ZONE = ThermalZone(s.MIBNETRAD, R);
-  s.MOISTREG = MoistureClass(I);
-  if (talk) {
-    log.addProgress(" ");
-    log.addProgress("Classifying by modified Budyko method.");
-  }
-  s.MIBVEGTYPE2 = ModifiedZone(I, s.MIBPOTEVAP, s.MAXAVGTEMP);
+  // The original classification, then the modified one.
+  r.MIBRADDRYINDEX = DrynessIndex(r.MIBPOTEVAP, in.PRECIPSUM);
+  const double I = r.MIBRADDRYINDEX;
+  const double R = LangWatt(r.MIBNETRAD / 365.0);
+  r.MIBVEGTYPE1 = OriginalZone(I, R);
+  r.ZONE = ThermalZone(r.MIBNETRAD, R);
+  r.moistureClass = MoistureClass(I);
+  r.MIBVEGTYPE2 = ModifiedZone(I, r.MIBPOTEVAP, in.MAXAVGTEMP);
+  return r;
+}
 
+void LogBudyko(ProgressLog& log, std::string_view siteName, const BudykoInput&, const BudykoResult&) {
+  log.addProgress(" ");
+  log.addProgress("Budyko climate classification begins for site:");
+  log.addProgress(std::string(siteName) + ".");
+  log.addProgress(" ");
+  log.addProgress("Classifying by original Budyko method.");
+  log.addProgress(" ");
+  log.addProgress("Classifying by modified Budyko method.");
+}
+
+void WriteBudyko(ReportFile& out, const BudykoInput& in, const BudykoResult& r) {
+  using budyko::WholeHundreds;
+  constexpr std::size_t kLabel = 43;
   out.sectionHeader("RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ");
-  out.text("Cloudiness =                               ").num(100.0 * s.CLOUD, 5, 0).text(" percent").endl();
-  out.text("Mean annual precipitation =                ").num(s.PRECIPSUM / 10.0, 7, 1).text(" cm").endl();
-  out.text("Mean annual potential evapotranspiration = ").num(s.MIBPOTEVAP, 7, 1).text(" cm").endl();
-  out.text("Mean annual absorbed radiation =           ").num(s.MIBABRAD / 365.0, 8, 2).text(" ly day^-1").endl();
-  out.text(std::string(43, ' ')).num(LangWatt(s.MIBABRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
-  out.text("Net outgoing longwave radiation =          ").num(s.MIBNETLWRAD / 365.0, 8, 2).text(" ly day^-1").endl();
-  out.text(std::string(43, ' ')).num(LangWatt(s.MIBNETLWRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
+  out.label("Cloudiness =", kLabel).num(100.0 * in.CLOUD, 5, 0).text(" percent").endl();
+  out.label("Mean annual precipitation =", kLabel).num(in.PRECIPSUM / 10.0, 7, 1).text(" cm").endl();
+  out.label("Mean annual potential evapotranspiration =", kLabel).num(r.MIBPOTEVAP, 7, 1).text(" cm").endl();
+  out.label("Mean annual absorbed radiation =", kLabel).num(r.MIBABRAD / 365.0, 8, 2).text(" ly day^-1").endl();
+  out.label("", kLabel).num(LangWatt(r.MIBABRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
+  out.label("Net outgoing longwave radiation =", kLabel).num(r.MIBNETLWRAD / 365.0, 8, 2).text(" ly day^-1").endl();
+  out.label("", kLabel).num(LangWatt(r.MIBNETLWRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
   // The annual net radiation is shown cut toward zero to whole hundreds.
-  out.text("Net incoming shortwave radiation =        ").num(WholeHundreds(s.MIBNETRAD), 6, 0).text(" ly yr^-1").endl();
-  out.text(std::string(42, ' ')).num(WholeHundreds(LangWatt(s.MIBNETRAD)), 6, 0).text(" W m^-2 yr^-1").endl();
-  out.text("Modified radiative index of dryness =      ").num(s.MIBRADDRYINDEX, 8, 2).endl();
+  out.label("Net incoming shortwave radiation =", kLabel - 1).num(WholeHundreds(r.MIBNETRAD), 6, 0).text(" ly yr^-1").endl();
+  out.label("", kLabel - 1).num(WholeHundreds(LangWatt(r.MIBNETRAD)), 6, 0).text(" W m^-2 yr^-1").endl();
+  out.label("Modified radiative index of dryness =", kLabel).num(r.MIBRADDRYINDEX, 8, 2).endl();
   out.blank();
   out.line("The thermal classification is: ");
-  out.line(s.ZONE);
+  out.line(r.ZONE);
   out.blank();
   out.line("The moisture classification is: ");
-  out.line(s.MOISTREG);
+  out.line(r.moistureClass);
   out.blank();
   out.line("The geographic zone (original classification) is: ");
-  out.line(s.MIBVEGTYPE1);
+  out.line(r.MIBVEGTYPE1);
   out.blank();
   out.line("The geographic zone (modified classification) is: ");
-  out.line(s.MIBVEGTYPE2);
+  out.line(r.MIBVEGTYPE2);
   out.reopen();
 }
 

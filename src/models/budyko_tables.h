@@ -6,11 +6,10 @@
 // that a program drawing the reference chart uses the very same bounds.
 
 #include <array>
-#include <limits>
+
+#include "core/tables.h"
 
 namespace orvalis::budyko {
-
-inline constexpr double kNone = std::numeric_limits<double>::infinity();  // no bound on that axis
 
 // Cloud coefficients of the absorbed-radiation (a) and longwave (c) formulas,
 // at knots every 5 degrees of absolute latitude; linear between knots, the
@@ -48,49 +47,49 @@ static_assert(kCloudKnots.size() == 18 && kCloudKnots.back().absLat == 85.0);
 struct OriginalZoneRow {
   double rBelow;
   double iBelow;
-  const char* zone;
+  ClassText zone;
 };
 inline constexpr std::array<OriginalZoneRow, 21> kOriginalZones{{
-    {kNone, 0.0, "I -- Eternal Snow"},
-    {kNone, 0.2, "IIa -- Arctic Desert"},
+    {kNoUpperBound, 0.0, "I -- Eternal Snow"},
+    {kNoUpperBound, 0.2, "IIa -- Arctic Desert"},
     {70, 0.4, "IIb -- Tundra and occasional islands of sparse forest"},
     {70, 0.6, "IIc -- Northern and middle taiga"},
     {70, 0.8, "IId -- Southern taiga and mixed forest"},
     {70, 1.0, "IIe -- Deciduous forest and forest-steppe"},
     {70, 2.0, "III -- Steppe"},
     {70, 3.0, "IV -- Midlatitude semidesert"},
-    {70, kNone, "V -- Midlatitude desert"},
+    {70, kNoUpperBound, "V -- Midlatitude desert"},
     {100, 0.4, "VIa -- Subtropical forest and marshland"},
     {100, 1.0, "VIb -- Subtropical rain forest"},
     {100, 2.0, "VII -- Subtropical sclerophyllous forest and shrubland, deciduous forest"},
     {100, 3.0, "VIII -- Subtropical semidesert"},
-    {100, kNone, "IX -- Subtropical desert"},
-    {kNone, 0.4, "Xa -- Equatorial swamps"},
-    {kNone, 0.6, "Xb -- Strongly superhumid (swampy) equatorial forest"},
-    {kNone, 0.8, "Xc -- Moderately superhumid (swampy) equatorial forest"},
-    {kNone, 1.0, "Xd -- Equatorial forest, light tropical forest and forest-savanna"},
-    {kNone, 2.0, "XI -- Dry savanna, deciduous forest"},
-    {kNone, 3.0, "XII -- Semidesert savanna"},
-    {kNone, kNone, "XIII -- Tropical desert"},
+    {100, kNoUpperBound, "IX -- Subtropical desert"},
+    {kNoUpperBound, 0.4, "Xa -- Equatorial swamps"},
+    {kNoUpperBound, 0.6, "Xb -- Strongly superhumid (swampy) equatorial forest"},
+    {kNoUpperBound, 0.8, "Xc -- Moderately superhumid (swampy) equatorial forest"},
+    {kNoUpperBound, 1.0, "Xd -- Equatorial forest, light tropical forest and forest-savanna"},
+    {kNoUpperBound, 2.0, "XI -- Dry savanna, deciduous forest"},
+    {kNoUpperBound, 3.0, "XII -- Semidesert savanna"},
+    {kNoUpperBound, kNoUpperBound, "XIII -- Tropical desert"},
 }};
 
 // Thermal zone: a negative annual balance first, then the first row with
 // R < rBelow.
-inline constexpr const char* kNegativeBalanceZone = "High latitudes";
+inline constexpr ClassText kNegativeBalanceZone = "High latitudes";
 struct ThermalZoneRow {
   double rBelow;
-  const char* zone;
+  ClassText zone;
 };
 inline constexpr std::array<ThermalZoneRow, 3> kThermalZones{{
     {70, "Subpolar and middle latitudes"},
     {100, "Subtropical latitudes"},
-    {kNone, "Tropical latitudes"},
+    {kNoUpperBound, "Tropical latitudes"},
 }};
 
 // Moisture class: the first row with I < iBelow.
 struct MoistureClassRow {
   double iBelow;
-  const char* moisture;
+  ClassText moisture;
 };
 inline constexpr std::array<MoistureClassRow, 6> kMoistureClasses{{
     {0.0, "Extreme moisture surplus"},
@@ -98,36 +97,36 @@ inline constexpr std::array<MoistureClassRow, 6> kMoistureClasses{{
     {1.0, "Optimal moisture"},
     {2.0, "Moderate moisture deficit"},
     {3.0, "Moisture deficit"},
-    {kNone, "Extreme moisture deficit"},
+    {kNoUpperBound, "Extreme moisture deficit"},
 }};
 
 // The modified scheme: an index of kDesertIndex or more is desert whatever the
 // energy; otherwise the first row with E < eBelow (annual potential
 // evaporation, cm), warmest month < warmestBelow (degrees C) and I < iBelow.
 inline constexpr double kDesertIndex = 3.3;
-inline constexpr const char* kDesertZone = "Desert";
+inline constexpr ClassText kDesertZone = "Desert";
 struct ModifiedZoneRow {
   double eBelow;
   double warmestBelow;
   double iBelow;
-  const char* zone;
+  ClassText zone;
 };
 inline constexpr std::array<ModifiedZoneRow, 15> kModifiedZones{{
-    {50, 0, kNone, "Ice/polar desert"},
-    {50, 10, kNone, "Tundra"},
-    {50, kNone, 1.5, "Taiga"},
-    {50, kNone, 2.5, "Continental taiga"},
-    {50, kNone, kNone, "Continental steppe"},
-    {100, kNone, 1.5, "Temperate mixed and deciduous forest"},
-    {100, kNone, kNone, "Temperate steppe"},
-    {125, kNone, 1.5, "Subtropical mixed and deciduous forest"},
-    {125, kNone, 2.5, "Subtropical xerophytic woods and shrubs"},
-    {125, kNone, kNone, "Subtropical steppe"},
-    {kNone, kNone, 0.8, "Tropical rain forest"},
-    {kNone, kNone, 1.2, "Tropical seasonal forest"},
-    {kNone, kNone, 2.5, "Tropical savanna"},
-    {kNone, kNone, 3.0, "Tropical thorn woods/shrubs"},
-    {kNone, kNone, kNone, "Tropical steppe"},
+    {50, 0, kNoUpperBound, "Ice/polar desert"},
+    {50, 10, kNoUpperBound, "Tundra"},
+    {50, kNoUpperBound, 1.5, "Taiga"},
+    {50, kNoUpperBound, 2.5, "Continental taiga"},
+    {50, kNoUpperBound, kNoUpperBound, "Continental steppe"},
+    {100, kNoUpperBound, 1.5, "Temperate mixed and deciduous forest"},
+    {100, kNoUpperBound, kNoUpperBound, "Temperate steppe"},
+    {125, kNoUpperBound, 1.5, "Subtropical mixed and deciduous forest"},
+    {125, kNoUpperBound, 2.5, "Subtropical xerophytic woods and shrubs"},
+    {125, kNoUpperBound, kNoUpperBound, "Subtropical steppe"},
+    {kNoUpperBound, kNoUpperBound, 0.8, "Tropical rain forest"},
+    {kNoUpperBound, kNoUpperBound, 1.2, "Tropical seasonal forest"},
+    {kNoUpperBound, kNoUpperBound, 2.5, "Tropical savanna"},
+    {kNoUpperBound, kNoUpperBound, 3.0, "Tropical thorn woods/shrubs"},
+    {kNoUpperBound, kNoUpperBound, kNoUpperBound, "Tropical steppe"},
 }};
 
 // Monthly radiation terms switch on at this mean temperature: the longwave

@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
 #include "models/ecosieve_tables.h"
 #include "models/thornthwaite.h"
 
 namespace orvalis {
+
+namespace ecosieve {
 
 namespace {
 
@@ -43,14 +45,6 @@ double fitness(double v, const BoxLimit& l, double divUp, double divLo) {
   if (loDist > upDist) return larger(upFit, rangeFit);
   if (loDist < upDist) return larger(loFit, rangeFit);
   return larger(larger(upFit, loFit), rangeFit);
-}
-
-// A label padded with blanks to width characters, so that the values line up.
-ReportFile& label(ReportFile& out, std::string_view text, std::size_t width) {
-  constexpr std::string_view kBlanks = "                                                            ";
-  out.text(text);
-  if (text.size() < width) out.text(kBlanks.substr(0, width - text.size()));
-  return out;
 }
 
 }  // namespace
@@ -108,56 +102,61 @@ const char* LimitingVariableName(int limVar) {
   }
 }
 
-BoxData EcosieveValues(State& s) {
-  // The Box moisture index is the ratio of precipitation to water need; a
-  // site without water need divides by 1 mm, as the Thornthwaite indices do,
-  // and so counts as very moist.
-  s.BOXMOISTINDEX = s.PRECIPSUM / WaterNeedDivisor(s.CWTPOTEVAP);
+BoxData Values(const EcosieveInput& in, double boxMoistIndex) {
   BoxData BOXVALUE;
-  BOXVALUE[1] = s.MAXAVGTEMP;
-  BOXVALUE[2] = s.MINAVGTEMP;
-  BOXVALUE[3] = s.AVGTEMPRANGE;
-  BOXVALUE[4] = s.PRECIPSUM;
-  BOXVALUE[5] = s.BOXMOISTINDEX;
-  BOXVALUE[6] = s.MAXPRECIP;
-  BOXVALUE[7] = s.MINPRECIP;
-  BOXVALUE[8] = s.MAXTEMPPRECIP;
+  BOXVALUE[1] = in.MAXAVGTEMP;
+  BOXVALUE[2] = in.MINAVGTEMP;
+  BOXVALUE[3] = in.AVGTEMPRANGE;
+  BOXVALUE[4] = in.PRECIPSUM;
+  BOXVALUE[5] = boxMoistIndex;
+  BOXVALUE[6] = in.MAXPRECIP;
+  BOXVALUE[7] = in.MINPRECIP;
+  BOXVALUE[8] = in.MAXTEMPPRECIP;
   return BOXVALUE;
 }
 
-void Thornthwaite_Ecosieve(State& s, ReportFile& out, ProgressLog& log) {
-  const BoxData BOXVALUE = EcosieveValues(s);
-  if (!s.BATCH_MODE) {
-    log.addProgress(" ");
-    log.addProgress("Now running ECOSIEVE model.");
-  }
-  EcosieveListing listing;
-  SieveForms(BOXVALUE, listing);
+}  // namespace ecosieve
 
+EcosieveResult Ecosieve(const EcosieveInput& in) {
+  EcosieveResult r;
+  // The Box moisture index is the ratio of precipitation to water need; a
+  // site without water need divides by 1 mm, as the Thornthwaite indices do,
+  // and so counts as very moist.
+  r.BOXMOISTINDEX = in.PRECIPSUM / thornthwaite::WaterNeedDivisor(in.CWTPOTEVAP);
+  ecosieve::SieveForms(ecosieve::Values(in, r.BOXMOISTINDEX), r.listing);
+  return r;
+}
+
+void LogEcosieve(ProgressLog& log, std::string_view, const EcosieveInput&, const EcosieveResult&) {
+  log.addProgress(" ");
+  log.addProgress("Now running ECOSIEVE model.");
+}
+
+void WriteEcosieve(ReportFile& out, const EcosieveInput& in, const EcosieveResult& r) {
   out.sectionHeader("RESULTS OF THE ECOSIEVE MODEL: ");
-  label(out, "Mean temperature of the warmest month (TMAX) =", 52).num(s.MAXAVGTEMP, 7, 1).text(" degrees C").endl();
-  label(out, "Mean temperature of the coolest month (TMIN) =", 52).num(s.MINAVGTEMP, 7, 1).text(" degrees C").endl();
-  label(out, "Annual temperature range (DTY) =", 52).num(s.AVGTEMPRANGE, 7, 1).text(" degrees C").endl();
-  label(out, "Mean annual potential evapotranspiration =", 51).num(s.CWTPOTEVAP, 6, 0).text(" mm").endl();
-  label(out, "Box moisture index (MI) =", 53).num(s.BOXMOISTINDEX, 7, 2).endl();
-  label(out, "Mean annual precipitation (PRCP) =", 51).num(s.PRECIPSUM, 6, 0).text(" mm").endl();
-  label(out, "Maximum average monthly precipitation (PMAX) =", 51).num(s.MAXPRECIP, 6, 0).text(" mm").endl();
-  label(out, "Minimum average monthly precipitation (PMIN) =", 51).num(s.MINPRECIP, 6, 0).text(" mm").endl();
-  out.text("Mean precipitation of the warmest month (PMTMAX) = ").num(s.MAXTEMPPRECIP, 6, 0).text(" mm").endl();
+  out.label("Mean temperature of the warmest month (TMAX) =", 52).num(in.MAXAVGTEMP, 7, 1).text(" degrees C").endl();
+  out.label("Mean temperature of the coolest month (TMIN) =", 52).num(in.MINAVGTEMP, 7, 1).text(" degrees C").endl();
+  out.label("Annual temperature range (DTY) =", 52).num(in.AVGTEMPRANGE, 7, 1).text(" degrees C").endl();
+  out.label("Mean annual potential evapotranspiration =", 51).num(in.CWTPOTEVAP, 6, 0).text(" mm").endl();
+  out.label("Box moisture index (MI) =", 53).num(r.BOXMOISTINDEX, 7, 2).endl();
+  out.label("Mean annual precipitation (PRCP) =", 51).num(in.PRECIPSUM, 6, 0).text(" mm").endl();
+  out.label("Maximum average monthly precipitation (PMAX) =", 51).num(in.MAXPRECIP, 6, 0).text(" mm").endl();
+  out.label("Minimum average monthly precipitation (PMIN) =", 51).num(in.MINPRECIP, 6, 0).text(" mm").endl();
+  out.text("Mean precipitation of the warmest month (PMTMAX) = ").num(in.MAXTEMPPRECIP, 6, 0).text(" mm").endl();
   out.blank();
   out.line("Possible ECOSIEVE model vegetation types are: ");
   out.blank();
   out.line("Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ");
   out.line("---  -------------------------------------  ---  ------  ----");
-  for (int i = 0; i < listing.count; ++i) {
-    const EcosieveListing::Row& row = listing.rows[static_cast<std::size_t>(i)];
+  for (int i = 0; i < r.listing.count; ++i) {
+    const EcosieveListing::Row& row = r.listing.rows[static_cast<std::size_t>(i)];
     const BoxForm& form = kBoxForms[static_cast<std::size_t>(row.form - 1)];
     out.integer(i + 1, 3).text("  ");
-    label(out, form.name, kBoxNameWidth).text("  ").num(form.dom, 3, 1).text("  ");
-    out.text(LimitingVariableName(row.limVar)).text("  ").num(row.minFit, 4, 2).endl();
+    out.label(form.name, kBoxNameWidth).text("  ").num(form.dom, 3, 1).text("  ");
+    out.text(ecosieve::LimitingVariableName(row.limVar)).text("  ").num(row.minFit, 4, 2).endl();
   }
   out.blank();
-  if (s.BOXMOISTINDEX < 0.9) {
+  if (r.BOXMOISTINDEX < 0.9) {
     out.line("MI values less than 0.90, site is in arid or semiarid");
     out.line("climate.  Closed forest types not likely to be dominant.");
     out.line("Other vegetation types, such as grassland or shrubland");

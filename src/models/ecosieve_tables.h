@@ -10,6 +10,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/tables.h"
+
 namespace orvalis {
 
 // The eight climate variables, numbered 1..8 in the order of the limit columns.
@@ -28,7 +30,7 @@ struct BoxLimit {
 };
 
 struct BoxForm {
-  const char* name;  // printed padded to kBoxNameWidth characters
+  ClassText name;  // printed padded to kBoxNameWidth characters
   double dom;        // dominance class, printed only
   std::array<BoxLimit, kBoxVariables> limits;  // limits[y - 1] for variable y
 };
@@ -142,7 +144,7 @@ static_assert(kBoxForms.size() == 93);
 
 constexpr bool boxFormsWellFormed() {
   for (const BoxForm& f : kBoxForms) {
-    if (std::string_view(f.name).size() > static_cast<std::size_t>(kBoxNameWidth)) return false;
+    if (f.name.size() > static_cast<std::size_t>(kBoxNameWidth)) return false;
     // the range fitness divides by the width of a two-sided limit
     for (const BoxLimit& l : f.limits)
       if (l.lo >= kAbsentBelow && l.up >= kAbsentBelow && !(l.up > l.lo)) return false;

@@ -4,9 +4,10 @@
 #include <cassert>
 #include <cmath>
 
+#include <string>
+
 #include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
 #include "models/holdridge_tables.h"
 
 namespace orvalis {
@@ -23,17 +24,15 @@ namespace {
 // same stand-in, so the ratio stays finite whatever the warmth.
 constexpr double kHoldridgeDryYear = 0.001;
 
-void progress(const State& s, ProgressLog& log, std::string_view line) {
-  if (!s.BATCH_MODE) log.addProgress(line);
-}
-
 }  // namespace
 
-double HoldridgeRatio(double avgPotEvap, double precipSum) {
+namespace holdridge {
+
+double Ratio(double avgPotEvap, double precipSum) {
   return avgPotEvap / (std::fabs(precipSum) < kHoldridgeDryYear ? kHoldridgeDryYear : precipSum);
 }
 
-const HoldridgeRegion& HoldridgeRegionOf(double avgBioTemp, double minAbsTemp) {
+const HoldridgeRegion& RegionOf(double avgBioTemp, double minAbsTemp) {
   for (const HoldridgeRegion& row : kHoldridgeRegions) {
     if (!(avgBioTemp > row.biotempAbove)) continue;
     if (row.frost == HoldridgeFrost::Frost && !(minAbsTemp < 0.0)) continue;
@@ -43,13 +42,13 @@ const HoldridgeRegion& HoldridgeRegionOf(double avgBioTemp, double minAbsTemp) {
   return kHoldridgeRegions.back();
 }
 
-std::string_view HoldridgeProvinceOf(double ratio) {
+ClassText ProvinceOf(double ratio) {
   for (const HoldridgeProvince& row : kHoldridgeProvinces)
     if (ratio > row.ratioAbove) return row.province;
   return kHoldridgeProvinces.back().province;
 }
 
-std::string_view HoldridgeVegetationOf(double precipSum, std::string_view province, std::string_view region) {
+ClassText VegetationOf(double precipSum, ClassText province, ClassText region) {
   // The band: the first whose upper bound is not below the precipitation.
   auto row = std::find_if(kHoldridgeVegetation.begin(), kHoldridgeVegetation.end(),
                           [&](const HoldridgeVegetation& v) { return precipSum <= v.precipUpTo; });
@@ -62,43 +61,51 @@ std::string_view HoldridgeVegetationOf(double precipSum, std::string_view provin
   return row->otherRegion;
 }
 
-void Holdridge(State& s, ReportFile& out, ProgressLog& log) {
-  s.BIOTEMP = 0;
-  s.AVGBIOTEMP = 0;
-  progress(s, log, " ");
-  progress(s, log, "Obtaining input parameters for Holdridge Life Zone classification for site:");
-  progress(s, log, s.SITENAME + ".");
+}  // namespace holdridge
 
-  // Months below freezing add nothing; there is no upper limit.
+HoldridgeResult Holdridge(const HoldridgeInput& in) {
+  using namespace holdridge;
+  HoldridgeResult r;
+  // Biotemperature: months below freezing add nothing; there is no upper limit.
   for (int m = 1; m <= 12; ++m)
-    if (s.MT[m] >= 0.0) s.BIOTEMP += s.MT[m];
-  s.AVGBIOTEMP = s.BIOTEMP / 12.0;
-  s.AVGPOTEVAP = kHoldridgePetPerDegree * s.AVGBIOTEMP;
-  s.PEMPRRAT = HoldridgeRatio(s.AVGPOTEVAP, s.PRECIPSUM);
+    if (in.MT[m] >= 0.0) r.BIOTEMP += in.MT[m];
+  r.AVGBIOTEMP = r.BIOTEMP / 12.0;
+  r.AVGPOTEVAP = kHoldridgePetPerDegree * r.AVGBIOTEMP;
+  r.PEMPRRAT = Ratio(r.AVGPOTEVAP, in.PRECIPSUM);
 
-  progress(s, log, "Beginning of latitude and altitude classification");
-  const HoldridgeRegion& region = HoldridgeRegionOf(s.AVGBIOTEMP, s.MINABSTEMP);
-  s.HLATREGION = region.region;
-  s.HALTBELT = region.belt;
+  // The latitudinal region and altitudinal belt, the humidity province, then
+  // the life zone.
+  const HoldridgeRegion& region = RegionOf(r.AVGBIOTEMP, in.MINABSTEMP);
+  r.HLATREGION = region.region;
+  r.HALTBELT = region.belt;
+  r.HUMIDPROVINCE = ProvinceOf(r.PEMPRRAT);
+  r.HVEGTYPE = VegetationOf(in.PRECIPSUM, r.HUMIDPROVINCE, r.HLATREGION);
+  return r;
+}
 
-  progress(s, log, "Beginning of humidity province classification");
-  s.HUMIDPROVINCE = HoldridgeProvinceOf(s.PEMPRRAT);
+void LogHoldridge(ProgressLog& log, std::string_view siteName, const HoldridgeInput&, const HoldridgeResult&) {
+  log.addProgress(" ");
+  log.addProgress("Obtaining input parameters for Holdridge Life Zone classification for site:");
+  log.addProgress(std::string(siteName) + ".");
+  log.addProgress("Beginning of latitude and altitude classification");
+  log.addProgress("Beginning of humidity province classification");
+  log.addProgress("Beginning of vegetation classification");
+}
 
-  progress(s, log, "Beginning of vegetation classification");
-  s.HVEGTYPE = HoldridgeVegetationOf(s.PRECIPSUM, s.HUMIDPROVINCE, s.HLATREGION);
-
+void WriteHoldridge(ReportFile& out, const HoldridgeInput& in, const HoldridgeResult& r) {
+  constexpr std::size_t kLabel = 51;
   out.reopen();
   out.sectionHeader("RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ");
-  out.text("Mean annual precipitation =                        ").num(s.PRECIPSUM, 6, 0).text(" mm").endl();
-  out.text("Mean annual biotemperature =                       ").num(s.AVGBIOTEMP, 6, 0).text(" degrees C").endl();
-  out.text("Mean annual potential evapotranspiration =         ").num(s.AVGPOTEVAP, 6, 0).text(" mm").endl();
-  out.text("Potential evapotranspiration/precipitation ratio =   ").num(s.PEMPRRAT, 6, 2).endl();
+  out.label("Mean annual precipitation =", kLabel).num(in.PRECIPSUM, 6, 0).text(" mm").endl();
+  out.label("Mean annual biotemperature =", kLabel).num(r.AVGBIOTEMP, 6, 0).text(" degrees C").endl();
+  out.label("Mean annual potential evapotranspiration =", kLabel).num(r.AVGPOTEVAP, 6, 0).text(" mm").endl();
+  out.label("Potential evapotranspiration/precipitation ratio =", kLabel + 2).num(r.PEMPRRAT, 6, 2).endl();
   out.blank();
-  out.text("Latitudinal region: ").text(s.HLATREGION).endl();
-  out.text("Altitudinal belt: ").text(s.HALTBELT).endl();
-  out.text("Humidity province: ").text(s.HUMIDPROVINCE).endl();
+  out.text("Latitudinal region: ").text(r.HLATREGION).endl();
+  out.text("Altitudinal belt: ").text(r.HALTBELT).endl();
+  out.text("Humidity province: ").text(r.HUMIDPROVINCE).endl();
   out.blank();
-  out.text("Vegetation type: ").text(s.HVEGTYPE).endl();
+  out.text("Vegetation type: ").text(r.HVEGTYPE).endl();
   out.reopen();
 }
 

@@ -8,8 +8,8 @@
 // of his hexagons carry the names of all of them ("Wet Forest/Rain Forest").
 
 #include <array>
-#include <limits>
-#include <string_view>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
@@ -22,8 +22,8 @@ enum class HoldridgeFrost { Any, Frost, FrostFree };
 struct HoldridgeRegion {
   double biotempAbove;  // AVGBIOTEMP above this, degrees C
   HoldridgeFrost frost;
-  std::string_view region;
-  std::string_view belt;
+  ClassText region;
+  ClassText belt;
 };
 
 // The first row that holds decides.
@@ -34,13 +34,13 @@ inline constexpr std::array<HoldridgeRegion, 7> kHoldridgeRegions{{
     {6.0, HoldridgeFrost::Any, "Cool Temperate", "Montane"},
     {3.0, HoldridgeFrost::Any, "Boreal", "Subalpine"},
     {1.5, HoldridgeFrost::Any, "Subpolar", "Alpine"},
-    {-std::numeric_limits<double>::infinity(), HoldridgeFrost::Any, "Polar", "Nival"},
+    {kNoLowerBound, HoldridgeFrost::Any, "Polar", "Nival"},
 }};
 static_assert(kHoldridgeRegions.back().region == "Polar");  // the list is complete
 
 struct HoldridgeProvince {
   double ratioAbove;  // PEMPRRAT above this
-  std::string_view province;
+  ClassText province;
 };
 
 // The bounds halve from row to row; the first row that holds decides.
@@ -57,25 +57,24 @@ inline constexpr std::array<HoldridgeProvince, 13> kHoldridgeProvinces{{
     {0.125, "Superhumid"},
     {0.0625, "Semisaturated"},
     {0.03125, "Subsaturated"},
-    {-std::numeric_limits<double>::infinity(), "Saturated"},
+    {kNoLowerBound, "Saturated"},
 }};
 static_assert(kHoldridgeProvinces.back().province == "Saturated");  // the list is complete
 
 struct HoldridgeRegionVegetation {
-  std::string_view region;
-  std::string_view vegetation;
+  ClassText region;
+  ClassText vegetation;
 };
 
 // One province of one precipitation band. A row with an empty province holds
 // the band's vegetation for every province that has no row of its own.
 struct HoldridgeVegetation {
   double precipUpTo;  // upper bound of the band, mm, itself included
-  std::string_view province;
+  ClassText province;
   std::array<HoldridgeRegionVegetation, 3> byRegion;  // unused places have an empty region
-  std::string_view otherRegion;
+  ClassText otherRegion;
 };
 
-inline constexpr double kHoldridgeNoUpperBound = std::numeric_limits<double>::infinity();
 
 // The superhumid cells of the bands from 500 to 8000 mm that the published
 // tables leave without a name for some regions are filled from the cells
@@ -177,12 +176,12 @@ inline constexpr std::array<HoldridgeVegetation, 49> kHoldridgeVegetation{{
      "Wet Forest/Rain Forest"},  // open cells: Subtropical (named here), Tropical
     {8000, "", {}, "Wet Forest/Rain Forest"},
     // Band above 8000 mm.
-    {kHoldridgeNoUpperBound, "Perhumid", {}, "Wet Forest/Rain Forest"},
-    {kHoldridgeNoUpperBound, "", {}, "Rain Forest"},
+    {kNoUpperBound, "Perhumid", {}, "Wet Forest/Rain Forest"},
+    {kNoUpperBound, "", {}, "Rain Forest"},
 }};
 // Every row is filled (a short list would leave value-initialised rows at the
 // end) and every band ends with its row for any other province.
-static_assert(kHoldridgeVegetation.back().precipUpTo == kHoldridgeNoUpperBound &&
+static_assert(kHoldridgeVegetation.back().precipUpTo == kNoUpperBound &&
               kHoldridgeVegetation.back().province.empty() && !kHoldridgeVegetation.back().otherRegion.empty());
 
 }  // namespace orvalis

@@ -1,18 +1,21 @@
 #include "models/koeppen.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
 #include "models/koeppen_tables.h"
 
 namespace orvalis {
 
-double KoeppenRoundTenth(double value) {
+namespace koeppen {
+
+double RoundTenth(double value) {
   const double tenths = value * 10.0;
   double whole = std::floor(tenths);
   const double fraction = tenths - whole;
@@ -20,32 +23,99 @@ double KoeppenRoundTenth(double value) {
   return whole / 10.0;
 }
 
-KoeppenShares KoeppenSeasonShares(const State& s) {
+Shares SeasonShares(double coolSeason, double warmSeason, double precipSum) {
   // A year without any precipitation has no wetter half: every month holds the
   // same (nothing), which is the evenly distributed case, so each half-year
   // gets half of it. This keeps the original border at 2 (T + 7), the modified
   // border at its even-distribution value 2.4 T + 32, and the report line
   // "evenly distributed", instead of dividing by zero.
-  if (s.PRECIPSUM == 0.0) return {0.5, 0.5};
-  return {s.COOLSEASPRECIP / s.PRECIPSUM, s.WARMSEASPRECIP / s.PRECIPSUM};
+  if (precipSum == 0.0) return {0.5, 0.5};
+  return {coolSeason / precipSum, warmSeason / precipSum};
 }
 
-double KoeppenOriginalBorder(double avgTemp, KoeppenShares f) {
+double OriginalBorder(double avgTemp, Shares f) {
   const KoeppenOriginalBorderCoefficients& b = kKoeppenOriginalBorder;
   double offset = b.evenOffset;
   if (f.cool >= kKoeppenSeasonShare)
     offset = b.winterOffset;
   else if (f.warm >= kKoeppenSeasonShare)
     offset = b.summerOffset;
-  return KoeppenRoundTenth(b.factor * (avgTemp + offset));
+  return RoundTenth(b.factor * (avgTemp + offset));
 }
 
-double KoeppenModifiedBorder(double avgTemp, double coolShare) {
+double ModifiedBorder(double avgTemp, double coolShare) {
   const KoeppenModifiedBorderCoefficients& b = kKoeppenModifiedBorder;
-  return KoeppenRoundTenth(b.tempFactor * avgTemp - b.coolShareFactor * coolShare + b.intercept);
+  return RoundTenth(b.tempFactor * avgTemp - b.coolShareFactor * coolShare + b.intercept);
 }
 
 namespace {
+
+// The second letter of a C or D climate: a dry summer (s), a dry winter (w) or
+// no dry season (f). Near the equator the half-years tell the seasons apart;
+// farther out the three summer and winter months do.
+char precipitationLetter(const TreeInput& in) {
+  if (std::fabs(in.LAT) <= kKoeppenTropicsLat) {
+    const Shares f = SeasonShares(in.COOLSEASPRECIP, in.WARMSEASPRECIP, in.PRECIPSUM);
+    if (f.cool >= kKoeppenSeasonShare) return 's';
+    if (f.warm >= kKoeppenSeasonShare) return 'w';
+    return 'f';
+  }
+  if (in.WINMAXPRECIP / in.SUMMINPRECIP > kKoeppenDrySummerRatio && in.SUMMINPRECIP < kKoeppenDrySummerMax)
+    return 's';
+  if (in.SUMMAXPRECIP / in.WINMINPRECIP > kKoeppenDryWinterRatio) return 'w';
+  return 'f';
+}
+
+// The third letter: the warmth of the summer, or a severe winter.
+char temperatureLetter(const TreeInput& in, bool groupC) {
+  if (in.MAXAVGTEMP > kKoeppenHotSummer) return 'a';
+  if (in.WARMCOUNT >= kKoeppenWarmSummerMonths) return 'b';
+  if (groupC) return 'c';
+  return in.MINAVGTEMP > kKoeppenSevereWinter ? 'c' : 'd';
+}
+
+const KoeppenClass& classOf(std::string_view code) {
+  const auto row = std::find_if(kKoeppenClasses.begin(), kKoeppenClasses.end(),
+                                [&](const KoeppenClass& c) { return c.code == code; });
+  assert(row != kKoeppenClasses.end() && "the tree only yields codes of the class table");
+  return *row;
+}
+
+}  // namespace
+
+ClassText Classify(const TreeInput& in, const KoeppenMethod& method, double border) {
+  // Polar climates need no precipitation.
+  if (in.MAXAVGTEMP <= kKoeppenFrostMax) return classOf("EF").code;
+  if (in.MAXAVGTEMP <= method.EDCUT) return classOf("ET").code;
+  if (!in.precipProvided) return {};
+
+  // Dry climates: the year's precipitation at or below the border.
+  std::array<char, 3> code{};
+  const double annualCm = in.PRECIPSUM / 10.0;
+  if (annualCm <= border) {
+    code = {'B', annualCm <= kKoeppenDesertShare * border ? 'W' : 'S', in.AVGTEMP > kKoeppenHotDryMean ? 'h' : 'k'};
+    return classOf(std::string_view(code.data(), 3)).code;
+  }
+  // Tropical climates: no month below the method's cutoff.
+  if (in.MINAVGTEMP > method.ACCUT) {
+    if (in.MINPRECIP > method.PRECIPCUT) return classOf("Af").code;
+    if (method.allowsAm && in.PRECIPSUM > kKoeppenAmMinAnnual &&
+        in.PRECIPSUM > kKoeppenAmIntercept - kKoeppenAmSlope * in.MINPRECIP)
+      return classOf("Am").code;
+    if (in.WARMSEASPRECIP < in.COOLSEASPRECIP) return classOf("As").code;
+    return classOf("Aw").code;
+  }
+  // Mild (C) and snowy-forest (D) climates.
+  const bool groupC = in.MINAVGTEMP > method.CDCUT;
+  code = {groupC ? 'C' : 'D', precipitationLetter(in), temperatureLetter(in, groupC)};
+  return classOf(std::string_view(code.data(), 3)).code;
+}
+
+}  // namespace koeppen
+
+namespace {
+
+using namespace koeppen;
 
 struct HalfYears {
   int cool[6];  // the middle three are winter
@@ -79,78 +149,42 @@ double sum(const Monthly& mpr, const int* months, int count) {
 // tests of the tree never divide by zero.
 double nonZero(double extreme) { return extreme == 0.0 ? kKoeppenZeroExtreme : extreme; }
 
-void seasonalParameters(State& s) {
-  const HalfYears& h = s.LAT >= 0 ? kNorthern : kSouthern;
-  const Extremes cool = extremes(s.MPR, h.cool, 6);
-  const Extremes winter = extremes(s.MPR, h.cool + 2, 3);
-  const Extremes warm = extremes(s.MPR, h.warm, 6);
-  const Extremes summer = extremes(s.MPR, h.warm + 2, 3);
-  s.COOLMAXPRECIP = nonZero(cool.max);
-  s.COOLMINPRECIP = nonZero(cool.min);
-  s.WINMAXPRECIP = nonZero(winter.max);
-  s.WINMINPRECIP = nonZero(winter.min);
-  s.WARMMAXPRECIP = nonZero(warm.max);
-  s.WARMMINPRECIP = nonZero(warm.min);
-  s.SUMMAXPRECIP = nonZero(summer.max);
-  s.SUMMINPRECIP = nonZero(summer.min);
+// The seasons of the precipitation and the two dry-climate borders.
+void seasonalParameters(const KoeppenInput& in, KoeppenResult& r) {
+  const HalfYears& h = in.LAT >= 0 ? kNorthern : kSouthern;
+  const Extremes cool = extremes(in.MPR, h.cool, 6);
+  const Extremes winter = extremes(in.MPR, h.cool + 2, 3);
+  const Extremes warm = extremes(in.MPR, h.warm, 6);
+  const Extremes summer = extremes(in.MPR, h.warm + 2, 3);
+  r.COOLMAXPRECIP = nonZero(cool.max);
+  r.COOLMINPRECIP = nonZero(cool.min);
+  r.WINMAXPRECIP = nonZero(winter.max);
+  r.WINMINPRECIP = nonZero(winter.min);
+  r.WARMMAXPRECIP = nonZero(warm.max);
+  r.WARMMINPRECIP = nonZero(warm.min);
+  r.SUMMAXPRECIP = nonZero(summer.max);
+  r.SUMMINPRECIP = nonZero(summer.min);
 
-  s.COOLSEASPRECIP = sum(s.MPR, h.cool, 6);
-  s.WARMSEASPRECIP = sum(s.MPR, h.warm, 6);
-  s.WINPRECIP = sum(s.MPR, h.cool + 2, 3);
-  s.SUMPRECIP = sum(s.MPR, h.warm + 2, 3);
+  r.COOLSEASPRECIP = sum(in.MPR, h.cool, 6);
+  r.WARMSEASPRECIP = sum(in.MPR, h.warm, 6);
+  r.WINPRECIP = sum(in.MPR, h.cool + 2, 3);
+  r.SUMPRECIP = sum(in.MPR, h.warm + 2, 3);
 
-  const KoeppenShares f = KoeppenSeasonShares(s);
-  s.OLDPRECIPLINE = KoeppenOriginalBorder(s.AVGTEMP, f);
-  s.NEWPRECIPLINE = KoeppenModifiedBorder(s.AVGTEMP, f.cool);
+  const Shares f = SeasonShares(r.COOLSEASPRECIP, r.WARMSEASPRECIP, in.PRECIPSUM);
+  r.OLDPRECIPLINE = OriginalBorder(in.AVGTEMP, f);
+  r.NEWPRECIPLINE = ModifiedBorder(in.AVGTEMP, f.cool);
 }
 
-char precipitationLetter(const State& s) {
-  if (std::fabs(s.LAT) <= kKoeppenTropicsLat) {
-    const KoeppenShares f = KoeppenSeasonShares(s);
-    if (f.cool >= kKoeppenSeasonShare) return 's';
-    if (f.warm >= kKoeppenSeasonShare) return 'w';
-    return 'f';
-  }
-  if (s.WINMAXPRECIP / s.SUMMINPRECIP > kKoeppenDrySummerRatio && s.SUMMINPRECIP < kKoeppenDrySummerMax) return 's';
-  if (s.SUMMAXPRECIP / s.WINMINPRECIP > kKoeppenDryWinterRatio) return 'w';
-  return 'f';
-}
-
-char temperatureLetter(const State& s, bool groupC) {
-  if (s.MAXAVGTEMP > kKoeppenHotSummer) return 'a';
-  if (s.WARMCOUNT >= kKoeppenWarmSummerMonths) return 'b';
-  if (groupC) return 'c';
-  return s.MINAVGTEMP > kKoeppenSevereWinter ? 'c' : 'd';
-}
-
-void setClass(const std::string& code, std::string& cls, std::string& name, std::string& vegetation) {
-  const auto row = std::find_if(kKoeppenClasses.begin(), kKoeppenClasses.end(),
-                                [&](const KoeppenClass& c) { return c.code == code; });
-  assert(row != kKoeppenClasses.end() && "the tree only yields codes of the class table");
-  cls = code;
-  name = row->climateName;
-  vegetation = row->vegetation;
-}
-
-void progress(const State& s, ProgressLog& log, std::string_view line) {
-  if (!s.BATCH_MODE) log.addProgress(line);
-}
-
-// One method's result, or false when it assigns no class; the method's texts
-// are then left as the previous site left them.
-bool classifyAndName(State& s, ProgressLog& log, const KoeppenMethod& method, double border, std::string& cls,
-                     std::string& name, std::string& vegetation) {
-  s.EDCUT = method.EDCUT;
-  s.ACCUT = method.ACCUT;
-  s.CDCUT = method.CDCUT;
-  s.PRECIPCUT = method.PRECIPCUT;
-  const std::string code = KoeppenClassify(s, method.allowsAm, border);
-  if (code.empty()) {
-    progress(s, log, " ");
-    progress(s, log, "Insufficient data for Koeppen classification.");
-    return false;
-  }
-  setClass(code, cls, name, vegetation);
+// One method's class with its names; false, with the texts left as they were,
+// when it assigns none.
+bool classifyAndName(const TreeInput& tree, const KoeppenMethod& method, double border, ClassText& cls,
+                     ClassText& name, ClassText& vegetation) {
+  const ClassText code = Classify(tree, method, border);
+  if (code.empty()) return false;
+  const KoeppenClass& row = classOf(code);
+  cls = row.code;
+  name = row.climateName;
+  vegetation = row.vegetation;
   return true;
 }
 
@@ -159,128 +193,116 @@ void averagesLine(ReportFile& out, double mean, double maximum, double minimum) 
   out.text(" cm; Minimum = ").num(minimum / 10.0, 6, 1).text(" cm").endl();
 }
 
-void classLines(ReportFile& out, std::string_view label, const std::string& cls, const std::string& name,
-                const std::string& vegetation) {
-  std::string code;
-  if (cls.size() < 4) code.assign(4 - cls.size(), ' ');
-  code += cls;
-  out.text(label).text(code).endl();
+void classLines(ReportFile& out, std::string_view label, ClassText cls, ClassText name, ClassText vegetation) {
+  out.text(label);
+  if (cls.size() < 4) out.label("", 4 - cls.size());
+  out.text(cls).endl();
   out.text("i.e., a ").text(name).endl();
   out.blank();
   out.line("The dominant vegetation type is: ");
   out.line(vegetation);
 }
 
-void originalBlock(State& s, ReportFile& out) {
-  const bool precip = !notProvided(s.PRECIPDATA);
+void originalBlock(ReportFile& out, const KoeppenInput& in, const KoeppenResult& r) {
   out.sectionHeader("RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ");
-  if (precip)
-    out.text("Mean annual precipitation =           ").num(s.PRECIPSUM / 10.0, 6, 1).text(" cm").endl();
+  if (in.precipProvided)
+    out.label("Mean annual precipitation =", 38).num(in.PRECIPSUM / 10.0, 6, 1).text(" cm").endl();
   else
     out.line("No precipitation data available.");
-  out.text("Mean annual temperature =             ").num(s.AVGTEMP, 6, 1).text(" degrees C").endl();
-  out.text("Maximum average monthly temperature = ").num(s.MAXAVGTEMP, 6, 1).text(" degrees C").endl();
-  out.text("Minimum average monthly temperature = ").num(s.MINAVGTEMP, 6, 1).text(" degrees C").endl();
+  out.label("Mean annual temperature =", 38).num(in.AVGTEMP, 6, 1).text(" degrees C").endl();
+  out.label("Maximum average monthly temperature =", 38).num(in.MAXAVGTEMP, 6, 1).text(" degrees C").endl();
+  out.label("Minimum average monthly temperature =", 38).num(in.MINAVGTEMP, 6, 1).text(" degrees C").endl();
   out.blank();
-  if (precip) {
-    // Near the equator the half-years tell the seasons apart; farther out the
-    // three summer and winter months do.
-    if (std::fabs(s.LAT) <= kKoeppenTropicsLat) {
+  if (in.precipProvided) {
+    if (std::fabs(in.LAT) <= kKoeppenTropicsLat) {
       out.line("Warm season precipitation averages: ");
-      averagesLine(out, s.WARMSEASPRECIP, s.WARMMAXPRECIP, s.WARMMINPRECIP);
+      averagesLine(out, r.WARMSEASPRECIP, r.WARMMAXPRECIP, r.WARMMINPRECIP);
       out.blank();
       out.line("Cool season precipitation averages: ");
-      averagesLine(out, s.COOLSEASPRECIP, s.COOLMAXPRECIP, s.COOLMINPRECIP);
+      averagesLine(out, r.COOLSEASPRECIP, r.COOLMAXPRECIP, r.COOLMINPRECIP);
     } else {
       out.line("Summer precipitation averages: ");
-      averagesLine(out, s.SUMPRECIP, s.SUMMAXPRECIP, s.SUMMINPRECIP);
+      averagesLine(out, r.SUMPRECIP, r.SUMMAXPRECIP, r.SUMMINPRECIP);
       out.blank();
       out.line("Winter precipitation averages: ");
-      averagesLine(out, s.WINPRECIP, s.WINMAXPRECIP, s.WINMINPRECIP);
+      averagesLine(out, r.WINPRECIP, r.WINMAXPRECIP, r.WINMINPRECIP);
     }
     out.blank();
     out.line("Border between humid and arid climates (original method): ");
-    const KoeppenShares f = KoeppenSeasonShares(s);
+    const Shares f = SeasonShares(r.COOLSEASPRECIP, r.WARMSEASPRECIP, in.PRECIPSUM);
     if (f.cool >= kKoeppenSeasonShare)
       out.line("Region has winter precipitation maximum.");
     else if (f.warm >= kKoeppenSeasonShare)
       out.line("Region has summer precipitation maximum.");
     else
       out.line("Region has evenly distributed precipitation.");
-    out.text("B climate cutoff value = ").num(s.OLDPRECIPLINE, 6, 1).text(" cm per year").endl();
+    out.text("B climate cutoff value = ").num(r.OLDPRECIPLINE, 6, 1).text(" cm per year").endl();
     out.blank();
   }
-  if (!precip && s.MAXAVGTEMP > kKoeppenOriginal.EDCUT) {
+  if (!in.precipProvided && in.MAXAVGTEMP > kKoeppenOriginal.EDCUT) {
     out.line("The minimum data requirements for the original Koeppen classification");
     out.line("are not available for this site.");
   } else {
-    classLines(out, "The Koeppen climate classification (original method) is: ", s.KGCLASS1, s.KGCLIMNAME1,
-               s.KGVEGTYPE1);
+    classLines(out, "The Koeppen climate classification (original method) is: ", r.KGCLASS1, r.KGCLIMNAME1,
+               r.KGVEGTYPE1);
   }
 }
 
-void modifiedBlock(State& s, ReportFile& out) {
+void modifiedBlock(ReportFile& out, const KoeppenInput& in, const KoeppenResult& r) {
   out.blank();
-  if (!notProvided(s.PRECIPDATA)) {
+  if (in.precipProvided) {
     out.line("Boundary between humid and arid climates (modified method): ");
-    out.text("B climate cutoff value = ").num(s.NEWPRECIPLINE, 6, 1).text(" cm per year").endl();
+    out.text("B climate cutoff value = ").num(r.NEWPRECIPLINE, 6, 1).text(" cm per year").endl();
     out.blank();
   }
-  classLines(out, "The Koeppen climate classification (modified method) is: ", s.KGCLASS2, s.KGCLIMNAME2,
-             s.KGVEGTYPE2);
+  // A modified method that assigned no class shows the texts it kept.
+  classLines(out, "The Koeppen climate classification (modified method) is: ", r.KGCLASS2, r.KGCLIMNAME2,
+             r.KGVEGTYPE2);
 }
 
 }  // namespace
 
-std::string KoeppenClassify(const State& s, bool allowsAm, double border) {
-  if (s.MAXAVGTEMP <= kKoeppenFrostMax) return "EF";
-  if (s.MAXAVGTEMP <= s.EDCUT) return "ET";
-  if (notProvided(s.PRECIPDATA)) return {};
-
-  const double annualCm = s.PRECIPSUM / 10.0;
-  if (annualCm <= border) {
-    std::string code = "B";
-    code += annualCm <= kKoeppenDesertShare * border ? 'W' : 'S';
-    code += s.AVGTEMP > kKoeppenHotDryMean ? 'h' : 'k';
-    return code;
-  }
-  if (s.MINAVGTEMP > s.ACCUT) {
-    if (s.MINPRECIP > s.PRECIPCUT) return "Af";
-    if (allowsAm && s.PRECIPSUM > kKoeppenAmMinAnnual &&
-        s.PRECIPSUM > kKoeppenAmIntercept - kKoeppenAmSlope * s.MINPRECIP)
-      return "Am";
-    if (s.WARMSEASPRECIP < s.COOLSEASPRECIP) return "As";
-    return "Aw";
-  }
-  const bool groupC = s.MINAVGTEMP > s.CDCUT;
-  std::string code(1, groupC ? 'C' : 'D');
-  code += precipitationLetter(s);
-  code += temperatureLetter(s, groupC);
-  return code;
+KoeppenResult Koeppen(const KoeppenInput& in) {
+  KoeppenResult r = in.previous;
+  // Without precipitation the seasons and borders keep what the previous site
+  // left; only the polar classes can be assigned then.
+  if (in.precipProvided) seasonalParameters(in, r);
+  const TreeInput tree{in.LAT,           in.precipProvided, in.PRECIPSUM,     in.AVGTEMP,      in.MAXAVGTEMP,
+                       in.MINAVGTEMP,    in.MINPRECIP,      in.WARMCOUNT,     r.COOLSEASPRECIP, r.WARMSEASPRECIP,
+                       r.WINMAXPRECIP,   r.WINMINPRECIP,    r.SUMMAXPRECIP,   r.SUMMINPRECIP};
+  r.originalAssigned =
+      classifyAndName(tree, kKoeppenOriginal, r.OLDPRECIPLINE, r.KGCLASS1, r.KGCLIMNAME1, r.KGVEGTYPE1);
+  r.modifiedAssigned =
+      classifyAndName(tree, kKoeppenModified, r.NEWPRECIPLINE, r.KGCLASS2, r.KGCLIMNAME2, r.KGVEGTYPE2);
+  r.EDCUT = kKoeppenModified.EDCUT;
+  r.ACCUT = kKoeppenModified.ACCUT;
+  r.CDCUT = kKoeppenModified.CDCUT;
+  r.PRECIPCUT = kKoeppenModified.PRECIPCUT;
+  return r;
 }
 
-void Koeppen(State& s, ReportFile& out, ProgressLog& log) {
-  progress(s, log, " ");
-  progress(s, log, "Koeppen climate classification begins for site:");
-  progress(s, log, s.SITENAME + ".");
-  progress(s, log, " ");
-  progress(s, log, "Now calculating Koeppen seasonal parameters.");
-  // Without precipitation the seasonal parameters and borders keep what the
-  // previous site left; only the polar classes can be assigned then.
-  if (!notProvided(s.PRECIPDATA)) seasonalParameters(s);
+void LogKoeppen(ProgressLog& log, std::string_view siteName, const KoeppenInput&, const KoeppenResult& r) {
+  log.addProgress(" ");
+  log.addProgress("Koeppen climate classification begins for site:");
+  log.addProgress(std::string(siteName) + ".");
+  log.addProgress(" ");
+  log.addProgress("Now calculating Koeppen seasonal parameters.");
+  const std::pair<const char*, bool> methods[] = {{"original", r.originalAssigned}, {"modified", r.modifiedAssigned}};
+  for (const auto& [method, assigned] : methods) {
+    log.addProgress(" ");
+    log.addProgress(std::string("Classifying by ") + method + " Koeppen method.");
+    if (assigned) continue;
+    log.addProgress(" ");
+    log.addProgress("Insufficient data for Koeppen classification.");
+  }
+}
 
-  progress(s, log, " ");
-  progress(s, log, "Classifying by original Koeppen method.");
-  classifyAndName(s, log, kKoeppenOriginal, s.OLDPRECIPLINE, s.KGCLASS1, s.KGCLIMNAME1, s.KGVEGTYPE1);
+void WriteKoeppen(ReportFile& out, const KoeppenInput& in, const KoeppenResult& r) {
   out.reopen();
-  originalBlock(s, out);
+  originalBlock(out, in, r);
   out.reopen();
-
-  progress(s, log, " ");
-  progress(s, log, "Classifying by modified Koeppen method.");
-  classifyAndName(s, log, kKoeppenModified, s.NEWPRECIPLINE, s.KGCLASS2, s.KGCLIMNAME2, s.KGVEGTYPE2);
   out.reopen();
-  modifiedBlock(s, out);
+  modifiedBlock(out, in, r);
   out.reopen();
 }
 

@@ -9,14 +9,15 @@
 // names follow H. Walter's zonobiomes ("Vegetation of the Earth").
 
 #include <array>
-#include <string_view>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
 struct KoeppenClass {
-  std::string_view code;
-  std::string_view climateName;
-  std::string_view vegetation;
+  ClassText code;
+  ClassText climateName;
+  ClassText vegetation;
 };
 
 inline constexpr std::array<KoeppenClass, 31> kKoeppenClasses{{

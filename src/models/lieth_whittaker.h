@@ -1,26 +1,27 @@
 #pragma once
-// Lieth-Whittaker vegetation lookup from mean annual temperature and annual
-// precipitation.
+// Lieth-Whittaker vegetation lookup: the vegetation of a site from its mean
+// annual temperature and annual precipitation.
 
-#include <string>
 #include <string_view>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
-struct State;
 class ReportFile;
 class ProgressLog;
 
-struct LiethWhittakerState {
-  std::string LWVEGTYPE;
+struct LiethWhittakerInput {
+  double AVGTEMP = 0, PRECIPSUM = 0;
 };
 
-// Looks up the vegetation type and writes the Lieth-Whittaker section;
-// progress lines only outside batch runs.
-void LiethWhittaker(State& s, ReportFile& out, ProgressLog& log);
+struct LiethWhittakerResult {
+  ClassText LWVEGTYPE;
+};
 
-// The vegetation of a mean annual temperature (degrees C) and an annual
-// precipitation (mm).
-std::string_view LiethWhittakerVegetation(double avgTemp, double precipSum);
+LiethWhittakerResult LiethWhittaker(const LiethWhittakerInput& in);
+void WriteLiethWhittaker(ReportFile& out, const LiethWhittakerInput& in, const LiethWhittakerResult& r);
+void LogLiethWhittaker(ProgressLog& log, std::string_view siteName, const LiethWhittakerInput& in,
+                       const LiethWhittakerResult& r);
 
 }  // namespace orvalis

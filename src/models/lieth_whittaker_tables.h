@@ -5,12 +5,12 @@
 // "Primary Productivity of the Biosphere" (Springer, New York, 1975).
 
 #include <array>
-#include <limits>
-#include <string_view>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
-inline constexpr std::string_view kLiethWhittakerOutside = "Outside calibration range";
+inline constexpr ClassText kLiethWhittakerOutside = "Outside calibration range";
 
 // Within a temperature band the rows are tested from the driest; a
 // precipitation at or above the band's last bound is outside the calibration
@@ -19,14 +19,13 @@ inline constexpr std::string_view kLiethWhittakerOutside = "Outside calibration 
 struct LiethWhittakerRow {
   double tempBelow;    // AVGTEMP below this (and not below the band before), degrees C
   double precipBelow;  // PRECIPSUM below this, mm
-  std::string_view vegetation;
+  ClassText vegetation;
 };
 
-inline constexpr double kLiethWhittakerNoBound = std::numeric_limits<double>::infinity();
 
 inline constexpr std::array<LiethWhittakerRow, 51> kLiethWhittaker{{
     // The coldest climates are tundra whatever their precipitation.
-    {-7, kLiethWhittakerNoBound, "Tundra, etc."},
+    {-7, kNoUpperBound, "Tundra, etc."},
     {-5, 200, "Tundra, etc."},
     {-5, 400, "Taiga/Shrubland"},
     {-5, 600, "Taiga/Woodland"},
@@ -71,15 +70,15 @@ inline constexpr std::array<LiethWhittakerRow, 51> kLiethWhittaker{{
     {18, 1500, "Temperate Forest/Grassland"},
     {18, 2400, "Temperate Forest"},
     {18, 3200, "Temperate Rainforest"},
-    {kLiethWhittakerNoBound, 500, "Semi-desert/Desert"},
-    {kLiethWhittakerNoBound, 950, "Tropical Thorn-Scrub/Savanna"},
-    {kLiethWhittakerNoBound, 1400, "Tropical Woodland/Savanna"},
-    {kLiethWhittakerNoBound, 1500, "Tropical Seasonal Forest/Savanna"},
-    {kLiethWhittakerNoBound, 2600, "Tropical Seasonal Forest"},
-    {kLiethWhittakerNoBound, 3200, "Tropical Rainforest"},
+    {kNoUpperBound, 500, "Semi-desert/Desert"},
+    {kNoUpperBound, 950, "Tropical Thorn-Scrub/Savanna"},
+    {kNoUpperBound, 1400, "Tropical Woodland/Savanna"},
+    {kNoUpperBound, 1500, "Tropical Seasonal Forest/Savanna"},
+    {kNoUpperBound, 2600, "Tropical Seasonal Forest"},
+    {kNoUpperBound, 3200, "Tropical Rainforest"},
 }};
 // Every row is filled (a short list would leave value-initialised rows at the end).
-static_assert(kLiethWhittaker.back().tempBelow == kLiethWhittakerNoBound &&
+static_assert(kLiethWhittaker.back().tempBelow == kNoUpperBound &&
               kLiethWhittaker.back().vegetation == "Tropical Rainforest");
 
 }  // namespace orvalis

@@ -1,26 +1,13 @@
 #include "models/mather_yoshioka_stephenson.h"
 
-#include <string>
-#include <string_view>
-
-#include "core/state.h"
+#include "core/report_file.h"
 #include "models/mather_yoshioka_stephenson_tables.h"
 
 namespace orvalis {
 
-namespace {
+namespace mather_yoshioka {
 
-// A label padded with blanks to width characters, so that the values line up.
-ReportFile& label(ReportFile& out, std::string_view text, std::size_t width) {
-  constexpr std::string_view kBlanks = "                                                            ";
-  out.text(text);
-  if (text.size() < width) out.text(kBlanks.substr(0, width - text.size()));
-  return out;
-}
-
-}  // namespace
-
-const char* MatherYoshiokaType(double pe, double im) {
+ClassText Type(double pe, double im) {
   // the highest band whose lower bound PE reaches
   const MatherYoshiokaBand* band = &kMatherYoshiokaBands.front();
   for (const MatherYoshiokaBand& b : kMatherYoshiokaBands)
@@ -30,7 +17,11 @@ const char* MatherYoshiokaType(double pe, double im) {
   return band->otherwise;
 }
 
-const char* StephensonType(double aet, double d) {
+}  // namespace mather_yoshioka
+
+namespace stephenson {
+
+ClassText Type(double aet, double d) {
   // the highest band whose lower bound AET exceeds
   const StephensonBand* band = &kStephensonBands.back();
   for (const StephensonBand& b : kStephensonBands)
@@ -43,28 +34,37 @@ const char* StephensonType(double aet, double d) {
   return band->otherwise;
 }
 
-void Thornthwaite_MatherYoshioka(State& s, ReportFile& out, ProgressLog&) {
-  s.MYVEGTYPE.clear();
-  s.MYVEGTYPE = MatherYoshiokaType(s.CWTPOTEVAP, s.MOISTINDEX);
+}  // namespace stephenson
+
+MatherYoshiokaResult MatherYoshioka(const MatherYoshiokaInput& in) {
+  return {mather_yoshioka::Type(in.CWTPOTEVAP, in.MOISTINDEX)};
+}
+
+// Neither classification adds a line to the progress log.
+void LogMatherYoshioka(ProgressLog&, std::string_view, const MatherYoshiokaInput&, const MatherYoshiokaResult&) {}
+
+void WriteMatherYoshioka(ReportFile& out, const MatherYoshiokaInput& in, const MatherYoshiokaResult& r) {
   out.sectionHeader("RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ");
-  label(out, "Mean annual precipitation =", 46).num(s.PRECIPSUM, 6, 0).text(" mm").endl();
-  label(out, "Mean annual potential evapotranspiration =", 46).num(s.CWTPOTEVAP, 6, 0).text(" mm").endl();
-  out.text("Thornthwaite and Mather 1955 moisture index = ").num(s.MOISTINDEX, 6, 0).endl();
+  out.label("Mean annual precipitation =", 46).num(in.PRECIPSUM, 6, 0).text(" mm").endl();
+  out.label("Mean annual potential evapotranspiration =", 46).num(in.CWTPOTEVAP, 6, 0).text(" mm").endl();
+  out.text("Thornthwaite and Mather 1955 moisture index = ").num(in.MOISTINDEX, 6, 0).endl();
   out.blank();
   out.line("Mather and Yoshioka vegetation type is: ");
-  out.line(s.MYVEGTYPE);
+  out.line(r.MYVEGTYPE);
   out.reopen();
 }
 
-void Thornthwaite_Stephenson(State& s, ReportFile& out, ProgressLog&) {
-  s.NSVEGTYPE.clear();
-  s.NSVEGTYPE = StephensonType(s.CWTACTEVAP, s.DEF);
+StephensonResult Stephenson(const StephensonInput& in) { return {stephenson::Type(in.CWTACTEVAP, in.DEF)}; }
+
+void LogStephenson(ProgressLog&, std::string_view, const StephensonInput&, const StephensonResult&) {}
+
+void WriteStephenson(ReportFile& out, const StephensonInput& in, const StephensonResult& r) {
   out.sectionHeader("RESULTS OF STEPHENSON WATER-BALANCE MODEL: ");
-  label(out, "Mean annual actual evapotranspiration =", 46).num(s.CWTACTEVAP, 6, 0).text(" mm").endl();
-  label(out, "Mean annual water deficit =", 46).num(s.DEF, 6, 0).text(" mm").endl();
+  out.label("Mean annual actual evapotranspiration =", 46).num(in.CWTACTEVAP, 6, 0).text(" mm").endl();
+  out.label("Mean annual water deficit =", 46).num(in.DEF, 6, 0).text(" mm").endl();
   out.blank();
   out.line("Stephenson vegetation type is: ");
-  out.line(s.NSVEGTYPE);
+  out.line(r.NSVEGTYPE);
   out.reopen();
 }
 

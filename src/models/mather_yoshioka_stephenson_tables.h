@@ -9,13 +9,14 @@
 // annual water deficit).
 
 #include <array>
-#include <limits>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
 struct VegetationTest {
   double bound;
-  const char* type;
+  ClassText type;
 };
 
 // Mather-Yoshioka: a band of potential evapotranspiration holds
@@ -25,11 +26,11 @@ struct MatherYoshiokaBand {
   double peFrom;
   std::array<VegetationTest, 7> tests;
   int count;
-  const char* otherwise;
+  ClassText otherwise;
 };
 
 inline constexpr std::array<MatherYoshiokaBand, 12> kMatherYoshiokaBands{{
-    {-std::numeric_limits<double>::infinity(), {}, 0, "Tundra"},
+    {kNoLowerBound, {}, 0, "Tundra"},
     {400.0, {{{10.0, "Spruce/Coniferous (Canada)"}, {-50.0, "Yellow Pine"}}}, 2, "SageBrush"},
     {550.0, {{{10.0, "Birch, Maple/Hardwoods (Canada)"}, {-50.0, "Yellow Pine"}}}, 2, "SageBrush"},
     {600.0,
@@ -102,7 +103,7 @@ struct StephensonBand {
   double aetAbove;
   std::array<VegetationTest, 5> tests;
   int count;
-  const char* otherwise;
+  ClassText otherwise;
 };
 
 inline constexpr std::array<StephensonBand, 7> kStephensonBands{{
@@ -131,7 +132,7 @@ inline constexpr std::array<StephensonBand, 7> kStephensonBands{{
      5,
      "Outside calibration range"},
     {75.0, {{{500.0, "Tundra"}, {1500.0, "Shrub (Cold Desert)"}, {2000.0, "Shrub"}}}, 3, "Shrub (Warm Desert)"},
-    {-std::numeric_limits<double>::infinity(), {{{500.0, "Tundra"}}}, 1, "Outside calibration range"},
+    {kNoLowerBound, {{{500.0, "Tundra"}}}, 1, "Outside calibration range"},
 }};
 static_assert(kStephensonBands.size() == 7);
 

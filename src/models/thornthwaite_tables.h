@@ -13,7 +13,8 @@
 // against accumulated potential water loss, fitted here piece by piece).
 
 #include <array>
-#include <limits>
+
+#include "core/tables.h"
 
 namespace orvalis {
 
@@ -70,23 +71,20 @@ inline constexpr std::array<RetentionSegment, 8> kRetentionTable{{
     {kJoinTo, true, RetentionShape::ExponentialJoin, 0.0, 0.0, 0.0},
     {1850.0, true, RetentionShape::PowerLaw, 12.0, 0.0062, 1.0},
     {1900.0, false, RetentionShape::PowerLaw, 1.0, 0.0, 1.0},
-    {std::numeric_limits<double>::infinity(), true, RetentionShape::PowerLaw, 0.0, 0.0, 1.0},
+    {kNoUpperBound, true, RetentionShape::PowerLaw, 0.0, 0.0, 1.0},
 }};
 static_assert(kRetentionTable.size() == 8);
 
 // A class chosen by the first row whose bound the value reaches (>= bound).
 struct AtLeastClass {
   double atLeast;
-  const char* name;
+  ClassText name;
 };
 // A class chosen by the first row whose bound the value stays under (< bound).
 struct BelowClass {
   double below;
-  const char* name;
+  ClassText name;
 };
-
-inline constexpr double kClassFloor = -std::numeric_limits<double>::infinity();
-inline constexpr double kClassCeiling = std::numeric_limits<double>::infinity();
 
 // Moisture regions from the 1948 moisture index Im.
 inline constexpr std::array<AtLeastClass, 9> kMoistureRegions{{
@@ -98,7 +96,7 @@ inline constexpr std::array<AtLeastClass, 9> kMoistureRegions{{
     {0.0, "Moist subhumid (C2)"},
     {-20.0, "Dry subhumid (C1)"},
     {-40.0, "SemiArid (D)"},
-    {kClassFloor, "Arid (E)"},
+    {kNoLowerBound, "Arid (E)"},
 }};
 static_assert(kMoistureRegions.size() == 9);
 
@@ -106,7 +104,7 @@ static_assert(kMoistureRegions.size() == 9);
 inline constexpr std::array<AtLeastClass, 3> kMoistSeasonalRegimes{{
     {33.3, "Large summer or winter water deficiency (s2 or w2)"},
     {16.7, "Moderate summer or winter water deficiency (s or w)"},
-    {kClassFloor, "Little or no water deficiency (r)"},
+    {kNoLowerBound, "Little or no water deficiency (r)"},
 }};
 static_assert(kMoistSeasonalRegimes.size() == 3);
 
@@ -114,7 +112,7 @@ static_assert(kMoistSeasonalRegimes.size() == 3);
 inline constexpr std::array<AtLeastClass, 3> kDrySeasonalRegimes{{
     {20.0, "Large summer or winter water surplus (s2 or w2)"},
     {10.0, "Moderate summer or winter water surplus (s or w)"},
-    {kClassFloor, "Little or no water surplus (r)"},
+    {kNoLowerBound, "Little or no water surplus (r)"},
 }};
 static_assert(kDrySeasonalRegimes.size() == 3);
 
@@ -128,7 +126,7 @@ inline constexpr std::array<AtLeastClass, 9> kThermalRegions{{
     {427.0, "Microthermal (C'2)"},
     {285.0, "Microthermal (C'1)"},
     {142.0, "Tundra (D')"},
-    {kClassFloor, "Frost (E')"},
+    {kNoLowerBound, "Frost (E')"},
 }};
 static_assert(kThermalRegions.size() == 9);
 
@@ -142,19 +140,19 @@ inline constexpr std::array<BelowClass, 8> kSummerConcentrations{{
     {68.0, "(b'1)"},
     {76.3, "(c'2)"},
     {88.0, "(c'1)"},
-    {kClassCeiling, "(d')"},
+    {kNoUpperBound, "(d')"},
 }};
 static_assert(kSummerConcentrations.size() == 8);
 
 template <std::size_t N>
-constexpr const char* classAtLeast(const std::array<AtLeastClass, N>& table, double value) {
+constexpr ClassText classAtLeast(const std::array<AtLeastClass, N>& table, double value) {
   for (const AtLeastClass& row : table)
     if (value >= row.atLeast) return row.name;
   return table.back().name;  // only a NaN gets here
 }
 
 template <std::size_t N>
-constexpr const char* classBelow(const std::array<BelowClass, N>& table, double value) {
+constexpr ClassText classBelow(const std::array<BelowClass, N>& table, double value) {
   for (const BelowClass& row : table)
     if (value < row.below) return row.name;
   return table.back().name;

@@ -6,9 +6,9 @@
 // that a program drawing the reference chart uses the very same values.
 
 #include <array>
-#include <limits>
 
 #include "core/arrays.h"
+#include "core/tables.h"
 
 namespace orvalis::woodward {
 
@@ -70,21 +70,20 @@ struct VegRule {
   double tminBelow;
   VegTest test;
   double threshold;  // degree-days or mm, for the *Below tests
-  const char* type;
+  ClassText type;
 };
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr std::array<VegRule, 11> kVegRules{{
-    {-kInf, -40, VegTest::HeatBelow, 600, "Tundra (grassland/shrub)"},
-    {-kInf, -40, VegTest::PrecipBelow, 400, "Tundra (grassland/shrub)"},
-    {-kInf, -40, VegTest::HeatBelow, 950, "Deciduous, needle leaf"},
-    {-kInf, -40, VegTest::Always, 0, "Evergreen, needle leaf"},
+    {kNoLowerBound, -40, VegTest::HeatBelow, 600, "Tundra (grassland/shrub)"},
+    {kNoLowerBound, -40, VegTest::PrecipBelow, 400, "Tundra (grassland/shrub)"},
+    {kNoLowerBound, -40, VegTest::HeatBelow, 950, "Deciduous, needle leaf"},
+    {kNoLowerBound, -40, VegTest::Always, 0, "Evergreen, needle leaf"},
     {-40, -15, VegTest::PrecipBelow, 600, "Grassland/shrub"},
     {-40, -15, VegTest::Always, 0, "Deciduous, broadleaf"},
     {-15, 0, VegTest::PrecipBelow, 600, "Grassland/shrub"},
     {-15, 0, VegTest::Always, 0, "Evergreen, frost-resistant, broadleaf"},
-    {0, kInf, VegTest::PrecipBelow, 600, "Grassland/shrub"},
-    {0, kInf, VegTest::AetAbovePrecip, 0, "Deciduous, broadleaf"},
-    {0, kInf, VegTest::Always, 0, "Evergreen, broadleaf"},
+    {0, kNoUpperBound, VegTest::PrecipBelow, 600, "Grassland/shrub"},
+    {0, kNoUpperBound, VegTest::AetAbovePrecip, 0, "Deciduous, broadleaf"},
+    {0, kNoUpperBound, VegTest::Always, 0, "Evergreen, broadleaf"},
 }};
 
 }  // namespace orvalis::woodward

@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 
-#include "core/state.h"
 #include "models/budyko.h"
 #include "models/budyko_tables.h"
 #include "models/holdridge.h"
@@ -69,17 +68,6 @@ std::vector<double> Breaks(const Range& rows, Field field) {
     if (std::isfinite(v)) out.push_back(v);
   }
   return out;
-}
-
-// One state reused for every question put to the Koeppen decision tree.
-State& KoeppenProbe(const KoeppenMethod& m) {
-  static const std::unique_ptr<State> s = std::make_unique<State>();
-  s->EDCUT = m.EDCUT;
-  s->ACCUT = m.ACCUT;
-  s->CDCUT = m.CDCUT;
-  s->PRECIPCUT = m.PRECIPCUT;
-  s->PRECIPDATA = 0;
-  return *s;
 }
 
 QString KoeppenName(std::string_view code) {
@@ -297,8 +285,8 @@ bool HoldridgeChart(const QString& path) {
     const double mid = std::sqrt(rows[i] * rows[i + 1]);
     QStringList regions, belts;
     for (const HoldridgeRegion& r : kHoldridgeRegions) {
-      const HoldridgeRegion& a = HoldridgeRegionOf(mid, -1.0);
-      const HoldridgeRegion& b = HoldridgeRegionOf(mid, 1.0);
+      const HoldridgeRegion& a = holdridge::RegionOf(mid, -1.0);
+      const HoldridgeRegion& b = holdridge::RegionOf(mid, 1.0);
       if (&r == &a || &r == &b) {
         const QString frost = &a == &b ? QString() : (&r == &a ? " (frost)" : " (frost-free)");
         regions << Q(r.region) + frost;
@@ -437,15 +425,15 @@ bool KoeppenAChart(const QString& path) {
     const Plot plot = MakePlot(sheet, x, y, left, 34, 110, 112);
     const RegionMap map = MapRegions(x, y, [&](double driest, double annual) -> std::string {
       if (driest * 12.0 > annual) return impossible.toStdString();
-      State& s = KoeppenProbe(m);
-      s.MAXAVGTEMP = 28;
-      s.AVGTEMP = 26;
-      s.MINAVGTEMP = m.ACCUT + 6;
-      s.PRECIPSUM = annual;
-      s.MINPRECIP = driest;
-      s.WARMSEASPRECIP = s.COOLSEASPRECIP = annual / 2;
+      koeppen::TreeInput site;
+      site.MAXAVGTEMP = 28;
+      site.AVGTEMP = 26;
+      site.MINAVGTEMP = m.ACCUT + 6;
+      site.PRECIPSUM = annual;
+      site.MINPRECIP = driest;
+      site.WARMSEASPRECIP = site.COOLSEASPRECIP = annual / 2;
       // No dry border: every point is humid, as the A climates are.
-      const std::string code = KoeppenClassify(s, m.allowsAm, 0.0);
+      const std::string code(koeppen::Classify(site, m, 0.0));
       return code == "Aw" ? "As or Aw" : code;
     });
     RegionStyle style;
@@ -512,7 +500,7 @@ bool KoeppenBChart(const QString& path) {
     // cool-season precipitation (modified).
     struct Regime {
       QString name;
-      KoeppenShares shares;
+      koeppen::Shares shares;
       QColor colour;
     };
     const double wet = kKoeppenSeasonShare, dry = 1.0 - kKoeppenSeasonShare;
@@ -527,18 +515,18 @@ bool KoeppenBChart(const QString& path) {
                  {"cool-season share 0.5", {0.5, 0.5}, QColor(0, 0, 0)},
                  {"cool-season share " + Num(dry), {dry, wet}, QColor(210, 110, 80)},
                  {"cool-season share 0.0", {0.0, 1.0}, QColor(200, 60, 40)}};
-    auto border = [&](double t, const KoeppenShares& f) {
-      return original ? KoeppenOriginalBorder(t, f) : KoeppenModifiedBorder(t, f.cool);
+    auto border = [&](double t, const koeppen::Shares& f) {
+      return original ? koeppen::OriginalBorder(t, f) : koeppen::ModifiedBorder(t, f.cool);
     };
     const RegionMap map = MapRegions(x, y, [&](double t, double pCm) -> std::string {
-      State& s = KoeppenProbe(m);
-      s.MAXAVGTEMP = 40;
-      s.MINAVGTEMP = m.ACCUT + 1;
-      s.AVGTEMP = t;
-      s.PRECIPSUM = pCm * 10.0;
-      s.MINPRECIP = s.PRECIPSUM / 12;
-      s.WARMSEASPRECIP = s.COOLSEASPRECIP = s.PRECIPSUM / 2;
-      const std::string code = KoeppenClassify(s, m.allowsAm, border(t, {0.5, 0.5}));
+      koeppen::TreeInput site;
+      site.MAXAVGTEMP = 40;
+      site.MINAVGTEMP = m.ACCUT + 1;
+      site.AVGTEMP = t;
+      site.PRECIPSUM = pCm * 10.0;
+      site.MINPRECIP = site.PRECIPSUM / 12;
+      site.WARMSEASPRECIP = site.COOLSEASPRECIP = site.PRECIPSUM / 2;
+      const std::string code(koeppen::Classify(site, m, border(t, {0.5, 0.5})));
       return code[0] == 'B' ? code : "humid (A, C or D)";
     });
     RegionStyle style;
@@ -735,7 +723,7 @@ bool LiethWhittakerChart(const QString& path) {
   Axis y{0, 4500, false, Breaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.precipBelow; }), 180};
   const Plot plot = MakePlot(sheet, x, y);
   const RegionMap map =
-      MapRegions(x, y, [](double t, double p) { return std::string(LiethWhittakerVegetation(t, p)); });
+      MapRegions(x, y, [](double t, double p) { return std::string(LiethWhittaker({t, p}).LWVEGTYPE); });
   const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
   DrawAxes(sheet, plot, "Mean annual temperature (\u00B0C)", "Annual precipitation (mm)", Ticks(-15, 30, 5),
            Ticks(0, 4500, 500));
@@ -763,7 +751,7 @@ bool MatherYoshiokaChart(const QString& path) {
   // The text of one "outside" class begins with a blank; the chart writes it
   // without, as one class with the other.
   const RegionMap map = MapRegions(x, y, [](double pe, double im) {
-    std::string t = MatherYoshiokaType(pe, im);
+    std::string t(mather_yoshioka::Type(pe, im));
     if (!t.empty() && t.front() == ' ') t.erase(0, 1);
     return t;
   });
@@ -791,7 +779,7 @@ bool StephensonChart(const QString& path) {
   Axis x{0, 1300, false, Breaks(kStephensonBands, [](const StephensonBand& b) { return b.aetAbove; }), 200};
   Axis y{0, 2500, false, dBreaks, 200};
   const Plot plot = MakePlot(sheet, x, y);
-  const RegionMap map = MapRegions(x, y, [](double aet, double d) { return std::string(StephensonType(aet, d)); });
+  const RegionMap map = MapRegions(x, y, [](double aet, double d) { return std::string(stephenson::Type(aet, d)); });
   const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
   DrawAxes(sheet, plot, "Annual actual evapotranspiration AET (mm)", "Annual water deficit D (mm)",
            Ticks(0, 1300, 100), Ticks(0, 2500, 250));

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "refcharts/charts.h"
 
 int main(int argc, char** argv) {

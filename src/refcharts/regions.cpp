@@ -295,12 +295,12 @@ std::vector<HoldridgeCell> HoldridgeCells(const HoldridgeFrame& f) {
         // The model's own answer at the cell's centre.
         const Octaves c = Centroid(clean);
         const double biotemp = std::exp2(c.t), precip = std::exp2(c.p);
-        const double ratio = HoldridgeRatio(kHoldridgePetPerDegree * biotemp, precip);
-        cell.province = HoldridgeProvinceOf(ratio);
-        cell.region = HoldridgeRegionOf(biotemp, -1.0).region;
-        cell.regionFrostFree = HoldridgeRegionOf(biotemp, 1.0).region;
-        cell.vegetation = HoldridgeVegetationOf(precip, cell.province, cell.region);
-        cell.vegetationFrostFree = HoldridgeVegetationOf(precip, cell.province, cell.regionFrostFree);
+        const double ratio = holdridge::Ratio(kHoldridgePetPerDegree * biotemp, precip);
+        cell.province = holdridge::ProvinceOf(ratio);
+        cell.region = holdridge::RegionOf(biotemp, -1.0).region;
+        cell.regionFrostFree = holdridge::RegionOf(biotemp, 1.0).region;
+        cell.vegetation = holdridge::VegetationOf(precip, cell.province, cell.region);
+        cell.vegetationFrostFree = holdridge::VegetationOf(precip, cell.province, cell.regionFrostFree);
         cells.push_back(std::move(cell));
       }
   return cells;

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "ui/orvalis_form.h"
 
 int main(int argc, char** argv) {

@@ -37,9 +37,9 @@
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
 #include "core/report.h"
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 #include "ui/document_lookup.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "data/data_entry.h"
 #include "data/file_selection.h"
 #include "ui/about_dialog.h"
@@ -764,7 +764,7 @@ std::optional<std::string> TOrvalisForm::chooseFile(const orvalis::FileDialogReq
   return toFileName(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
-void TOrvalisForm::redrawSmallChart(const orvalis::State&) { Tavrin(); }
+void TOrvalisForm::redrawSmallChart(const orvalis::SiteState&) { Tavrin(); }
 
 void TOrvalisForm::showMessage(std::string_view text) {
   QMessageBox::information(this, "Orvalis", fromBytes(text));
@@ -783,4 +783,4 @@ bool TOrvalisForm::batchProgress(int sitesDone, int sitesListed) {
   return !cancelRequested_;
 }
 
-void TOrvalisForm::saveBatchChart(const orvalis::State&, const std::string&) { PlotclimatedataClick(); }
+void TOrvalisForm::saveBatchChart(const orvalis::SiteState&, const std::string&) { PlotclimatedataClick(); }

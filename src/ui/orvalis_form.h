@@ -115,11 +115,11 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   void setFileEdit(orvalis::FileEdit edit, std::string_view text) override;
   void setFileEditHighlighted(orvalis::FileEdit edit, bool highlighted) override;
   std::optional<std::string> chooseFile(const orvalis::FileDialogRequest& request) override;
-  void redrawSmallChart(const orvalis::State& state) override;
+  void redrawSmallChart(const orvalis::SiteState& state) override;
   void showMessage(std::string_view text) override;
   void openDocument(const std::string& path, bool maximised) override;
   bool batchProgress(int sitesDone, int sitesListed) override;
-  void saveBatchChart(const orvalis::State& state, const std::string& path) override;
+  void saveBatchChart(const orvalis::SiteState& state, const std::string& path) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

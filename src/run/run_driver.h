@@ -1,8 +1,12 @@
 #pragma once
 // The run driver: turns the loaded site, or every site of a batch file, into
-// a report with the common statistics and every model whose data it has.
+// a report with the common statistics and every model whose data it has. It
+// gathers each model's inputs from the state, computes, stores the result in
+// the state and writes the section.
 
 #include <string>
+
+#include "data/batch_file.h"
 
 namespace orvalis {
 
@@ -13,8 +17,16 @@ class Shell;
 // run with the review copy.
 void ExecuteButtonClick(State& s, Shell& shell);
 
-// One interactive run of the loaded site into the open OUTFILE, honouring the
-// model check boxes. The window makes the review copy; the command line not.
+// One site, loaded into the state, into the open report OUTFILE: the header
+// with the input listing, the common statistics and the model table. An
+// interactive run honours the model check boxes and tells its progress; a
+// batch run (BATCH_MODE) runs every model whose data the site has and tells
+// nothing. A stop asked for through the shell takes effect between sections
+// (RunStopped).
+void RunSite(State& s, Shell& shell);
+
+// One interactive run of the loaded site into the open OUTFILE. The window
+// makes the review copy; the command line not.
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
 
 struct BatchResult {
@@ -28,12 +40,5 @@ struct BatchResult {
 // finished site's report whole, closes the batch file and says in the
 // progress log where it stopped.
 BatchResult RunBatch(State& s, Shell& shell);
-
-// Opens a batch file for the next run and sets BATCH_MODE.
-void OpenBatchFile(State& s, const std::string& name);
-
-// Joins a batch-file line to the start-up folder. A backslash is read as the
-// path separator, so batch files written on Windows run unchanged.
-std::string BatchPath(const std::string& folder, const std::string& line);
 
 }  // namespace orvalis
