@@ -14,7 +14,7 @@
 #include <string>
 
 #include "chart/climate_chart.h"
-#include "core/state.h"
+#include "run/state.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "site_generator.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "core/state.h"
+#include "core/site_state.h"
 #include "core/stats.h"
 #include "data/input_file.h"
 
@@ -18,7 +18,7 @@ void writeSites(const std::string& folder, int count) {
   std::uniform_real_distribution<double> uni(0.0, 1.0);
   std::ofstream batch(folder + "/sites.ini", std::ios::binary | std::ios::trunc);
   for (int i = 1; i <= count; ++i) {
-    State s;
+    SiteState s;
     s.SITENAME = "Generated site " + std::to_string(i);
     s.LAT = std::round((uni(rng) * 150.0 - 70.0) * 10.0) / 10.0;
     s.LON = std::round((uni(rng) * 360.0 - 180.0) * 10.0) / 10.0;

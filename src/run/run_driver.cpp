@@ -12,48 +12,12 @@
 #include "core/stats.h"
 #include "data/file_selection.h"
 #include "data/input_file.h"
+#include "run/model_inputs.h"
 #include "run/state.h"
 
 namespace orvalis {
 
 namespace {
-
-// --- What each model reads of the state ------------------------------------
-
-StatisticsInput statisticsInput(const State& s) {
-  return {s.LAT, s.MT, s.MXT, s.MNT, s.MPR, s.MR, s.MRH, static_cast<const DataFlags&>(s)};
-}
-
-BudykoInput budykoInput(const State& s) {
-  return {s.LAT, s.CLOUD, s.MT, s.MR, s.MRH, notProvided(s.RADDATA), s.PRECIPSUM, s.MAXAVGTEMP};
-}
-
-HoldridgeInput holdridgeInput(const State& s) { return {s.MT, s.PRECIPSUM, s.MINABSTEMP}; }
-
-KoeppenInput koeppenInput(const State& s) {
-  return {s.LAT,        s.MPR,        !notProvided(s.PRECIPDATA), s.PRECIPSUM, s.AVGTEMP, s.MAXAVGTEMP,
-          s.MINAVGTEMP, s.MINPRECIP,  s.WARMCOUNT,                static_cast<const KoeppenResult&>(s)};
-}
-
-LiethWhittakerInput liethWhittakerInput(const State& s) { return {s.AVGTEMP, s.PRECIPSUM}; }
-
-ThornthwaiteInput thornthwaiteInput(const State& s) { return {s.MT, s.MPR, s.DAYLENGTH, s.PRECIPSUM}; }
-
-BiomeInput biomeInput(const State& s) { return {s.MT, s.MINAVGTEMP, s.MAXAVGTEMP, s.CWTACTEVAP, s.CWTPOTEVAP}; }
-
-EcosieveInput ecosieveInput(const State& s) {
-  return {s.MAXAVGTEMP, s.MINAVGTEMP, s.AVGTEMPRANGE,  s.PRECIPSUM,
-          s.MAXPRECIP,  s.MINPRECIP,  s.MAXTEMPPRECIP, s.CWTPOTEVAP};
-}
-
-MatherYoshiokaInput matherYoshiokaInput(const State& s) { return {s.PRECIPSUM, s.CWTPOTEVAP, s.MOISTINDEX}; }
-
-StephensonInput stephensonInput(const State& s) { return {s.CWTACTEVAP, s.DEF}; }
-
-WoodwardInput woodwardInput(const State& s) {
-  return {s.LAT, s.CLOUD, notProvided(s.RADDATA), s.MT, s.MTR, s.MNT, s.MPR, s.MR, s.MRH, s.MINABSTEMP,
-          s.PRECIPSUM};
-}
 
 // --- Where each result goes in the state -----------------------------------
 
@@ -102,33 +66,33 @@ struct Entry {
 bool has(double flag) { return !notProvided(flag); }
 
 constexpr ModelRow kBudyko[] = {
-    {"Budyko", runModel<budykoInput, Budyko, LogBudyko, WriteBudyko>,
+    {"Budyko", runModel<BudykoInputOf, Budyko, LogBudyko, WriteBudyko>,
      "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ", "The minimum data requirements for the Budyko model"}};
 constexpr ModelRow kHoldridge[] = {
-    {"Holdridge", runModel<holdridgeInput, Holdridge, LogHoldridge, WriteHoldridge>,
+    {"Holdridge", runModel<HoldridgeInputOf, Holdridge, LogHoldridge, WriteHoldridge>,
      "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
      "The minimum data requirements for the Holdridge classification"}};
 constexpr ModelRow kKoeppen[] = {
-    {"Koeppen", runModel<koeppenInput, Koeppen, LogKoeppen, WriteKoeppen>,
+    {"Koeppen", runModel<KoeppenInputOf, Koeppen, LogKoeppen, WriteKoeppen>,
      "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ", "The minimum data requirements for the Koeppen classification"}};
 constexpr ModelRow kLiethWhittaker[] = {
-    {"Lieth-Whittaker", runModel<liethWhittakerInput, LiethWhittaker, LogLiethWhittaker, WriteLiethWhittaker>,
+    {"Lieth-Whittaker", runModel<LiethWhittakerInputOf, LiethWhittaker, LogLiethWhittaker, WriteLiethWhittaker>,
      "RESULTS OF LIETH-WHITTAKER MODEL: ", "The minimum data requirements for the Lieth-Whittaker model"}};
 // The water balance runs first: the other four read what it computes.
 constexpr ModelRow kThornthwaite[] = {
-    {"Thornthwaite", runModel<thornthwaiteInput, Thornthwaite, LogThornthwaite, WriteThornthwaite>,
+    {"Thornthwaite", runModel<ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite>,
      "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
      "The minimum data requirements for the Thornthwaite classification"},
-    {"BIOME", runModel<biomeInput, Biome, LogBiome, WriteBiome>, "RESULTS OF THE BIOME MODEL: ",
+    {"BIOME", runModel<BiomeInputOf, Biome, LogBiome, WriteBiome>, "RESULTS OF THE BIOME MODEL: ",
      "The minimum data requirements for the BIOME model"},
-    {"ecosieve", runModel<ecosieveInput, Ecosieve, LogEcosieve, WriteEcosieve>, "RESULTS OF THE ECOSIEVE MODEL: ",
+    {"ecosieve", runModel<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>, "RESULTS OF THE ECOSIEVE MODEL: ",
      "The minimum data requirements for the ECOSIEVE model"},
-    {"Mather-Yoshioka", runModel<matherYoshiokaInput, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>,
+    {"Mather-Yoshioka", runModel<MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>,
      "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ", "The minimum data requirements for the Mather-Yoshioka model"},
-    {"Stephenson", runModel<stephensonInput, Stephenson, LogStephenson, WriteStephenson>,
+    {"Stephenson", runModel<StephensonInputOf, Stephenson, LogStephenson, WriteStephenson>,
      "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ", "The minimum data requirements for the Stephenson model"}};
 constexpr ModelRow kWoodward[] = {
-    {"Woodward", runModel<woodwardInput, Woodward, LogWoodward, WriteWoodward>,
+    {"Woodward", runModel<WoodwardInputOf, Woodward, LogWoodward, WriteWoodward>,
      "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:", "The minimum data requirements for the Woodward model"}};
 
 // The model table, in run order.
@@ -190,7 +154,7 @@ void RunSite(State& s, Shell& shell) {
   SilentLog silent;
   ProgressLog& log = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : shell;
   MakeOutputFile(s);
-  runModel<statisticsInput, MonthlyData, LogStatistics, WriteStatistics>(s, s.OUTFILE, log);
+  runModel<StatisticsInputOf, MonthlyData, LogStatistics, WriteStatistics>(s, s.OUTFILE, log);
   const char* done = "statistics";
   for (const Entry& entry : kModelTable) {
     if (!s.BATCH_MODE && !shell.modelBoxTicked(entry.id)) continue;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/state.h"
+#include "run/state.h"
 
 namespace orvalis::chart {
 namespace {

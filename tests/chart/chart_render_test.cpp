@@ -20,8 +20,8 @@
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
 #include "core/errors.h"
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis::chart {
@@ -347,7 +347,7 @@ TEST(TavrinForm, SaveDialog) {
 
 class ImageShell : public HeadlessShell {
  public:
-  void saveBatchChart(const State& s, const std::string& path) override { writer.write(s, path); }
+  void saveBatchChart(const SiteState& s, const std::string& path) override { writer.write(s, path); }
   ChartImageWriter writer;
 };
 

@@ -10,8 +10,8 @@
 
 #include "core/errors.h"
 #include "core/report_file.h"
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

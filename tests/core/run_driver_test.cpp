@@ -1,4 +1,4 @@
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/report.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "data/input_file.h"
 #include "support/test_support.h"
 

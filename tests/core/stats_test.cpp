@@ -3,120 +3,106 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/state.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
 
-using test::FakeShell;
-using test::readFile;
 using test::TempDir;
 
-// Runs MonthlyData into a fresh report and returns what it wrote.
-std::string statisticsLines(State& s, ProgressLog& log) {
-  s.OUTFILE.create("stats.out");
-  MonthlyData(s, s.OUTFILE, log);
-  s.OUTFILE.close();
-  return readFile("stats.out");
+StatisticsInput temperateSite() {
+  State s;
+  test::loadSite(s, test::temperateSiteFile());
+  return StatisticsInputOf(s);
 }
 
 TEST(Statistics, TemperateSiteGivesItsStatisticsAndReportLines) {
   TempDir dir;
-  State s;
-  test::loadSite(s, test::temperateSiteFile());
-  FakeShell shell;
-  EXPECT_EQ(statisticsLines(s, shell), test::crlf({
-                                           " ",
-                                           "Mean annual temperature =        10.2 degrees C",
-                                           "Absolute maximum temperature =   35.5 degrees C",
-                                           "Absolute minimum temperature =  -17.4 degrees C",
-                                           "Annual precipitation =          619.6 mm",
-                                           "Mean monthly radiation =        290.4 ly/day",
-                                           "Mean relative humidity =         72 percent",
-                                       }));
-  EXPECT_DOUBLE_EQ(s.MAXAVGTEMP, 20.2);
-  EXPECT_DOUBLE_EQ(s.MINAVGTEMP, -0.4);
-  EXPECT_DOUBLE_EQ(s.AVGTEMPRANGE, 20.6);
-  EXPECT_DOUBLE_EQ(s.MAXPRECIP, 70.2);
-  EXPECT_DOUBLE_EQ(s.MINPRECIP, 37.2);
-  EXPECT_DOUBLE_EQ(s.MAXTEMPPRECIP, 68.3);
-  EXPECT_EQ(s.WARMCOUNT, 7);  // April (10.4) to October (10.1)
-  ASSERT_EQ(shell.progress.size(), 17u);
-  EXPECT_EQ(shell.progress[0], "Now calculating climate statistics");
-  EXPECT_EQ(shell.progress[1], "common to the classication models.");
-  EXPECT_EQ(shell.progress[3], "Calculating values for January");
-  EXPECT_EQ(shell.progress[14], "Calculating values for December");
-  EXPECT_EQ(shell.progress[15], " ");
-  EXPECT_EQ(shell.progress[16], "Now calculating average daylength for Thornthwaite PE adjustment.");
+  const StatisticsInput in = temperateSite();
+  const Statistics st = MonthlyData(in);
+  EXPECT_EQ(test::section(WriteStatistics, in, st), test::crlf({
+                                                         " ",
+                                                         "Mean annual temperature =        10.2 degrees C",
+                                                         "Absolute maximum temperature =   35.5 degrees C",
+                                                         "Absolute minimum temperature =  -17.4 degrees C",
+                                                         "Annual precipitation =          619.6 mm",
+                                                         "Mean monthly radiation =        290.4 ly/day",
+                                                         "Mean relative humidity =         72 percent",
+                                                     }));
+  EXPECT_DOUBLE_EQ(st.MAXAVGTEMP, 20.2);
+  EXPECT_DOUBLE_EQ(st.MINAVGTEMP, -0.4);
+  EXPECT_DOUBLE_EQ(st.AVGTEMPRANGE, 20.6);
+  EXPECT_DOUBLE_EQ(st.MAXPRECIP, 70.2);
+  EXPECT_DOUBLE_EQ(st.MINPRECIP, 37.2);
+  EXPECT_DOUBLE_EQ(st.MAXTEMPPRECIP, 68.3);
+  EXPECT_EQ(st.WARMCOUNT, 7);  // April (10.4) to October (10.1)
+  const std::vector<std::string> progress = test::progressLines(LogStatistics, "Site", in, st);
+  ASSERT_EQ(progress.size(), 17u);
+  EXPECT_EQ(progress[0], "Now calculating climate statistics");
+  EXPECT_EQ(progress[1], "common to the classication models.");
+  EXPECT_EQ(progress[3], "Calculating values for January");
+  EXPECT_EQ(progress[14], "Calculating values for December");
+  EXPECT_EQ(progress[15], " ");
+  EXPECT_EQ(progress[16], "Now calculating average daylength for Thornthwaite PE adjustment.");
 }
 
 TEST(Statistics, SeriesNotProvidedLeaveTheirLinesOutAndTheirStatisticsAtStartValues) {
   TempDir dir;
-  State s;
-  test::loadSite(s, test::temperateSiteFile());
-  s.ABSTEMPDATA = s.PRECIPDATA = s.RHDATA = 1;
-  s.BATCH_MODE = true;
-  FakeShell shell;
-  EXPECT_EQ(statisticsLines(s, shell), test::crlf({
-                                           " ",
-                                           "Mean annual temperature =        10.2 degrees C",
-                                           "Mean monthly radiation =        290.4 ly/day",
-                                       }));
-  EXPECT_EQ(s.PRECIPSUM, 0);
-  EXPECT_DOUBLE_EQ(s.MAXPRECIP, 37.2);  // all three keep January's value
-  EXPECT_DOUBLE_EQ(s.MINPRECIP, 37.2);
-  EXPECT_DOUBLE_EQ(s.MAXTEMPPRECIP, 37.2);
-  EXPECT_EQ(s.MAXABSTEMP, -999.9);
-  EXPECT_EQ(s.MINABSTEMP, -999.9);
-  EXPECT_EQ(s.AVGRH, 0);
-  EXPECT_TRUE(shell.progress.empty());  // batch runs log nothing here
+  StatisticsInput in = temperateSite();
+  in.flags.ABSTEMPDATA = in.flags.PRECIPDATA = in.flags.RHDATA = 1;
+  const Statistics st = MonthlyData(in);
+  EXPECT_EQ(test::section(WriteStatistics, in, st), test::crlf({
+                                                         " ",
+                                                         "Mean annual temperature =        10.2 degrees C",
+                                                         "Mean monthly radiation =        290.4 ly/day",
+                                                     }));
+  EXPECT_EQ(st.PRECIPSUM, 0);
+  EXPECT_DOUBLE_EQ(st.MAXPRECIP, 37.2);  // all three keep January's value
+  EXPECT_DOUBLE_EQ(st.MINPRECIP, 37.2);
+  EXPECT_DOUBLE_EQ(st.MAXTEMPPRECIP, 37.2);
+  EXPECT_EQ(st.MAXABSTEMP, -999.9);
+  EXPECT_EQ(st.MINABSTEMP, -999.9);
+  EXPECT_EQ(st.AVGRH, 0);
 }
 
 TEST(Statistics, TiesAndBoundaries) {
-  TempDir dir;
-  State s;
-  test::loadSite(s, test::temperateSiteFile());
-  s.MT[6] = s.MT[7] = 25.0;  // two equally warm months: the later one's rain
-  s.MT[1] = 10.0;            // exactly 10 degrees counts as warm
-  s.MT[12] = 9.99;
-  HeadlessShell log;
-  statisticsLines(s, log);
-  EXPECT_DOUBLE_EQ(s.MAXTEMPPRECIP, s.MPR[7]);
-  EXPECT_EQ(s.WARMCOUNT, 8);
+  StatisticsInput in = temperateSite();
+  in.MT[6] = in.MT[7] = 25.0;  // two equally warm months: the later one's rain
+  in.MT[1] = 10.0;             // exactly 10 degrees counts as warm
+  in.MT[12] = 9.99;
+  const Statistics st = MonthlyData(in);
+  EXPECT_DOUBLE_EQ(st.MAXTEMPPRECIP, in.MPR[7]);
+  EXPECT_EQ(st.WARMCOUNT, 8);
 
   struct Rh {
     double sum;
     double mean;
   };
   for (Rh c : {Rh{870, 72}, Rh{882, 74}, Rh{869, 72}, Rh{875, 73}}) {
-    for (int m = 1; m <= 12; ++m) s.MRH[m] = c.sum / 12.0;
-    statisticsLines(s, log);
-    EXPECT_EQ(s.AVGRH, c.mean) << c.sum;  // halves go to the even neighbour
+    for (int m = 1; m <= 12; ++m) in.MRH[m] = c.sum / 12.0;
+    EXPECT_EQ(MonthlyData(in).AVGRH, c.mean) << c.sum;  // halves go to the even neighbour
   }
 }
 
 TEST(Statistics, DayLengthFromTheEquatorToThePole) {
-  TempDir dir;
-  State s;
-  HeadlessShell log;
-  s.LAT = 0;
-  statisticsLines(s, log);
-  for (int m = 1; m <= 12; ++m) EXPECT_EQ(s.DAYLENGTH[m], 12) << m;
-  s.LAT = 90;
-  statisticsLines(s, log);
+  StatisticsInput in;
+  in.LAT = 0;
+  for (int m = 1; m <= 12; ++m) EXPECT_EQ(MonthlyData(in).DAYLENGTH[m], 12) << m;
+  in.LAT = 90;
+  const Statistics pole = MonthlyData(in);
   for (int m = 1; m <= 12; ++m) {
     if (DECL[m] > 0) {
-      EXPECT_EQ(s.DAYLENGTH[m], 24) << m;
+      EXPECT_EQ(pole.DAYLENGTH[m], 24) << m;
     }
     if (DECL[m] < 0) {
-      EXPECT_EQ(s.DAYLENGTH[m], 0) << m;
+      EXPECT_EQ(pole.DAYLENGTH[m], 0) << m;
     }
   }
-  s.LAT = 48.2;
-  statisticsLines(s, log);
-  EXPECT_EQ(s.DAYLENGTH[6], 16);
-  EXPECT_EQ(s.DAYLENGTH[12], 8);
+  in.LAT = 48.2;
+  EXPECT_EQ(MonthlyData(in).DAYLENGTH[6], 16);
+  EXPECT_EQ(MonthlyData(in).DAYLENGTH[12], 8);
 }
 
 TEST(Statistics, ClearSkyRadiation) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/errors.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

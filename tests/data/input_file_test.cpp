@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

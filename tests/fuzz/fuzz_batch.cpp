@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/run_driver.h"
+#include "run/run_driver.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "run/state.h"
 #include "data/input_file.h"
 #include "fuzz_support.h"
 

@@ -5,14 +5,13 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
 
 using test::crlf;
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 using ::testing::ElementsAre;
@@ -40,7 +39,7 @@ TEST(BiomeType, ColdestMonthBandsIncludeTheirUpperBound) {
       {-35.0, 20, 1500, 3000, 0.8, "Cold deciduous forest"},  // no alpha > 0.75 row there
   };
   for (const Row& r : rows)
-    EXPECT_STREQ(BiomeType(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome) << "Tc " << r.tc;
+    EXPECT_EQ(biome::Type(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome) << "Tc " << r.tc;
 }
 
 TEST(BiomeType, AlphaRowsAndTheirPatterns) {
@@ -85,65 +84,51 @@ TEST(BiomeType, AlphaRowsAndTheirPatterns) {
       {-40, 18, 400, 900, 0.5, "Tundra"},
   };
   for (const Row& r : rows)
-    EXPECT_STREQ(BiomeType(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome)
+    EXPECT_EQ(biome::Type(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome)
         << "Tc " << r.tc << " Tw " << r.tw << " GDD5 " << r.gdd5 << " GDD0 " << r.gdd0 << " alpha " << r.alpha;
 }
 
 // A site whose water-balance totals and statistics are set as the water
-// balance and the statistics would leave them.
-struct BiomeSite {
-  TempDir dir;
-  State s;
-  FakeShell shell;
-  BiomeSite(double aet, double pe) {
-    // Months at exactly 0 and exactly 5 degrees add no degree days.
-    s.MT = Monthly{{0, 5, 10, 15, 20, 25, 20, 15, 10, 5, 0, -5}};
-    s.MINAVGTEMP = -5.0;
-    s.MAXAVGTEMP = 25.0;
-    s.CWTACTEVAP = aet;
-    s.CWTPOTEVAP = pe;
-    s.BIOMETYPE = "left from the previous site";
-    s.OUTFILE.create("biome.out");
-  }
-  std::string run() {
-    Thornthwaite_Biome(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile("biome.out");
-  }
-};
-
-TEST(BiomeSection, IsExactAndAlphaIsOneWhenActualEqualsPotentialEvapotranspiration) {
-  BiomeSite site(600.0, 600.0);
-  EXPECT_EQ(site.run(), crlf({
-                            " ",
-                            std::string(75, '='),
-                            " ",
-                            "RESULTS OF THE BIOME MODEL: ",
-                            " ",
-                            "Mean temperature of the coolest month =        -5.0 degrees C",
-                            "Mean temperature of the warmest month =        25.0 degrees C",
-                            "Growing degree days (5 degree cutoff) =      2445.0",
-                            "Growing degree days (0 degree cutoff) =      3810.0",
-                            "Mean annual actual evapotranspiration =       600 mm",
-                            "Mean annual potential evapotranspiration =    600 mm",
-                            "Priestley-Taylor alpha coefficient =            1.00",
-                            " ",
-                            "BIOME model vegetation type is: ",
-                            "Cool mixed forest",
-                        }));
-  EXPECT_EQ(site.s.PTALPHA, 1.0);
-  EXPECT_DOUBLE_EQ(site.s.GDD5, 2445.0);
-  EXPECT_DOUBLE_EQ(site.s.GDD0, 3810.0);
-  EXPECT_THAT(site.shell.progress, ElementsAre(" ", "Now running BIOME model."));
+// balance and the statistics would leave them. Months at exactly 0 and exactly
+// 5 degrees add no degree days.
+BiomeInput biomeSite(double aet, double pe) {
+  return {Monthly{{0, 5, 10, 15, 20, 25, 20, 15, 10, 5, 0, -5}}, -5.0, 25.0, aet, pe};
 }
 
-TEST(BiomeSection, BatchRunsLogNothingAndALowerAlphaFallsToTheNextRow) {
-  BiomeSite site(412.4, 631.0);
-  site.s.BATCH_MODE = true;
-  const std::string text = site.run();
-  EXPECT_NE(text.find("Priestley-Taylor alpha coefficient =            0.65\r\n"), std::string::npos);
-  EXPECT_EQ(site.s.BIOMETYPE, "Temperate deciduous forest");
-  EXPECT_TRUE(site.shell.progress.empty());
+TEST(BiomeSection, IsExactAndAlphaIsOneWhenActualEqualsPotentialEvapotranspiration) {
+  TempDir dir;
+  const BiomeInput in = biomeSite(600.0, 600.0);
+  const BiomeResult r = Biome(in);
+  EXPECT_EQ(test::section(WriteBiome, in, r), crlf({
+                                                  " ",
+                                                  std::string(75, '='),
+                                                  " ",
+                                                  "RESULTS OF THE BIOME MODEL: ",
+                                                  " ",
+                                                  "Mean temperature of the coolest month =        -5.0 degrees C",
+                                                  "Mean temperature of the warmest month =        25.0 degrees C",
+                                                  "Growing degree days (5 degree cutoff) =      2445.0",
+                                                  "Growing degree days (0 degree cutoff) =      3810.0",
+                                                  "Mean annual actual evapotranspiration =       600 mm",
+                                                  "Mean annual potential evapotranspiration =    600 mm",
+                                                  "Priestley-Taylor alpha coefficient =            1.00",
+                                                  " ",
+                                                  "BIOME model vegetation type is: ",
+                                                  "Cool mixed forest",
+                                              }));
+  EXPECT_EQ(r.PTALPHA, 1.0);
+  EXPECT_DOUBLE_EQ(r.GDD5, 2445.0);
+  EXPECT_DOUBLE_EQ(r.GDD0, 3810.0);
+  EXPECT_THAT(test::progressLines(LogBiome, "Site", in, r), ElementsAre(" ", "Now running BIOME model."));
+}
+
+TEST(BiomeSection, ALowerAlphaFallsToTheNextRow) {
+  TempDir dir;
+  const BiomeInput in = biomeSite(412.4, 631.0);
+  const BiomeResult r = Biome(in);
+  EXPECT_NE(test::section(WriteBiome, in, r).find("Priestley-Taylor alpha coefficient =            0.65\r\n"),
+            std::string::npos);
+  EXPECT_EQ(r.BIOMETYPE, "Temperate deciduous forest");
 }
 
 }  // namespace

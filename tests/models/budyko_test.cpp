@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "core/stats.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -215,20 +216,12 @@ const std::vector<std::string> kNorainBudyko = {
     "Desert",
 };
 
-// Loads the site, computes the common statistics and returns the bytes of the
-// Budyko section alone.
-std::string budykoSection(State& s, FakeShell& shell, const std::vector<std::string>& site, double cloud,
-                          bool batch = false) {
-  test::loadSite(s, crlf(site));
-  s.CLOUD = cloud;
-  s.BATCH_MODE = batch;
-  s.OUTFILE.create("site.out");
-  MonthlyData(s, s.OUTFILE, shell);
-  s.OUTFILE.create("site.out");  // keep only what the model writes
-  shell.progress.clear();
-  Budyko(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  return test::readFile("site.out");
+// The Budyko input of a site file with the common statistics, as a run
+// gathers it.
+BudykoInput budykoInput(const std::vector<std::string>& site, double cloud) {
+  auto s = test::siteWithStatistics(crlf(site));
+  s->CLOUD = cloud;
+  return BudykoInputOf(*s);
 }
 
 TEST(Budyko, SectionsMatchTheIndependentlyComputedReports) {
@@ -247,38 +240,29 @@ TEST(Budyko, SectionsMatchTheIndependentlyComputedReports) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    State s;
-    FakeShell shell;
-    EXPECT_EQ(budykoSection(s, shell, *c.site, c.cloud), crlf(*c.section)) << c.what;
-    EXPECT_EQ(s.MOISTREG, (*c.section)[20]) << c.what;
-    EXPECT_TRUE(std::isfinite(s.MIBRADDRYINDEX)) << c.what;
+    const BudykoInput in = budykoInput(*c.site, c.cloud);
+    const BudykoResult r = Budyko(in);
+    EXPECT_EQ(test::section(WriteBudyko, in, r), crlf(*c.section)) << c.what;
+    EXPECT_EQ(r.moistureClass, (*c.section)[20]) << c.what;
+    EXPECT_TRUE(std::isfinite(r.MIBRADDRYINDEX)) << c.what;
   }
 }
 
-TEST(Budyko, ProgressLinesOnlyInInteractiveRunsAndTheSameSectionInBoth) {
-  TempDir dir;
-  State s;
-  FakeShell shell;
-  const std::string interactive = budykoSection(s, shell, kTemperateSite, 0.5);
-  EXPECT_EQ(shell.progress, (std::vector<std::string>{" ", "Budyko climate classification begins for site:",
-                                                      "Temperate Town.", " ", "Classifying by original Budyko method.",
-                                                      " ", "Classifying by modified Budyko method."}));
-  State b;
-  FakeShell batchShell;
-  EXPECT_EQ(budykoSection(b, batchShell, kTemperateSite, 0.5, true), interactive);
-  EXPECT_TRUE(batchShell.progress.empty());
+TEST(Budyko, ProgressLines) {
+  const BudykoInput in = budykoInput(kTemperateSite, 0.5);
+  EXPECT_EQ(test::progressLines(LogBudyko, "Temperate Town", in, Budyko(in)),
+            (std::vector<std::string>{" ", "Budyko climate classification begins for site:", "Temperate Town.", " ",
+                                      "Classifying by original Budyko method.", " ",
+                                      "Classifying by modified Budyko method."}));
 }
 
 TEST(Budyko, RadiationTermsSwitchOnAtTenDegrees) {
   // A month of exactly 10.0 degrees loses longwave radiation but absorbs
   // nothing, so its balance and potential evaporation are negative; colder
   // months add nothing at all.
-  TempDir dir;
-  State s;
-  FakeShell shell;
   std::vector<std::string> site = kTemperateSite;
   site[2] = "    5.0    5.0    5.0    5.0    5.0   10.0    9.9    5.0    5.0    5.0    5.0    5.0";
-  budykoSection(s, shell, site, 0.5);
+  const BudykoResult s = Budyko(budykoInput(site, 0.5));
   EXPECT_GT(s.MIBMONETLWRAD[6], 0);
   EXPECT_EQ(s.MIBMOABRAD[6], 0);
   EXPECT_LT(s.MIBRADBALANCE[6], 0);
@@ -288,24 +272,20 @@ TEST(Budyko, RadiationTermsSwitchOnAtTenDegrees) {
   EXPECT_LT(s.MIBRADDRYINDEX, 0);
   EXPECT_EQ(s.MIBVEGTYPE1, "I -- Eternal Snow");
   EXPECT_EQ(s.ZONE, "High latitudes");
-  EXPECT_EQ(s.MOISTREG, "Extreme moisture surplus");
+  EXPECT_EQ(s.moistureClass, "Extreme moisture surplus");
   EXPECT_EQ(s.MIBVEGTYPE2, "Taiga");  // E below 50, and a warmest month of 10.0 is not below 10
 }
 
 TEST(Budyko, CloudinessReducesOnlyEstimatedRadiation) {
-  TempDir dir;
-  State clear, cloudy;
-  FakeShell shell;
-  budykoSection(clear, shell, kTemperateSite, 0.0);
-  budykoSection(cloudy, shell, kTemperateSite, 1.0);
+  const BudykoResult clear = Budyko(budykoInput(kTemperateSite, 0.0));
+  const BudykoResult cloudy = Budyko(budykoInput(kTemperateSite, 1.0));
   EXPECT_EQ(clear.MIBABRAD, cloudy.MIBABRAD);  // measured radiation already holds the clouds
   EXPECT_GT(clear.MIBNETLWRAD, cloudy.MIBNETLWRAD);
 
-  State clearEst, cloudyEst;
-  budykoSection(clearEst, shell, kDesertSite, 0.0);
-  budykoSection(cloudyEst, shell, kDesertSite, 1.0);
+  const BudykoResult clearEst = Budyko(budykoInput(kDesertSite, 0.0));
+  const BudykoResult cloudyEst = Budyko(budykoInput(kDesertSite, 1.0));
   EXPECT_GT(clearEst.MIBABRAD, cloudyEst.MIBABRAD);
-  for (const State* st : {&clear, &clearEst}) EXPECT_TRUE(std::isfinite(st->MIBPOTEVAP));
+  for (const BudykoResult* st : {&clear, &clearEst}) EXPECT_TRUE(std::isfinite(st->MIBPOTEVAP));
 }
 
 TEST(Budyko, CloudCoefficientsInterpolateBetweenKnots) {
@@ -355,7 +335,7 @@ TEST(Budyko, OriginalSchemeBounds) {
       {2.99, 100, "XII -- Semidesert savanna"},
       {3.0, 100, "XIII -- Tropical desert"},
   };
-  for (const Row& r : rows) EXPECT_STREQ(budyko::OriginalZone(r.I, r.R), r.zone) << r.I << " " << r.R;
+  for (const Row& r : rows) EXPECT_EQ(budyko::OriginalZone(r.I, r.R), r.zone) << r.I << " " << r.R;
 }
 
 TEST(Budyko, ThermalAndMoistureBounds) {
@@ -371,7 +351,7 @@ TEST(Budyko, ThermalAndMoistureBounds) {
       {30000, 99.99, "Subtropical latitudes"},
       {30000, 100, "Tropical latitudes"},
   };
-  for (const Thermal& r : thermal) EXPECT_STREQ(budyko::ThermalZone(r.netRad, r.R), r.zone) << r.R;
+  for (const Thermal& r : thermal) EXPECT_EQ(budyko::ThermalZone(r.netRad, r.R), r.zone) << r.R;
 
   struct Moisture {
     double I;
@@ -383,7 +363,7 @@ TEST(Budyko, ThermalAndMoistureBounds) {
       {1.99, "Moderate moisture deficit"}, {2.0, "Moisture deficit"},  {2.99, "Moisture deficit"},
       {3.0, "Extreme moisture deficit"},
   };
-  for (const Moisture& r : moisture) EXPECT_STREQ(budyko::MoistureClass(r.I), r.moisture) << r.I;
+  for (const Moisture& r : moisture) EXPECT_EQ(budyko::MoistureClass(r.I), r.moisture) << r.I;
 }
 
 TEST(Budyko, ModifiedSchemeBounds) {
@@ -412,7 +392,7 @@ TEST(Budyko, ModifiedSchemeBounds) {
       {-99999.99, -10, 5, "Tundra"},
   };
   for (const Row& r : rows)
-    EXPECT_STREQ(budyko::ModifiedZone(r.I, r.E, r.warmest), r.zone) << r.I << " " << r.E << " " << r.warmest;
+    EXPECT_EQ(budyko::ModifiedZone(r.I, r.E, r.warmest), r.zone) << r.I << " " << r.E << " " << r.warmest;
 }
 
 TEST(Budyko, IndexWithoutPrecipitationIsTheLimitForVanishingRain) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "models/ecosieve_tables.h"
 #include "support/test_support.h"
 
@@ -14,7 +14,6 @@ namespace orvalis {
 namespace {
 
 using test::crlf;
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 using ::testing::ElementsAre;
@@ -42,18 +41,18 @@ const EcosieveListing::Row* find(const EcosieveListing& listing, int form) {
 }
 
 TEST(EcosieveTable, HoldsTheNinetyThreeFormsWithTheirLimits) {
-  EXPECT_STREQ(kBoxForms[0].name, "Tropical rainforest trees");
+  EXPECT_EQ(kBoxForms[0].name, "Tropical rainforest trees");
   EXPECT_EQ(kBoxForms[0].limits[3].lo, 1100.0);  // PRCP >= 1100
   EXPECT_EQ(kBoxForms[0].limits[3].up, kNoLimit);
   const BoxForm& herbs = kBoxForms[77];  // 78, seasonal cold-desert herbs
-  EXPECT_STREQ(herbs.name, "Seasonal cold-desert herbs");
+  EXPECT_EQ(herbs.name, "Seasonal cold-desert herbs");
   EXPECT_EQ(herbs.limits[1].lo, -100.0);
   EXPECT_EQ(herbs.limits[1].up, 0.0);
   const BoxForm& dry = kBoxForms[91];  // 92, dry desert: no limit on TMIN
   EXPECT_EQ(dry.limits[1].lo, kNoLimit);
   EXPECT_EQ(dry.limits[1].up, kNoLimit);
   EXPECT_EQ(dry.limits[4].up, 0.25);
-  EXPECT_STREQ(kBoxForms[92].name, "Ice desert");
+  EXPECT_EQ(kBoxForms[92].name, "Ice desert");
   EXPECT_EQ(kBoxForms[92].limits[0].up, 6.0);
   EXPECT_EQ(kBoxForms[92].dom, 0.0);
   EXPECT_EQ(std::string_view(kBoxForms[24].name).size(), 37u);  // the longest name fills the column
@@ -77,7 +76,7 @@ TEST(SieveForms, LimitsAreInclusiveOnBothSides) {
   };
   for (const Row& r : rows) {
     EcosieveListing listing;
-    SieveForms(r.v, listing);
+    ecosieve::SieveForms(r.v, listing);
     EXPECT_EQ(find(listing, 1) != nullptr, r.listed) << r.what;
   }
 }
@@ -86,18 +85,18 @@ TEST(SieveForms, ALowestFitnessOfExactlyOneTenthIsListedAndJustBelowIsNot) {
   // TMAX one degree above the lower end of form 1's range 20..30: its range
   // fitness is 1/10, the best of its normalised distances.
   EcosieveListing atTenth;
-  SieveForms(values(21, 20, 1, 2000, 2, 200, 100, 150), atTenth);
+  ecosieve::SieveForms(values(21, 20, 1, 2000, 2, 200, 100, 150), atTenth);
   const EcosieveListing::Row* row = find(atTenth, 1);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->minFit, 0.1);
   EXPECT_EQ(row->limVar, 1);
 
   EcosieveListing below;
-  SieveForms(values(20.99, 20, 0.99, 2000, 2, 200, 100, 150), below);
+  ecosieve::SieveForms(values(20.99, 20, 0.99, 2000, 2, 200, 100, 150), below);
   EXPECT_EQ(find(below, 1), nullptr);
   // on the limit itself the form passes the sieve with a fitness of 0
   EcosieveListing onLimit;
-  SieveForms(values(20, 20, 0, 2000, 2, 200, 100, 150), onLimit);
+  ecosieve::SieveForms(values(20, 20, 0, 2000, 2, 200, 100, 150), onLimit);
   EXPECT_EQ(find(onLimit, 1), nullptr);
   EXPECT_NE(find(onLimit, 2), nullptr);
 }
@@ -105,29 +104,26 @@ TEST(SieveForms, ALowestFitnessOfExactlyOneTenthIsListedAndJustBelowIsNot) {
 // A site's statistics and water need as the earlier steps leave them.
 struct EcosieveSite {
   TempDir dir;
-  State s;
-  FakeShell shell;
-  EcosieveSite(double tmax, double tmin, double prcp, double pe) {
-    s.MAXAVGTEMP = tmax;
-    s.MINAVGTEMP = tmin;
-    s.AVGTEMPRANGE = tmax - tmin;
-    s.PRECIPSUM = prcp;
-    s.CWTPOTEVAP = pe;
-    s.MAXPRECIP = 200;
-    s.MINPRECIP = 100;
-    s.MAXTEMPPRECIP = 150;
-    s.OUTFILE.create("ecosieve.out");
-  }
+  EcosieveInput in;
+  EcosieveResult s;
+  EcosieveSite(double tmax, double tmin, double prcp, double pe)
+      : in{.MAXAVGTEMP = tmax,
+           .MINAVGTEMP = tmin,
+           .AVGTEMPRANGE = tmax - tmin,
+           .PRECIPSUM = prcp,
+           .MAXPRECIP = 200,
+           .MINPRECIP = 100,
+           .MAXTEMPPRECIP = 150,
+           .CWTPOTEVAP = pe} {}
   std::string run() {
-    Thornthwaite_Ecosieve(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile("ecosieve.out");
+    s = Ecosieve(in);
+    return test::section(WriteEcosieve, in, s);
   }
 };
 
 TEST(EcosieveSection, IsExactWithItsRowsInTableOrder) {
   EcosieveSite site(21, 20, 2000, 1000);
-  site.s.MAXTEMPPRECIP = 30;  // a dry warmest month limits some forms
+  site.in.MAXTEMPPRECIP = 30;  // a dry warmest month limits some forms
   EXPECT_EQ(site.run(), crlf({
                             " ",
                             std::string(75, '='),
@@ -171,18 +167,17 @@ TEST(EcosieveSection, IsExactWithItsRowsInTableOrder) {
                             " ",
                         }));
   EXPECT_EQ(site.s.BOXMOISTINDEX, 2.0);
-  EXPECT_THAT(site.shell.progress, ElementsAre(" ", "Now running ECOSIEVE model."));
+  EXPECT_THAT(test::progressLines(LogEcosieve, "Site", site.in, site.s),
+              ElementsAre(" ", "Now running ECOSIEVE model."));
 }
 
 TEST(EcosieveSection, RowsAreNumberedWithoutGapsWhenAFormIsDropped) {
   EcosieveSite site(20.99, 20, 2000, 1000);
-  site.s.BATCH_MODE = true;
   const std::string text = site.run();
   EXPECT_THAT(text, HasSubstr("---  -------------------------------------  ---  ------  ----\r\n"
                               "  1  Tropical montane rainforest trees      6.3  TMIN    0.30\r\n"));
   EXPECT_THAT(text, HasSubstr(" 22  Mat-forming thallophytes               1.0  TMAX    0.47\r\n \r\n"));
   EXPECT_THAT(text, Not(HasSubstr("Tropical rainforest trees")));
-  EXPECT_TRUE(site.shell.progress.empty());
 }
 
 TEST(EcosieveSection, AMoistureIndexOfExactlyPointNineGivesTheForestAdvice) {

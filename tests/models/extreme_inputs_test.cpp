@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 #include "models/budyko.h"
 #include "support/test_support.h"
 

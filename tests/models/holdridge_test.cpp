@@ -9,14 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "models/holdridge_tables.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
 
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -42,7 +41,7 @@ TEST(HoldridgeTables, RegionAndBeltByBiotemperatureAndFrost) {
       {0.0, -50, "Polar", "Nival"},
   };
   for (const auto& r : rows) {
-    const HoldridgeRegion& got = HoldridgeRegionOf(r.biotemp, r.minAbs);
+    const HoldridgeRegion& got = holdridge::RegionOf(r.biotemp, r.minAbs);
     EXPECT_EQ(got.region, r.region) << r.biotemp << " " << r.minAbs;
     EXPECT_EQ(got.belt, r.belt) << r.biotemp << " " << r.minAbs;
   }
@@ -61,7 +60,7 @@ TEST(HoldridgeTables, HumidityProvinceTakesTheWetterSideOfEachBound) {
       {0.063, "Semisaturated"}, {0.0625, "Subsaturated"}, {0.032, "Subsaturated"}, {0.03125, "Saturated"},
       {0.0, "Saturated"},
   };
-  for (const auto& r : rows) EXPECT_EQ(HoldridgeProvinceOf(r.ratio), r.province) << r.ratio;
+  for (const auto& r : rows) EXPECT_EQ(holdridge::ProvinceOf(r.ratio), r.province) << r.ratio;
 }
 
 TEST(HoldridgeTables, VegetationByBandProvinceAndRegion) {
@@ -111,7 +110,7 @@ TEST(HoldridgeTables, VegetationByBandProvinceAndRegion) {
       {6000, "Superhumid", "Warm Temperate", "Rain Forest"},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(HoldridgeVegetationOf(r.precip, r.province, r.region), r.vegetation)
+    EXPECT_EQ(holdridge::VegetationOf(r.precip, r.province, r.region), r.vegetation)
         << r.precip << " " << r.province << " " << r.region;
 }
 
@@ -123,9 +122,9 @@ TEST(HoldridgeTables, OnlyTheDocumentedSuperhumidCellsAreOpen) {
   for (double bio = 0.05; bio < 36; bio *= 1.01)
     for (double precip = 60; precip < 20000; precip *= 1.01)
       for (double minAbs : {-1.0, 1.0}) {
-        const double ratio = HoldridgeRatio(kHoldridgePetPerDegree * bio, precip);
-        if (HoldridgeProvinceOf(ratio) != "Superhumid") continue;
-        const std::string region(HoldridgeRegionOf(bio, minAbs).region);
+        const double ratio = holdridge::Ratio(kHoldridgePetPerDegree * bio, precip);
+        if (holdridge::ProvinceOf(ratio) != "Superhumid") continue;
+        const std::string region(holdridge::RegionOf(bio, minAbs).region);
         for (const HoldridgeVegetation& row : kHoldridgeVegetation) {
           if (!(precip <= row.precipUpTo) || row.province != "Superhumid") continue;
           bool named = false;
@@ -146,30 +145,24 @@ TEST(HoldridgeTables, OnlyTheDocumentedSuperhumidCellsAreOpen) {
 class HoldridgeRun : public ::testing::Test {
  protected:
   TempDir dir;
-  State s;
-  FakeShell shell;
-
-  void SetUp() override {
-    s.SITENAME = "Test Site";
-    s.MINABSTEMP = -5;
-  }
+  HoldridgeInput in{.MINABSTEMP = -5};
+  HoldridgeResult s;
 
   void months(std::initializer_list<double> mt) {
     int m = 1;
-    for (double t : mt) s.MT[m++] = t;
+    for (double t : mt) in.MT[m++] = t;
   }
 
+  // Classifies the site and returns its section.
   std::string run() {
-    s.OUTFILE.create(dir.file("holdridge.out"));
-    Holdridge(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile(dir.file("holdridge.out"));
+    s = Holdridge(in);
+    return test::section(WriteHoldridge, in, s);
   }
 };
 
 TEST_F(HoldridgeRun, BiotemperatureCountsMonthsFromZeroWithoutUpperLimit) {
   months({-5, 0, 35, 12, -0.1, 1, 1, 1, 1, 1, 1, 1});
-  s.PRECIPSUM = 1000;
+  in.PRECIPSUM = 1000;
   run();
   EXPECT_DOUBLE_EQ(s.BIOTEMP, 54.0);
   EXPECT_DOUBLE_EQ(s.AVGBIOTEMP, 4.5);
@@ -179,7 +172,7 @@ TEST_F(HoldridgeRun, BiotemperatureCountsMonthsFromZeroWithoutUpperLimit) {
 
 TEST_F(HoldridgeRun, AFrozenYearIsPolarSaturatedWithoutPotentialEvapotranspiration) {
   months({-30, -28, -25, -18, -8, -2, -0.5, -1, -6, -15, -22, -27});
-  s.PRECIPSUM = 100;
+  in.PRECIPSUM = 100;
   run();
   EXPECT_EQ(s.AVGBIOTEMP, 0);
   EXPECT_EQ(s.AVGPOTEVAP, 0);
@@ -193,7 +186,7 @@ TEST_F(HoldridgeRun, AFrozenYearIsPolarSaturatedWithoutPotentialEvapotranspirati
 TEST_F(HoldridgeRun, AYearWithoutPrecipitationGivesAFiniteRatio) {
   // Warm and rainless: the driest province, desert.
   months({10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
-  s.PRECIPSUM = 0;
+  in.PRECIPSUM = 0;
   std::string report = run();
   EXPECT_TRUE(std::isfinite(s.PEMPRRAT));
   EXPECT_EQ(s.HUMIDPROVINCE, "Parched");
@@ -212,8 +205,8 @@ TEST_F(HoldridgeRun, AYearWithoutPrecipitationGivesAFiniteRatio) {
 TEST_F(HoldridgeRun, ReportShowsWholeBiotemperatureWhileTheExactValueClassifies) {
   // 12.4 degrees of biotemperature: shown as 12, classified above 12.
   months({12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4, 12.4});
-  s.PRECIPSUM = 1500;
-  s.MINABSTEMP = -0.1;
+  in.PRECIPSUM = 1500;
+  in.MINABSTEMP = -0.1;
   const std::string report = run();
   EXPECT_EQ(report, test::crlf({
                         " ",
@@ -234,21 +227,16 @@ TEST_F(HoldridgeRun, ReportShowsWholeBiotemperatureWhileTheExactValueClassifies)
                     }));
 }
 
-TEST_F(HoldridgeRun, ProgressLinesOnlyOutsideBatchRuns) {
+TEST_F(HoldridgeRun, ProgressLines) {
   months({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
-  s.PRECIPSUM = 600;
-  run();
+  in.PRECIPSUM = 600;
   const std::vector<std::string> expected{" ",
                                           "Obtaining input parameters for Holdridge Life Zone classification for site:",
                                           "Test Site.",
                                           "Beginning of latitude and altitude classification",
                                           "Beginning of humidity province classification",
                                           "Beginning of vegetation classification"};
-  EXPECT_EQ(shell.progress, expected);
-  shell.progress.clear();
-  s.BATCH_MODE = true;
-  run();
-  EXPECT_TRUE(shell.progress.empty());
+  EXPECT_EQ(test::progressLines(LogHoldridge, "Test Site", in, Holdridge(in)), expected);
 }
 
 }  // namespace

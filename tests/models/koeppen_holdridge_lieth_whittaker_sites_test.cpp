@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/format.h"
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "core/stats.h"
 #include "models/holdridge.h"
 #include "models/koeppen.h"
@@ -513,21 +514,12 @@ const std::vector<std::string> kSubarcticNoprecipKoeppen{
       "tundra vegetation (treeless)",
 };
 
-using ModelRoutine = void (*)(State&, ReportFile&, ProgressLog&);
-
-std::string section(const Site& site, ModelRoutine model) {
-  State s;
-  test::loadSite(s, siteFile(site));
-  HeadlessShell quiet;
-  ReportFile statistics;
-  statistics.create("statistics.out");
-  MonthlyData(s, statistics, quiet);
-  statistics.close();
-  s.OUTFILE.create("section.out");
-  FakeShell shell;
-  model(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  return readFile("section.out");
+// The section of one model for a site, from its input as a run gathers it.
+template <auto InputOf, auto Compute, auto Write>
+std::string section(const Site& site) {
+  const auto s = test::siteWithStatistics(siteFile(site));
+  const auto in = InputOf(*s);
+  return test::section(Write, in, Compute(in));
 }
 
 TEST(ClimateClassificationSites, KoeppenSections) {
@@ -544,7 +536,7 @@ TEST(ClimateClassificationSites, KoeppenSections) {
       {kPolarNoprecip, kPolarNoprecipKoeppen},  // ET without precipitation data
       {kSouthern, kSouthernKoeppen},          // Csb, winter in June to August
   };
-  for (const auto& r : rows) EXPECT_EQ(section(r.site, Koeppen), crlf(r.golden)) << r.site.name;
+  for (const auto& r : rows) EXPECT_EQ((section<KoeppenInputOf, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, HoldridgeSections) {
@@ -556,7 +548,7 @@ TEST(ClimateClassificationSites, HoldridgeSections) {
       {kTropical, kTropicalHoldridge}, {kDesert, kDesertHoldridge}, {kBoreal, kBorealHoldridge},
       {kPolar, kPolarHoldridge},       {kSouthern, kSouthernHoldridge},
   };
-  for (const auto& r : rows) EXPECT_EQ(section(r.site, Holdridge), crlf(r.golden)) << r.site.name;
+  for (const auto& r : rows) EXPECT_EQ((section<HoldridgeInputOf, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, LiethWhittakerSections) {
@@ -568,7 +560,7 @@ TEST(ClimateClassificationSites, LiethWhittakerSections) {
       {kTropical, kTropicalLiethWhittaker}, {kDesert, kDesertLiethWhittaker}, {kBoreal, kBorealLiethWhittaker},
       {kPolar, kPolarLiethWhittaker},       {kSouthern, kSouthernLiethWhittaker},
   };
-  for (const auto& r : rows) EXPECT_EQ(section(r.site, LiethWhittaker), crlf(r.golden)) << r.site.name;
+  for (const auto& r : rows) EXPECT_EQ((section<LiethWhittakerInputOf, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 // Two sites in one batch: the second has no precipitation data and a warmest

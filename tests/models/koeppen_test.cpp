@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "models/koeppen_tables.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
 
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -32,27 +30,10 @@ struct TreeRow {
 };
 
 std::string classify(const TreeRow& r) {
-  State s;
-  s.MAXAVGTEMP = r.MAXAVGTEMP;
-  s.MINAVGTEMP = r.MINAVGTEMP;
-  s.AVGTEMP = r.AVGTEMP;
-  s.PRECIPSUM = r.PRECIPSUM;
-  s.MINPRECIP = r.MINPRECIP;
-  s.WARMCOUNT = r.WARMCOUNT;
-  s.LAT = r.LAT;
-  s.PRECIPDATA = r.PRECIPDATA;
-  s.COOLSEASPRECIP = r.COOL;
-  s.WARMSEASPRECIP = r.WARM;
-  s.WINMAXPRECIP = r.WINMAX;
-  s.WINMINPRECIP = r.WINMIN;
-  s.SUMMAXPRECIP = r.SUMMAX;
-  s.SUMMINPRECIP = r.SUMMIN;
-  const KoeppenMethod& m = r.original ? kKoeppenOriginal : kKoeppenModified;
-  s.EDCUT = m.EDCUT;
-  s.ACCUT = m.ACCUT;
-  s.CDCUT = m.CDCUT;
-  s.PRECIPCUT = m.PRECIPCUT;
-  return KoeppenClassify(s, m.allowsAm, r.border);
+  const koeppen::TreeInput in{r.LAT,       r.PRECIPDATA != 1, r.PRECIPSUM, r.AVGTEMP, r.MAXAVGTEMP,
+                              r.MINAVGTEMP, r.MINPRECIP,       r.WARMCOUNT, r.COOL,    r.WARM,
+                              r.WINMAX,     r.WINMIN,          r.SUMMAX,    r.SUMMIN};
+  return std::string(koeppen::Classify(in, r.original ? kKoeppenOriginal : kKoeppenModified, r.border));
 }
 
 constexpr bool O = true;   // original method
@@ -161,47 +142,39 @@ TEST(KoeppenRounding, TenthsRoundHalfToEven) {
       {0.25, 0.2}, {0.75, 0.8}, {-0.25, -0.2}, {-0.75, -0.8}, {61.25, 61.2}, {61.35, 61.4},
       {61.26, 61.3}, {61.24, 61.2}, {-10.5, -10.5}, {34.0, 34.0},
   };
-  for (const auto& r : rows) EXPECT_EQ(KoeppenRoundTenth(r.value), r.tenth) << r.value;
+  for (const auto& r : rows) EXPECT_EQ(koeppen::RoundTenth(r.value), r.tenth) << r.value;
 }
 
-// Runs Koeppen on a state whose statistics the test sets, into a fresh report.
+// Classifies a site whose statistics the test sets; each run starts from the
+// result of the one before, as the sites of a batch do.
 class KoeppenRun : public ::testing::Test {
  protected:
   TempDir dir;
-  State s;
-  FakeShell shell;
-
-  void SetUp() override {
-    s.SITENAME = "Test Site";
-    s.LAT = 45;
-    s.AVGTEMP = 10;
-    s.MAXAVGTEMP = 20;
-    s.MINAVGTEMP = 2;
-    s.WARMCOUNT = 6;
-  }
+  KoeppenInput in{.LAT = 45, .AVGTEMP = 10, .MAXAVGTEMP = 20, .MINAVGTEMP = 2, .WARMCOUNT = 6};
+  KoeppenResult s;
 
   // Precipitation only in January (cool) and July (warm).
   void janJul(double jan, double jul) {
-    for (int m = 1; m <= 12; ++m) s.MPR[m] = 0;
-    s.MPR[1] = jan;
-    s.MPR[7] = jul;
-    s.PRECIPSUM = jan + jul;
-    s.MINPRECIP = 0;
+    for (int m = 1; m <= 12; ++m) in.MPR[m] = 0;
+    in.MPR[1] = jan;
+    in.MPR[7] = jul;
+    in.PRECIPSUM = jan + jul;
+    in.MINPRECIP = 0;
   }
 
+  // Classifies the site and returns its section.
   std::string run() {
-    s.OUTFILE.create(dir.file("koeppen.out"));
-    Koeppen(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile(dir.file("koeppen.out"));
+    in.previous = s;
+    s = Koeppen(in);
+    return test::section(WriteKoeppen, in, s);
   }
 };
 
 TEST_F(KoeppenRun, HalfYearsFollowTheHemisphereWithTheEquatorNorthern) {
   // Powers of two make every seasonal sum tell its months apart.
-  for (int m = 1; m <= 12; ++m) s.MPR[m] = static_cast<double>(1 << (m - 1));
-  s.PRECIPSUM = 4095;
-  s.LAT = 0;
+  for (int m = 1; m <= 12; ++m) in.MPR[m] = static_cast<double>(1 << (m - 1));
+  in.PRECIPSUM = 4095;
+  in.LAT = 0;
   run();
   EXPECT_EQ(s.COOLSEASPRECIP, 512 + 1024 + 2048 + 1 + 2 + 4);
   EXPECT_EQ(s.WARMSEASPRECIP, 8 + 16 + 32 + 64 + 128 + 256);
@@ -216,7 +189,7 @@ TEST_F(KoeppenRun, HalfYearsFollowTheHemisphereWithTheEquatorNorthern) {
   EXPECT_EQ(s.SUMMAXPRECIP, 128);
   EXPECT_EQ(s.SUMMINPRECIP, 32);
 
-  s.LAT = -0.1;
+  in.LAT = -0.1;
   run();
   EXPECT_EQ(s.COOLSEASPRECIP, 8 + 16 + 32 + 64 + 128 + 256);
   EXPECT_EQ(s.WARMSEASPRECIP, 512 + 1024 + 2048 + 1 + 2 + 4);
@@ -268,17 +241,17 @@ TEST_F(KoeppenRun, OriginalBorderFollowsTheWetterHalfYear) {
 
 TEST_F(KoeppenRun, BothBordersRoundHalfToEvenBeforeTheDryTest) {
   // Winter maximum: border 2 x 0.125 = 0.25, which rounds to 0.2 (not 0.3).
-  s.AVGTEMP = 0.125;
+  in.AVGTEMP = 0.125;
   janJul(700, 300);
   run();
   EXPECT_EQ(s.OLDPRECIPLINE, 0.2);
-  s.AVGTEMP = 0.375;
+  in.AVGTEMP = 0.375;
   run();
   EXPECT_EQ(s.OLDPRECIPLINE, 0.8);
 
   // Modified border 2.4 x 5 - 46 x 0.125 + 55 = 61.25 rounds to 61.2: 612 mm
   // (61.2 cm) lies on it and is dry, 612.5 mm lies above it and is humid.
-  s.AVGTEMP = 5;
+  in.AVGTEMP = 5;
   janJul(76.5, 535.5);
   std::string report = run();
   EXPECT_EQ(s.NEWPRECIPLINE, 61.2);
@@ -292,9 +265,9 @@ TEST_F(KoeppenRun, BothBordersRoundHalfToEvenBeforeTheDryTest) {
 
 TEST_F(KoeppenRun, AYearWithoutPrecipitationIsEvenlyDistributedDesert) {
   // The shares are undefined for 0 mm; the year counts as evenly distributed.
-  s.AVGTEMP = 25;
-  s.MAXAVGTEMP = 32;
-  s.MINAVGTEMP = 18;
+  in.AVGTEMP = 25;
+  in.MAXAVGTEMP = 32;
+  in.MINAVGTEMP = 18;
   janJul(0, 0);
   const std::string report = run();
   EXPECT_EQ(s.OLDPRECIPLINE, 64.0);  // 2 (T + 7)
@@ -305,7 +278,7 @@ TEST_F(KoeppenRun, AYearWithoutPrecipitationIsEvenlyDistributedDesert) {
   EXPECT_FALSE(std::regex_search(report, std::regex(R"(\b(nan|inf)\b)", std::regex::icase))) << report;
 }
 
-TEST_F(KoeppenRun, ProgressLinesOnlyOutsideBatchRuns) {
+TEST_F(KoeppenRun, ProgressLinesSayWhenAMethodAssignsNoClass) {
   janJul(500, 300);
   run();
   const std::vector<std::string> interactive{" ",
@@ -317,22 +290,16 @@ TEST_F(KoeppenRun, ProgressLinesOnlyOutsideBatchRuns) {
                                              "Classifying by original Koeppen method.",
                                              " ",
                                              "Classifying by modified Koeppen method."};
-  EXPECT_EQ(shell.progress, interactive);
+  EXPECT_EQ(test::progressLines(LogKoeppen, "Test Site", in, s), interactive);
 
   // Without precipitation and a warmest month of 10.5 only the original method
   // fails to classify, and says so.
-  shell.progress.clear();
-  s.PRECIPDATA = 1;
-  s.MAXAVGTEMP = 10.5;
+  in.precipProvided = false;
+  in.MAXAVGTEMP = 10.5;
   run();
   std::vector<std::string> missing = interactive;
   missing.insert(missing.begin() + 7, {" ", "Insufficient data for Koeppen classification."});
-  EXPECT_EQ(shell.progress, missing);
-
-  shell.progress.clear();
-  s.BATCH_MODE = true;
-  run();
-  EXPECT_TRUE(shell.progress.empty());
+  EXPECT_EQ(test::progressLines(LogKoeppen, "Test Site", in, s), missing);
 }
 
 TEST_F(KoeppenRun, WithoutPrecipitationTheSeasonalValuesAndUnassignedClassesCarryOver) {
@@ -341,8 +308,8 @@ TEST_F(KoeppenRun, WithoutPrecipitationTheSeasonalValuesAndUnassignedClassesCarr
   ASSERT_EQ(s.KGCLASS1, "Csb");
   const double warm = s.WARMSEASPRECIP, oldLine = s.OLDPRECIPLINE, newLine = s.NEWPRECIPLINE;
 
-  s.PRECIPDATA = 1;
-  s.MAXAVGTEMP = 10.5;
+  in.precipProvided = false;
+  in.MAXAVGTEMP = 10.5;
   janJul(7, 7);  // whatever the months hold, they are not read
   const std::string report = run();
   EXPECT_EQ(s.WARMSEASPRECIP, warm);

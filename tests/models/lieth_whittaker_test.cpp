@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
 
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -60,51 +59,30 @@ TEST(LiethWhittakerTable, BandsAndRowsIncludeTheirLowerBoundOnly) {
       {35, 0, "Semi-desert/Desert"},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(LiethWhittakerVegetation(r.temp, r.precip), r.vegetation) << r.temp << " " << r.precip;
+    EXPECT_EQ(LiethWhittaker({r.temp, r.precip}).LWVEGTYPE, r.vegetation) << r.temp << " " << r.precip;
 }
 
-class LiethWhittakerRun : public ::testing::Test {
- protected:
-  TempDir dir;
-  State s;
-  FakeShell shell;
-
-  std::string run() {
-    s.OUTFILE.create(dir.file("lw.out"));
-    LiethWhittaker(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile(dir.file("lw.out"));
-  }
-};
-
-TEST_F(LiethWhittakerRun, ReportShowsRoundedFiguresWhileTheExactOnesDecide) {
+TEST(LiethWhittaker, ReportShowsRoundedFiguresWhileTheExactOnesDecide) {
   // 9.6 degrees is shown as 10 but looked up in the band from 7.5 to below 10.
-  s.SITENAME = "Cool Hills";
-  s.AVGTEMP = 9.6;
-  s.PRECIPSUM = 1234.56;
-  const std::string report = run();
-  EXPECT_EQ(report, test::crlf({
-                        " ",
-                        "===========================================================================",
-                        " ",
-                        "RESULTS OF LIETH-WHITTAKER MODEL: ",
-                        " ",
-                        "Mean annual precipitation =  123.5 cm",
-                        "Mean annual temperature =       10 degrees C",
-                        " ",
-                        "Lieth-Whittaker vegetation type is: ",
-                        "Temperate Forest/Grassland",
-                    }));
+  TempDir dir;
+  const LiethWhittakerInput in{9.6, 1234.56};
+  const LiethWhittakerResult r = LiethWhittaker(in);
+  EXPECT_EQ(test::section(WriteLiethWhittaker, in, r), test::crlf({
+                                                           " ",
+                                                           "===========================================================================",
+                                                           " ",
+                                                           "RESULTS OF LIETH-WHITTAKER MODEL: ",
+                                                           " ",
+                                                           "Mean annual precipitation =  123.5 cm",
+                                                           "Mean annual temperature =       10 degrees C",
+                                                           " ",
+                                                           "Lieth-Whittaker vegetation type is: ",
+                                                           "Temperate Forest/Grassland",
+                                                       }));
   const std::vector<std::string> progress{" ", "Saving input parameters for Lieth-Whittaker model for site:",
                                           "Cool Hills."};
-  EXPECT_EQ(shell.progress, progress);
-
-  shell.progress.clear();
-  s.BATCH_MODE = true;
-  s.PRECIPSUM = 99999;
-  EXPECT_NE(run().find("\r\nOutside calibration range\r\n"), std::string::npos);
-  EXPECT_EQ(s.LWVEGTYPE, "Outside calibration range");
-  EXPECT_TRUE(shell.progress.empty());
+  EXPECT_EQ(test::progressLines(LogLiethWhittaker, "Cool Hills", in, r), progress);
+  EXPECT_EQ(LiethWhittaker({9.6, 99999}).LWVEGTYPE, "Outside calibration range");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "support/test_support.h"
 
@@ -10,7 +10,6 @@ namespace orvalis {
 namespace {
 
 using test::crlf;
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -66,21 +65,14 @@ TEST(MatherYoshiokaType, BandsAndMoistureTestsAtTheirBounds) {
       {1300, 15.01, "Tropical Rain Forest"},
       {1300, 15, " Outside calibration range"},  // with its leading blank
   };
-  for (const Row& r : rows) EXPECT_STREQ(MatherYoshiokaType(r.pe, r.im), r.type) << "PE " << r.pe << " Im " << r.im;
+  for (const Row& r : rows) EXPECT_EQ(mather_yoshioka::Type(r.pe, r.im), r.type) << "PE " << r.pe << " Im " << r.im;
 }
 
 TEST(MatherYoshiokaSection, IsExactAndWritesNoProgress) {
   TempDir dir;
-  State s;
-  FakeShell shell;
-  s.PRECIPSUM = 2450.4;
-  s.CWTPOTEVAP = 1787.7;
-  s.MOISTINDEX = 37.07;
-  s.MYVEGTYPE = "left from the previous site";
-  s.OUTFILE.create("my.out");
-  Thornthwaite_MatherYoshioka(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  EXPECT_EQ(readFile("my.out"), crlf({
+  const MatherYoshiokaInput in{2450.4, 1787.7, 37.07};
+  const MatherYoshiokaResult s = MatherYoshioka(in);
+  EXPECT_EQ(test::section(WriteMatherYoshioka, in, s), crlf({
                                     " ",
                                     std::string(75, '='),
                                     " ",
@@ -94,7 +86,7 @@ TEST(MatherYoshiokaSection, IsExactAndWritesNoProgress) {
                                     "Tropical Rain Forest",
                                 }));
   EXPECT_EQ(s.MYVEGTYPE, "Tropical Rain Forest");
-  EXPECT_TRUE(shell.progress.empty());
+  EXPECT_TRUE(test::progressLines(LogMatherYoshioka, "Site", in, s).empty());
 }
 
 }  // namespace

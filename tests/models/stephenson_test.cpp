@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "support/test_support.h"
 
@@ -10,7 +10,6 @@ namespace orvalis {
 namespace {
 
 using test::crlf;
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -51,20 +50,14 @@ TEST(StephensonType, BandsAndDeficitTestsAtTheirBounds) {
       {0, 0, "Tundra"},
   };
   for (const Row& r : rows)
-    EXPECT_STREQ(StephensonType(r.aet, r.deficit), r.type) << "AET " << r.aet << " D " << r.deficit;
+    EXPECT_EQ(stephenson::Type(r.aet, r.deficit), r.type) << "AET " << r.aet << " D " << r.deficit;
 }
 
 TEST(StephensonSection, IsExactAndWritesNoProgress) {
   TempDir dir;
-  State s;
-  FakeShell shell;
-  s.CWTACTEVAP = 971.7;
-  s.DEF = 576.0;
-  s.NSVEGTYPE = "left from the previous site";
-  s.OUTFILE.create("st.out");
-  Thornthwaite_Stephenson(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  EXPECT_EQ(readFile("st.out"), crlf({
+  const StephensonInput in{971.7, 576.0};
+  const StephensonResult s = Stephenson(in);
+  EXPECT_EQ(test::section(WriteStephenson, in, s), crlf({
                                     " ",
                                     std::string(75, '='),
                                     " ",
@@ -77,7 +70,7 @@ TEST(StephensonSection, IsExactAndWritesNoProgress) {
                                     "Outside calibration range",
                                 }));
   EXPECT_EQ(s.NSVEGTYPE, "Outside calibration range");
-  EXPECT_TRUE(shell.progress.empty());
+  EXPECT_TRUE(test::progressLines(LogStephenson, "Site", in, s).empty());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "core/stats.h"
 #include "models/biome.h"
 #include "models/ecosieve.h"
@@ -54,27 +56,32 @@ const Site kSouth{"Southern Cape", -33.9,
                   Monthly{{21.4, 21.6, 20.3, 17.9, 15.6, 13.6, 12.9, 13.4, 14.7, 16.6, 18.7, 20.3}},
                   Monthly{{15.0, 17.0, 20.0, 41.0, 69.0, 93.0, 82.0, 77.0, 40.0, 30.0, 14.0, 17.0}}};
 
-// Loads the site (every series provided), computes the common statistics into
-// a fresh report and returns what the five models of the group append to it.
-// The progress log holds the group's lines alone.
-std::string groupSections(const Site& site, bool batch, FakeShell& shell) {
+// One model of the group as a run has it: its input gathered from the state,
+// its progress lines, its result stored in the state, and its section.
+template <auto InputOf, auto Compute, auto Log, auto Write>
+std::string step(State& s, ProgressLog& log) {
+  const auto in = InputOf(s);
+  const auto r = Compute(in);
+  Log(log, s.SITENAME, in, r);
+  static_cast<std::remove_cvref_t<decltype(r)>&>(s) = r;
+  return test::section(Write, in, r);
+}
+
+// The site (every series provided) with its common statistics, and what the
+// five models of the group write for it; log receives the group's progress.
+std::string groupSections(const Site& site, ProgressLog& log) {
   State s;
   s.SITENAME = site.name;
   s.LAT = site.lat;
   s.MT = site.mt;
   s.MPR = site.mpr;
-  s.BATCH_MODE = batch;
-  s.OUTFILE.create("group.out");
-  MonthlyData(s, s.OUTFILE, shell);
-  const std::size_t statistics = readFile("group.out").size();
-  shell.progress.clear();
-  Thornthwaite(s, s.OUTFILE, shell);
-  Thornthwaite_Biome(s, s.OUTFILE, shell);
-  Thornthwaite_Ecosieve(s, s.OUTFILE, shell);
-  Thornthwaite_MatherYoshioka(s, s.OUTFILE, shell);
-  Thornthwaite_Stephenson(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  return readFile("group.out").substr(statistics);
+  static_cast<Statistics&>(s) = MonthlyData(StatisticsInputOf(s));
+  std::string text = step<ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite>(s, log);
+  text += step<BiomeInputOf, Biome, LogBiome, WriteBiome>(s, log);
+  text += step<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>(s, log);
+  text += step<MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, log);
+  text += step<StephensonInputOf, Stephenson, LogStephenson, WriteStephenson>(s, log);
+  return text;
 }
 
 struct GoldenRow {
@@ -405,8 +412,8 @@ TEST(ThornthwaiteSections, ContrastingSitesAreExactToTheByte) {
   for (const GoldenRow& row : rows) {
     SCOPED_TRACE(row.what);
     TempDir dir;
-    FakeShell shell;
-    const std::string text = groupSections(*row.site, true, shell);
+    SilentLog log;
+    const std::string text = groupSections(*row.site, log);
     if (row.wholeGroup)
       EXPECT_EQ(text, row.expected);
     else
@@ -414,13 +421,10 @@ TEST(ThornthwaiteSections, ContrastingSitesAreExactToTheByte) {
   }
 }
 
-TEST(ThornthwaiteSections, BothKindsOfRunWriteTheSameSectionsAndOnlyInteractiveRunsLogProgress) {
+TEST(ThornthwaiteSections, TheGroupLogsTheStoreAtTheStartOfEachSimulatedYear) {
   TempDir dir;
-  FakeShell interactive, batch;
-  const std::string fromInteractive = groupSections(kSavanna, false, interactive);
-  const std::string fromBatch = groupSections(kSavanna, true, batch);
-  EXPECT_EQ(fromInteractive, fromBatch);
-  EXPECT_TRUE(batch.progress.empty());
+  FakeShell interactive;
+  groupSections(kSavanna, interactive);
   EXPECT_THAT(interactive.progress, ElementsAre(
                                   " ",
                                   "Thornthwaite climate classification begins for site:",

@@ -7,7 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "core/state.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "core/stats.h"
 #include "models/biome.h"
 #include "models/ecosieve.h"
@@ -18,7 +19,6 @@
 namespace orvalis {
 namespace {
 
-using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
@@ -47,13 +47,13 @@ TEST(RetainedStorage, EachSegmentAppliesUpToItsBoundAndTheNextJustAbove) {
       {1900.0, 0.0},
       {5000.0, 0.0},
   };
-  for (const Row& r : rows) EXPECT_NEAR(RetainedStorage(r.loss), r.storage, 1e-9) << "loss " << r.loss;
+  for (const Row& r : rows) EXPECT_NEAR(thornthwaite::RetainedStorage(r.loss), r.storage, 1e-9) << "loss " << r.loss;
 }
 
 TEST(RetainedStorage, TheJoinFrom800To1200StaysBetweenItsEndsAndNeverRises) {
-  double previous = RetainedStorage(800.0);
+  double previous = thornthwaite::RetainedStorage(800.0);
   for (double loss = 800.25; loss <= 1200.0; loss += 0.25) {
-    const double storage = RetainedStorage(loss);
+    const double storage = thornthwaite::RetainedStorage(loss);
     EXPECT_LE(storage, previous) << loss;
     EXPECT_GE(storage, 4.56 - 1e-12) << loss;
     EXPECT_LE(storage, 18.88 + 1e-12) << loss;
@@ -62,30 +62,31 @@ TEST(RetainedStorage, TheJoinFrom800To1200StaysBetweenItsEndsAndNeverRises) {
 }
 
 // A site whose common statistics are computed for its latitude, ready for the
-// water balance.
+// water balance; the results of the group go into its state as a run stores
+// them.
 struct Loaded {
   TempDir dir;
   State s;
-  FakeShell shell;
   Loaded(double lat, const Monthly& mt, const Monthly& mpr) {
-    s.SITENAME = "Test Site";
     s.LAT = lat;
     s.MT = mt;
     s.MPR = mpr;
-    s.BATCH_MODE = true;
-    s.OUTFILE.create("site.out");
-    MonthlyData(s, s.OUTFILE, shell);
+    static_cast<Statistics&>(s) = MonthlyData(StatisticsInputOf(s));
+  }
+  const ThornthwaiteResult& waterBalance() {
+    return static_cast<ThornthwaiteResult&>(s) = Thornthwaite(ThornthwaiteInputOf(s));
   }
   // The five sections of the group.
   std::string runGroup() {
-    const std::size_t before = readFile("site.out").size();
-    Thornthwaite(s, s.OUTFILE, shell);
-    Thornthwaite_Biome(s, s.OUTFILE, shell);
-    Thornthwaite_Ecosieve(s, s.OUTFILE, shell);
-    Thornthwaite_MatherYoshioka(s, s.OUTFILE, shell);
-    Thornthwaite_Stephenson(s, s.OUTFILE, shell);
-    s.OUTFILE.close();
-    return readFile("site.out").substr(before);
+    std::string text = test::section(WriteThornthwaite, ThornthwaiteInputOf(s), waterBalance());
+    text += test::section(WriteBiome, BiomeInputOf(s), static_cast<BiomeResult&>(s) = Biome(BiomeInputOf(s)));
+    text += test::section(WriteEcosieve, EcosieveInputOf(s),
+                          static_cast<EcosieveResult&>(s) = Ecosieve(EcosieveInputOf(s)));
+    text += test::section(WriteMatherYoshioka, MatherYoshiokaInputOf(s),
+                          static_cast<MatherYoshiokaResult&>(s) = MatherYoshioka(MatherYoshiokaInputOf(s)));
+    text += test::section(WriteStephenson, StephensonInputOf(s),
+                          static_cast<StephensonResult&>(s) = Stephenson(StephensonInputOf(s)));
+    return text;
   }
 };
 
@@ -104,8 +105,7 @@ TEST(ThornthwaiteWaterBalance, AMonthAtOrBelowZeroNeedsNoWaterAndItsRainFillsThe
   mt[2] = -6.0;
   Monthly mpr = constant(150.0);
   Loaded site(45.0, mt, mpr);
-  ThornthwaiteWaterBalance(site.s, nullptr);
-  const State& s = site.s;
+  const ThornthwaiteResult& s = site.waterBalance();
   for (int m : {1, 2}) {
     EXPECT_EQ(s.HEAT_I[m], 0.0);
     EXPECT_EQ(s.CWTMOPOTEVAP[m], 0.0);
@@ -115,7 +115,7 @@ TEST(ThornthwaiteWaterBalance, AMonthAtOrBelowZeroNeedsNoWaterAndItsRainFillsThe
   // wet all year: the store is full and everything not evaporated runs off
   for (int m = 0; m <= 12; ++m) EXPECT_EQ(s.STOR[m], 300.0) << m;
   EXPECT_DOUBLE_EQ(s.MOSURPLUS[1], 150.0);
-  EXPECT_NEAR(s.SURPLUS, s.PRECIPSUM - s.CWTPOTEVAP, 1e-9);
+  EXPECT_NEAR(s.SURPLUS, site.s.PRECIPSUM - s.CWTPOTEVAP, 1e-9);
   EXPECT_EQ(s.DEF, 0.0);
   EXPECT_EQ(s.ARIDINDEX, 0.0);
   EXPECT_GT(s.CWTPOTEVAP, 0.0);
@@ -126,8 +126,7 @@ TEST(ThornthwaiteWaterBalance, TheLossOfTheFirstDrySeasonCarriesAcrossTheWetMont
   const Monthly mt{{19.3, 20.0, 20.1, 19.2, 17.9, 16.6, 15.7, 16.2, 17.7, 19.1, 18.6, 18.7}};
   const Monthly mpr{{60, 45, 100, 190, 140, 35, 15, 20, 30, 50, 110, 85}};
   Loaded site(-1.3, mt, mpr);
-  ThornthwaiteWaterBalance(site.s, nullptr);
-  const State& s = site.s;
+  const ThornthwaiteResult& s = site.waterBalance();
   ASSERT_LT(s.PPEDIFF[1], 0);
   ASSERT_LT(s.PPEDIFF[2], 0);
   ASSERT_GE(s.PPEDIFF[3], 0);
@@ -135,7 +134,7 @@ TEST(ThornthwaiteWaterBalance, TheLossOfTheFirstDrySeasonCarriesAcrossTheWetMont
   // June keeps what the curve leaves for the loss of January, February and
   // June together (16.6 + 29.0 + 20.8 mm), not for June's loss alone.
   EXPECT_NEAR(s.STOR[6], 239.53575328035936, 1e-6);
-  EXPECT_LT(s.STOR[6], RetainedStorage(-s.PPEDIFF[6]) - 30.0);
+  EXPECT_LT(s.STOR[6], thornthwaite::RetainedStorage(-s.PPEDIFF[6]) - 30.0);
   EXPECT_NEAR(s.STOR[6] - s.STOR[5], -60.46424671964064, 1e-6);
   // wet November and December leave the year's loss where October left it
   EXPECT_NEAR(s.ACCUMH20LOSS, 196.51302158268072, 1e-6);
@@ -145,8 +144,7 @@ TEST(ThornthwaiteWaterBalance, TheLossRestartsInJanuarySoADryJanuaryCanGainStora
   const Monthly mt{{14.0, 15.2, 17.6, 21.2, 24.6, 27.3, 28.0, 28.0, 26.4, 23.8, 19.5, 15.6}};
   const Monthly mpr{{5, 4, 4, 1, 0.5, 0, 0, 0, 0, 1, 3, 6}};
   Loaded site(30.0, mt, mpr);
-  ThornthwaiteWaterBalance(site.s, nullptr);
-  const State& s = site.s;
+  const ThornthwaiteResult& s = site.waterBalance();
   ASSERT_LT(s.PPEDIFF[12], 0);
   ASSERT_LT(s.PPEDIFF[1], 0);
   // the fifth year starts from the fourth year's December
@@ -157,20 +155,20 @@ TEST(ThornthwaiteWaterBalance, TheLossRestartsInJanuarySoADryJanuaryCanGainStora
 
 TEST(ThornthwaiteWaterBalance, IndicesOfARainlessSiteAndOfASiteWhoseRainMatchesItsNeed) {
   Loaded dry(20.0, constant(22.0), constant(0.0));
-  ThornthwaiteWaterBalance(dry.s, nullptr);
-  EXPECT_DOUBLE_EQ(dry.s.MOISTINDEX, -100.0);
-  EXPECT_DOUBLE_EQ(dry.s.REVMOISTINDEX, -1.0);
-  EXPECT_EQ(dry.s.MOISTREG, "Arid (E)");
+  const ThornthwaiteResult& d = dry.waterBalance();
+  EXPECT_DOUBLE_EQ(d.MOISTINDEX, -100.0);
+  EXPECT_DOUBLE_EQ(d.REVMOISTINDEX, -1.0);
+  EXPECT_EQ(d.moistureRegion, "Arid (E)");
 
   // Rain equal to the need, month by month, summed in the same order.
   Loaded even(20.0, constant(22.0), constant(0.0));
-  ThornthwaiteWaterBalance(even.s, nullptr);
-  even.s.MPR = even.s.CWTMOPOTEVAP;
-  even.s.PRECIPSUM = 0;
-  for (int m = 1; m <= 12; ++m) even.s.PRECIPSUM += even.s.MPR[m];
-  ThornthwaiteWaterBalance(even.s, nullptr);
-  EXPECT_EQ(even.s.REVMOISTINDEX, 0.0);
-  EXPECT_EQ(even.s.DEF, 0.0);
+  ThornthwaiteInput in = ThornthwaiteInputOf(even.s);
+  in.MPR = even.waterBalance().CWTMOPOTEVAP;
+  in.PRECIPSUM = 0;
+  for (int m = 1; m <= 12; ++m) in.PRECIPSUM += in.MPR[m];
+  const ThornthwaiteResult balanced = Thornthwaite(in);
+  EXPECT_EQ(balanced.REVMOISTINDEX, 0.0);
+  EXPECT_EQ(balanced.DEF, 0.0);
 }
 
 // The class tables at their exact bounds and just beside them.
@@ -184,31 +182,31 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
                          {570.0, "Mesothermal (B'1)"},   {569.99, "Microthermal (C'2)"}, {427.0, "Microthermal (C'2)"},
                          {285.0, "Microthermal (C'1)"},  {284.99, "Tundra (D')"},        {142.0, "Tundra (D')"},
                          {141.99, "Frost (E')"},         {0.0, "Frost (E')"}};
-  for (const Row& r : thermal) EXPECT_STREQ(classAtLeast(kThermalRegions, r.value), r.expected) << r.value;
+  for (const Row& r : thermal) EXPECT_EQ(classAtLeast(kThermalRegions, r.value), r.expected) << r.value;
 
   const Row moisture[] = {{100.0, "Perhumid (A)"},        {99.99, "Humid (B4)"},         {80.0, "Humid (B4)"},
                           {60.0, "Humid (B3)"},           {40.0, "Humid (B2)"},          {20.0, "Humid (B1)"},
                           {19.99, "Moist subhumid (C2)"}, {0.0, "Moist subhumid (C2)"},  {-0.01, "Dry subhumid (C1)"},
                           {-20.0, "Dry subhumid (C1)"},   {-20.01, "SemiArid (D)"},      {-40.0, "SemiArid (D)"},
                           {-40.01, "Arid (E)"}};
-  for (const Row& r : moisture) EXPECT_STREQ(classAtLeast(kMoistureRegions, r.value), r.expected) << r.value;
+  for (const Row& r : moisture) EXPECT_EQ(classAtLeast(kMoistureRegions, r.value), r.expected) << r.value;
 
   const Row moistSeasons[] = {{33.3, "Large summer or winter water deficiency (s2 or w2)"},
                               {33.29, "Moderate summer or winter water deficiency (s or w)"},
                               {16.7, "Moderate summer or winter water deficiency (s or w)"},
                               {16.69, "Little or no water deficiency (r)"}};
   for (const Row& r : moistSeasons)
-    EXPECT_STREQ(classAtLeast(kMoistSeasonalRegimes, r.value), r.expected) << r.value;
+    EXPECT_EQ(classAtLeast(kMoistSeasonalRegimes, r.value), r.expected) << r.value;
   const Row drySeasons[] = {{20.0, "Large summer or winter water surplus (s2 or w2)"},
                             {19.99, "Moderate summer or winter water surplus (s or w)"},
                             {10.0, "Moderate summer or winter water surplus (s or w)"},
                             {9.99, "Little or no water surplus (r)"}};
-  for (const Row& r : drySeasons) EXPECT_STREQ(classAtLeast(kDrySeasonalRegimes, r.value), r.expected) << r.value;
+  for (const Row& r : drySeasons) EXPECT_EQ(classAtLeast(kDrySeasonalRegimes, r.value), r.expected) << r.value;
 
   const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"}, {51.9, "(b'3)"},  {56.3, "(b'2)"},
                         {61.59, "(b'2)"}, {61.6, "(b'1)"}, {68.0, "(c'2)"},  {76.3, "(c'1)"},
                         {87.99, "(c'1)"}, {88.0, "(d')"},  {251.1, "(d')"}};
-  for (const Row& r : summer) EXPECT_STREQ(classBelow(kSummerConcentrations, r.value), r.expected) << r.value;
+  for (const Row& r : summer) EXPECT_EQ(classBelow(kSummerConcentrations, r.value), r.expected) << r.value;
 }
 
 TEST(ThornthwaiteClasses, TheSeasonalRegimeOfMoistClimatesFollowsAridityAndOfDryClimatesHumidity) {
@@ -217,10 +215,10 @@ TEST(ThornthwaiteClasses, TheSeasonalRegimeOfMoistClimatesFollowsAridityAndOfDry
   const Monthly mt{{21.4, 24.0, 27.6, 30.4, 29.6, 27.2, 25.4, 24.7, 25.6, 26.6, 24.6, 22.0}};
   const Monthly mpr{{0, 0, 2, 8, 70, 120, 200, 310, 140, 14, 0, 0}};
   Loaded site(12.0, mt, mpr);
-  ThornthwaiteWaterBalance(site.s, nullptr);
-  ASSERT_LT(site.s.OLDMOISTINDEX, 0);
-  ASSERT_GE(site.s.ARIDINDEX, 33.3);
-  EXPECT_EQ(site.s.SEASMOISREG, "Little or no water surplus (r)");
+  const ThornthwaiteResult& s = site.waterBalance();
+  ASSERT_LT(s.OLDMOISTINDEX, 0);
+  ASSERT_GE(s.ARIDINDEX, 33.3);
+  EXPECT_EQ(s.SEASMOISREG, "Little or no water surplus (r)");
 }
 
 // A water need of 0 happens with no month above 0 degrees, or when the only
@@ -260,10 +258,10 @@ TEST(ThornthwaiteWaterBalance, ASiteWithoutWaterNeedGetsFiniteIndicesAndColdClas
 
 TEST(ThornthwaiteWaterBalance, WithoutRainOrWaterNeedTheSiteIsBalancedByTheBoundedIndex) {
   Loaded site(72.6, constant(-25.0), constant(0.0));
-  ThornthwaiteWaterBalance(site.s, nullptr);
-  EXPECT_EQ(site.s.REVMOISTINDEX, 0.0);
-  EXPECT_EQ(site.s.MOISTINDEX, -100.0);  // no rain at all
-  EXPECT_EQ(site.s.MOISTREG, "Moist subhumid (C2)");  // neither surplus nor deficit
+  const ThornthwaiteResult& s = site.waterBalance();
+  EXPECT_EQ(s.REVMOISTINDEX, 0.0);
+  EXPECT_EQ(s.MOISTINDEX, -100.0);  // no rain at all
+  EXPECT_EQ(s.moistureRegion, "Moist subhumid (C2)");  // neither surplus nor deficit
 }
 
 }  // namespace

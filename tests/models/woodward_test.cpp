@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/run_driver.h"
-#include "core/state.h"
+#include "run/run_driver.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "core/stats.h"
 #include "models/woodward_tables.h"
 #include "support/test_support.h"
@@ -219,18 +220,21 @@ const std::vector<std::string> kArcticWoodward = {
     "The Woodward vegetation type is: Grassland/shrub",
 };
 
-// Loads the site, computes the common statistics and returns the bytes of the
-// Woodward section alone.
-std::string woodwardSection(State& s, FakeShell& shell, const std::vector<std::string>& site, bool batch = false) {
-  test::loadSite(s, crlf(site));
-  s.BATCH_MODE = batch;
-  s.OUTFILE.create("site.out");
-  MonthlyData(s, s.OUTFILE, shell);
-  s.OUTFILE.create("site.out");  // keep only what the model writes
-  shell.progress.clear();
-  Woodward(s, s.OUTFILE, shell);
-  s.OUTFILE.close();
-  return test::readFile("site.out");
+// A site file with its common statistics run through the model: the input as
+// a run gathers it, the result and the section.
+struct WoodwardRun {
+  WoodwardInput in;
+  WoodwardResult r;
+  std::string section;
+};
+
+WoodwardRun woodwardRun(const std::vector<std::string>& site, double cloud = 0.5) {
+  const auto s = test::siteWithStatistics(crlf(site));
+  s->CLOUD = cloud;
+  WoodwardRun run{WoodwardInputOf(*s), {}, {}};
+  run.r = Woodward(run.in);
+  run.section = test::section(WriteWoodward, run.in, run.r);
+  return run;
 }
 
 TEST(Woodward, SectionsMatchTheIndependentlyComputedReports) {
@@ -252,41 +256,31 @@ TEST(Woodward, SectionsMatchTheIndependentlyComputedReports) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    State s;
-    FakeShell shell;
-    EXPECT_EQ(woodwardSection(s, shell, *c.site), crlf(*c.section)) << c.what;
+    const WoodwardRun w = woodwardRun(*c.site);
+    EXPECT_EQ(w.section, crlf(*c.section)) << c.what;
     // FIWAET is the sum of the December row's evapotranspiration
     double december = 0;
-    for (int x = 1; x <= 9; x += 2) december += s.MAET[x];
-    EXPECT_DOUBLE_EQ(s.FIWAET, december) << c.what;
+    for (int x = 1; x <= 9; x += 2) december += w.r.MAET[x];
+    EXPECT_DOUBLE_EQ(w.r.FIWAET, december) << c.what;
   }
 }
 
-TEST(Woodward, ProgressLinesOnlyInInteractiveRunsAndTheSameSectionInBoth) {
+TEST(Woodward, ProgressLines) {
   TempDir dir;
-  State s;
-  FakeShell shell;
-  const std::string interactive = woodwardSection(s, shell, kTemperateSite);
+  const WoodwardRun w = woodwardRun(kTemperateSite);
   std::vector<std::string> expected{" ", "Now running Woodward water balance model for site:", "Temperate Town.", " "};
   for (int m = 1; m <= 12; ++m) expected.push_back(std::string("Estimating values for ") + MONTH[m]);
-  EXPECT_EQ(shell.progress, expected);
-
-  State b;
-  FakeShell batchShell;
-  EXPECT_EQ(woodwardSection(b, batchShell, kTemperateSite, true), interactive);
-  EXPECT_TRUE(batchShell.progress.empty());
+  EXPECT_EQ(test::progressLines(LogWoodward, "Temperate Town", w.in, w.r), expected);
 }
 
 TEST(Woodward, CanopyStoreOverflowsInDaylightSoNoWaterIsCreated) {
   // Without the overflow, dew added to a full store made the exponential
   // drainage return thousands of millimetres in this climate.
   TempDir dir;
-  State s;
-  FakeShell shell;
-  woodwardSection(s, shell, kHumidSite);
+  const WoodwardRun w = woodwardRun(kHumidSite);
   for (int x = 1; x <= 9; x += 2) {
-    EXPECT_LT(s.AVAILW[x], 1.1 * s.PRECIPSUM) << x;
-    EXPECT_GT(s.AET[x], 0) << x;
+    EXPECT_LT(w.r.AVAILW[x], 1.1 * w.in.PRECIPSUM) << x;
+    EXPECT_GT(w.r.AET[x], 0) << x;
   }
 }
 
@@ -318,12 +312,9 @@ TEST(Woodward, FrostSequenceInTheReport) {
   // A month at -20 followed by milder months: dormant (no evapotranspiration,
   // the month's rain as available water) until the first month of -3 or above.
   TempDir dir;
-  State s;
-  FakeShell shell;
   std::vector<std::string> site = kTemperateSite;
   site[4] = "   -2.0  -20.0  -10.0   -5.0   -3.0    5.4    8.3    7.4    2.8   -3.3   -8.6   -1.0";
-  woodwardSection(s, shell, site);
-  const std::string report = test::readFile("site.out");
+  const std::string report = woodwardRun(site).section;
   EXPECT_NE(report.find("\r\n  2     39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0   39.4    0.0\r\n"),
             std::string::npos);
   EXPECT_NE(report.find("\r\n  4     51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0   51.7    0.0\r\n"),
@@ -347,10 +338,8 @@ TEST(Woodward, SunriseSearch) {
       {"mid-latitude summer", 48.2, 23.3, 119, 105, 15.866},
       {"latitude on the declination", 23.3, 23.3, 101, 90, 13.466},
   };
-  Hemisphere A{};
-  for (int k = 1; k <= 180; ++k) A[k] = std::cos(Radian(k));
   for (const Row& r : rows) {
-    const woodward::SunDay d = woodward::FindSunDay(A, r.lat, r.decl);
+    const woodward::SunDay d = woodward::FindSunDay(r.lat, r.decl);
     EXPECT_EQ(d.DL, r.DL) << r.what;
     EXPECT_EQ(d.DI, r.DI) << r.what;
     EXPECT_DOUBLE_EQ(d.DQ, r.DQ) << r.what;
@@ -395,7 +384,7 @@ TEST(Woodward, VegetationTypeBounds) {
       {0.0, 100, 600, 600.1, "Deciduous, broadleaf"},
   };
   for (const Row& r : rows)
-    EXPECT_STREQ(woodward::VegetationType(r.tmin, r.heat, r.precip, r.fiwaet), r.type)
+    EXPECT_EQ(woodward::VegetationType(r.tmin, r.heat, r.precip, r.fiwaet), r.type)
         << r.tmin << " " << r.heat << " " << r.precip << " " << r.fiwaet;
 }
 
@@ -408,18 +397,15 @@ TEST(Woodward, ExtremeLatitudesAndCloudinessGiveNumbers) {
   for (const char* lat : lats) {
     for (double cloud : clouds) {
       TempDir dir;
-      State s;
-      FakeShell shell;
       std::vector<std::string> site = kHumidSite;
       site[1] = std::string("    ") + lat + "  -142.8    228";
       site[8] = "      0      0      1      0";
-      s.CLOUD = cloud;
-      const std::string report = woodwardSection(s, shell, site);
-      EXPECT_EQ(report.find("nan"), std::string::npos) << lat;
-      EXPECT_EQ(report.find("inf"), std::string::npos) << lat;
+      const WoodwardRun w = woodwardRun(site, cloud);
+      EXPECT_EQ(w.section.find("nan"), std::string::npos) << lat;
+      EXPECT_EQ(w.section.find("inf"), std::string::npos) << lat;
       for (int x = 1; x <= 9; x += 2) {
-        EXPECT_TRUE(std::isfinite(s.AVAILW[x]) && std::isfinite(s.AET[x])) << lat << " " << cloud;
-        EXPECT_LT(s.AVAILW[x], 1.1 * s.PRECIPSUM) << lat << " " << cloud;
+        EXPECT_TRUE(std::isfinite(w.r.AVAILW[x]) && std::isfinite(w.r.AET[x])) << lat << " " << cloud;
+        EXPECT_LT(w.r.AVAILW[x], 1.1 * w.in.PRECIPSUM) << lat << " " << cloud;
       }
     }
   }
@@ -430,28 +416,22 @@ TEST(Woodward, NoonSunInTheZenithAtALatitudeBesideTheDeclination) {
   // just above 1; the sun then stands in the zenith, as it does a hair
   // further away where the sine is below 1, and the reports agree.
   TempDir dir;
-  FakeShell shell;
   std::vector<std::string> beside = kHumidSite, near = kHumidSite;
   beside[1] = "    20.000000099  -142.8    228";
   near[1] = "    20.00001  -142.8    228";
-  State a, b;
-  EXPECT_EQ(woodwardSection(a, shell, beside), woodwardSection(b, shell, near));
+  EXPECT_EQ(woodwardRun(beside).section, woodwardRun(near).section);
 }
 
 TEST(Woodward, CloudinessScalesEstimatedRadiation) {
   TempDir dir;
-  FakeShell shell;
   std::vector<std::string> site = kTemperateSite;
   site[8] = "      0      0      1      0";
-  State clear, overcast, measured;
-  clear.CLOUD = 0.0;
-  overcast.CLOUD = 1.0;
-  woodwardSection(clear, shell, site);
-  woodwardSection(overcast, shell, site);
-  woodwardSection(measured, shell, kTemperateSite);
-  EXPECT_DOUBLE_EQ(clear.MRC[6], 0.803 * clear.MR[6]);
-  EXPECT_NEAR(overcast.MRC[6], 0.005 * overcast.MR[6], 1e-9);
-  EXPECT_EQ(measured.MRC[6], measured.MR[6]);
+  const WoodwardRun clear = woodwardRun(site, 0.0);
+  const WoodwardRun overcast = woodwardRun(site, 1.0);
+  const WoodwardRun measured = woodwardRun(kTemperateSite);
+  EXPECT_DOUBLE_EQ(clear.r.MRC[6], 0.803 * clear.in.MR[6]);
+  EXPECT_NEAR(overcast.r.MRC[6], 0.005 * overcast.in.MR[6], 1e-9);
+  EXPECT_EQ(measured.r.MRC[6], measured.in.MR[6]);
 }
 
 TEST(Woodward, RunDriverWritesTheSectionAfterTheOtherModels) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/constants.h"
 #include "models/budyko_tables.h"
 #include "models/holdridge_tables.h"
 #include "models/koeppen_tables.h"
@@ -81,7 +81,7 @@ TEST(ReferenceCharts, EachIsAPdfOfItsOwnName) {
 TEST(ReferenceCharts, BudykoShowsEveryZoneAndClass) {
   const std::string text = PdfText(kFolder / BUDYKOCHART);
   std::vector<std::string> names{"Budyko water- and energy-balance model", "Budyko (1974), Climate and Life",
-                                 budyko::kDesertZone, budyko::kNegativeBalanceZone};
+                                 std::string(budyko::kDesertZone), std::string(budyko::kNegativeBalanceZone)};
   for (const auto& r : budyko::kOriginalZones) names.emplace_back(r.zone);
   for (const auto& r : budyko::kModifiedZones) names.emplace_back(r.zone);
   for (const auto& r : budyko::kThermalZones) names.emplace_back(r.zone);
@@ -153,7 +153,7 @@ TEST(ReferenceCharts, VegetationSchemesShowEveryTypeOfTheirTables) {
     std::vector<std::string> names{"Mather-Yoshioka classification", "Mather and G. A. Yoshioka (1968)",
                                    "Annual potential evapotranspiration PE (mm)", "Moisture index Im"};
     for (const auto& b : kMatherYoshiokaBands) {
-      std::string last = b.otherwise;
+      std::string last(b.otherwise);
       names.push_back(last.substr(last.find_first_not_of(' ')));
       for (int i = 0; i < b.count; ++i) names.emplace_back(b.tests[static_cast<std::size_t>(i)].type);
     }

@@ -32,7 +32,7 @@ Axis LiethWhittakerPrecip(int steps) {
     if (std::isfinite(r.precipBelow)) a.breaks.push_back(r.precipBelow);
   return a;
 }
-std::string LiethWhittakerAt(double t, double p) { return std::string(LiethWhittakerVegetation(t, p)); }
+std::string LiethWhittakerAt(double t, double p) { return std::string(LiethWhittaker({t, p}).LWVEGTYPE); }
 
 TEST(RegionMap, BoundariesLieOnTheModelsThresholds) {
   // Steps chosen so that no uniform edge meets a threshold by chance.
@@ -77,11 +77,11 @@ TEST(RegionMap, WaterBalanceSchemesShowEveryTypeOfTheirTables) {
       if (std::isfinite(b.peFrom)) x.breaks.push_back(b.peFrom);
       for (int i = 0; i < b.count; ++i) y.breaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
     }
-    const RegionMap map = MapRegions(x, y, [](double pe, double im) { return std::string(MatherYoshiokaType(pe, im)); });
+    const RegionMap map = MapRegions(x, y, [](double pe, double im) { return std::string(mather_yoshioka::Type(pe, im)); });
     const std::set<std::string> found(map.names.begin(), map.names.end());
     for (const auto& b : kMatherYoshiokaBands) {
-      EXPECT_TRUE(found.count(b.otherwise)) << b.otherwise;
-      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(b.tests[static_cast<std::size_t>(i)].type));
+      EXPECT_TRUE(found.count(std::string(b.otherwise))) << b.otherwise;
+      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
     }
   }
   {
@@ -90,11 +90,11 @@ TEST(RegionMap, WaterBalanceSchemesShowEveryTypeOfTheirTables) {
       if (std::isfinite(b.aetAbove)) x.breaks.push_back(b.aetAbove);
       for (int i = 0; i < b.count; ++i) y.breaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
     }
-    const RegionMap map = MapRegions(x, y, [](double a, double d) { return std::string(StephensonType(a, d)); });
+    const RegionMap map = MapRegions(x, y, [](double a, double d) { return std::string(stephenson::Type(a, d)); });
     const std::set<std::string> found(map.names.begin(), map.names.end());
     for (const auto& b : kStephensonBands) {
-      EXPECT_TRUE(found.count(b.otherwise)) << b.otherwise;
-      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(b.tests[static_cast<std::size_t>(i)].type));
+      EXPECT_TRUE(found.count(std::string(b.otherwise))) << b.otherwise;
+      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
     }
   }
 }

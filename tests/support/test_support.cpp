@@ -5,6 +5,7 @@
 #include <random>
 
 #include "data/input_file.h"
+#include "run/model_inputs.h"
 
 namespace orvalis::test {
 
@@ -76,6 +77,13 @@ void loadSite(State& s, const std::string& fileText, const std::string& fileName
   s.INFILE = BoundFile{fileName, true};
   HeadlessShell shell;
   ImportArray(s, shell);
+}
+
+std::unique_ptr<State> siteWithStatistics(const std::string& fileText) {
+  auto s = std::make_unique<State>();
+  loadSite(*s, fileText);
+  static_cast<Statistics&>(*s) = MonthlyData(StatisticsInputOf(*s));
+  return s;
 }
 
 }  // namespace orvalis::test

@@ -6,13 +6,15 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/report_file.h"
 #include "core/shell.h"
-#include "core/state.h"
+#include "run/state.h"
 
 namespace orvalis::test {
 
@@ -87,14 +89,14 @@ class FakeShell : public Shell {
     dialogAnswers.pop_front();
     return answer;
   }
-  void redrawSmallChart(const State&) override { ++chartRedraws; }
+  void redrawSmallChart(const SiteState&) override { ++chartRedraws; }
   void showMessage(std::string_view t) override { messages.emplace_back(t); }
   void openDocument(const std::string& p, bool) override { openedDocuments.push_back(p); }
   bool batchProgress(int done, int listed) override {
     batchSteps.emplace_back(done, listed);
     return cancelAfter < 0 || done < cancelAfter;
   }
-  void saveBatchChart(const State&, const std::string& path) override { charts.push_back(path); }
+  void saveBatchChart(const SiteState&, const std::string& path) override { charts.push_back(path); }
   bool stopRequested() override { return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks; }
 };
 
@@ -125,5 +127,27 @@ const std::vector<std::string>& humidTropicalSiteLines();
 std::string temperateSiteFile();
 // Loads a site from the given file text into s, as the reader does.
 void loadSite(State& s, const std::string& fileText, const std::string& fileName = "site.dat");
+// A site loaded from the given file text with its common statistics, as a
+// run has it when the models start.
+std::unique_ptr<State> siteWithStatistics(const std::string& fileText);
+
+// What a section writer writes for an input and a result, as bytes (into a
+// file of the current folder, which a TempDir provides).
+template <class Write, class In, class Result>
+std::string section(Write write, const In& in, const Result& r) {
+  ReportFile out;
+  out.create("section.out");
+  write(out, in, r);
+  out.close();
+  return readFile("section.out");
+}
+
+// The progress lines that a model's log writer adds.
+template <class Log, class In, class Result>
+std::vector<std::string> progressLines(Log log, const std::string& siteName, const In& in, const Result& r) {
+  FakeShell shell;
+  log(shell, siteName, in, r);
+  return shell.progress;
+}
 
 }  // namespace orvalis::test

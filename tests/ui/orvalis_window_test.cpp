@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 #include "ui/about_dialog.h"
 #include "ui/document_lookup.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/state.h"
+#include "run/state.h"
 #include "support/test_support.h"
 #include "ui/orvalis_form.h"
 
