@@ -65,45 +65,68 @@ chmod 755 "$root"   # mktemp makes it 0700; apt's _apt user must get through /
 # Stage times: every line "==> NAME" (from here or from the scripts in the
 # root) starts a stage; the summary gives each stage's wall time.
 stages=$(mktemp)
-stage() { echo "==> $1"; echo "$SECONDS $1" >>"$stages"; }
+export stages
+stage() { echo "==> $1"; printf '%(%s)T %s\n' -1 "$1" >>"$stages"; }
 record_stages() {
   local line
   while IFS= read -r line; do
     printf '%s\n' "$line"
-    case "$line" in "==> "*) echo "$SECONDS ${line#==> }" >>"$stages" ;; esac
+    case "$line" in "==> "*) printf '%(%s)T %s\n' -1 "${line#==> }" >>"$stages" ;; esac
   done
 }
+export -f record_stages
 print_stages() {
   echo "Stage times (wall clock):"
-  echo "$SECONDS end" >>"$stages"
+  printf '%(%s)T end\n' -1 >>"$stages"
   awk 'NR > 1 { printf "  %5d s  %s\n", $1 - t, name }
        { t = $1; $1 = ""; name = substr($0, 2) }' "$stages"
   echo "  total $SECONDS s"
 }
 
 # /proc, /sys, /dev, /dev/pts and a private /dev/shm inside the root, for
-# the builds and the tests. Always unmounted on exit, also after a failure
-# or an interrupt; the root is removed only when nothing is mounted in it.
-mounts=()
-mount_in_root() { # TYPE-OR---bind SOURCE TARGET [OPTIONS]
+# the builds and the tests. Whatever is mounted below the root (debootstrap
+# mounts some too) is unmounted on exit, also after a failure or an
+# interrupt; the root is removed only when nothing is mounted in it.
+mount_in_root() { # TYPE SOURCE TARGET [OPTIONS], or --bind SOURCE TARGET
   if [ "$1" = --bind ]; then mount --bind "$2" "$root$3"; else mount -t "$1" -o "${4:-defaults}" "$2" "$root$3"; fi
-  mounts+=("$root$3")
 }
+mounts_in_root() { awk -v r="$root/" 'index($5, r) == 1 { print $5 }' /proc/self/mountinfo; }
 unmount_all() {
-  local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
+  local m
+  for m in $(mounts_in_root | sort -r); do   # sort -r: /dev/pts before /dev
+    umount "$m" 2>/dev/null || umount -l "$m"
   done
-  mounts=()
 }
-still_mounted() { awk -v r="$root/" 'index($5 "/", r) == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; }
+# The long steps run in the background, so that a signal reaches the trap
+# at once instead of after the step; the trap then stops whatever still runs
+# (debootstrap's process group, and every process whose root is the root).
+job=0
+in_background() { setsid "$@" & job=$!; wait "$job"; job=0; }
+processes_in_root() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && echo "${p#/proc/}"
+  done
+}
+stop_processes() {
+  local sig pids
+  [ "$job" -eq 0 ] || kill -TERM -- "-$job" 2>/dev/null
+  for sig in TERM KILL; do
+    pids=$(processes_in_root)
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill -"$sig" $pids 2>/dev/null
+    sleep 2
+  done
+}
 finish() {
   local status=$?
   set +e
+  stop_processes
   unmount_all
   if [ "$keep" -eq 1 ]; then
     echo "The root is kept in $root (chroot $root bash; rm -rf --one-file-system $root when done)."
-  elif still_mounted; then
+  elif [ -n "$(mounts_in_root)" ]; then
     echo "clean-root-check: something is still mounted under $root; not removing it" >&2
   else
     rm -rf --one-file-system "$root"
@@ -121,7 +144,7 @@ if [ -n "$base_cache" ] && [ -f "$base_cache" ]; then
   tar -C "$root" --numeric-owner --xattrs --xattrs-include='*' -xzf "$base_cache"
 else
   stage "Creating a clean $SUITE root (debootstrap --variant=minbase)"
-  debootstrap --variant=minbase "$SUITE" "$root" "$MIRROR"
+  in_background debootstrap --variant=minbase "$SUITE" "$root" "$MIRROR"
   if [ -n "$base_cache" ]; then
     mkdir -p "$(dirname "$base_cache")"
     tar -C "$root" --numeric-owner --xattrs --xattrs-include='*' -czf "$base_cache.part" .
@@ -158,13 +181,14 @@ mount_in_root --bind /dev /dev
 mount_in_root --bind /dev/pts /dev/pts
 mount_in_root tmpfs tmpfs /dev/shm mode=1777,nosuid,nodev
 
-# README's two commands, as root, in a login-like environment that inherits
-# nothing from this machine's.
-chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+# README's two commands, as root, in an environment that inherits nothing
+# from this machine's.
+in_background bash -c 'set -o pipefail; "$@" 2>&1 | record_stages' run \
+  chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   /bin/bash -c 'set -e
     cd /root/orvalis
     bash scripts/run-examples.sh
     ls out/examples/*.out >/dev/null && ls out/examples/*.png >/dev/null ||
       { echo "run-examples.sh left no reports or no chart images in out/examples" >&2; exit 1; }
-    bash scripts/run-tests.sh' 2>&1 | record_stages
+    bash scripts/run-tests.sh'
