@@ -1,7 +1,8 @@
 // Fuzz target: the bytes of a batch file over two fixed sites, run as the
 // command line runs a batch. Whatever the lines say, the run either finishes
 // or stops with an error naming the batch file, and never replaces an input:
-// the two input data files and the batch file keep their bytes.
+// the batch file and every data file that a group names as its input keep
+// their bytes (a data file that no group reads may be a report's name).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/files.h"
+#include "data/batch_file.h"
 #include "run/run_driver.h"
 #include "core/shell.h"
 #include "run/state.h"
@@ -62,15 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto s = std::make_unique<State>();
   s->ORVALISPATH = work.string();
   HeadlessShell shell;
+  const auto idA = FileIdentity((work / "a.dat").string()), idB = FileIdentity((work / "b.dat").string());
+  BatchListing inputs;
   try {
     OpenBatchFile(*s, batchPath);
+    inputs = ListRestOfBatch(*s);
     RunBatch(*s, shell);
   } catch (const BatchError& e) {
     if (std::string_view(e.what()).find(batchPath) == std::string_view::npos)
       fuzz::Fail(std::string("a batch error that does not name the batch file: ") + e.what());
   }
-  if (fuzz::ReadBytes(work / "a.dat") != kSiteA || fuzz::ReadBytes(work / "b.dat") != kSiteB)
-    fuzz::Fail("the batch replaced an input data file");
+  if ((inputs.inputs.contains(*idA) && fuzz::ReadBytes(work / "a.dat") != kSiteA) ||
+      (inputs.inputs.contains(*idB) && fuzz::ReadBytes(work / "b.dat") != kSiteB))
+    fuzz::Fail("the batch replaced one of its input data files");
   if (fuzz::ReadBytes(batchPath) != batch) fuzz::Fail("the batch replaced its own batch file");
   for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".dat" || entry.path() == batchPath) continue;
