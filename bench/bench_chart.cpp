@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>

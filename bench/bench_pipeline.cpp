@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "run/run_driver.h"
 #include "core/shell.h"
+#include "run/run_driver.h"
 #include "run/state.h"
 #include "site_generator.h"
 

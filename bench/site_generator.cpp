@@ -68,8 +68,7 @@ void writeSites(const std::string& folder, int count) {
     for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
     const std::string name = "site" + std::to_string(i);
     std::ofstream(folder + "/" + name + ".dat", std::ios::binary | std::ios::trunc) << SiteDataText(s);
-    batch << "/" << name << ".dat\r\n/" << name << ".out\r\n/" << name << ".png\r\n"
-          << (i % 10) / 10.0 << "\r\n";
+    batch << "/" << name << ".dat\r\n/" << name << ".out\r\n/" << name << ".png\r\n" << (i % 10) / 10.0 << "\r\n";
   }
 }
 

@@ -89,8 +89,7 @@ bool isValidUtf8(std::string_view t) {
       cp = (cp << 6) | (cc & 0x3F);
     }
     // Overlong forms, surrogates and code points beyond U+10FFFF.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     i += extra + 1;
   }

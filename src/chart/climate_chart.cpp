@@ -1,7 +1,5 @@
 #include "chart/climate_chart.h"
 
-#include <QFontMetricsF>
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
@@ -186,8 +184,8 @@ void ClimateChart::draw(const ChartData& d) {
 }
 
 QPointF ClimateChart::positionOf(SeriesId id, double x, double y) const {
-  QAbstractSeries* series = id == SeriesId::Precip ? static_cast<QAbstractSeries*>(bars_)
-                                                   : lines_[static_cast<int>(id) - 1];
+  QAbstractSeries* series =
+      id == SeriesId::Precip ? static_cast<QAbstractSeries*>(bars_) : lines_[static_cast<int>(id) - 1];
   auto* self = const_cast<ClimateChart*>(this);
   return self->mapToPosition(QPointF(x + kQtXOffset, y), series);
 }

@@ -18,11 +18,11 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
-#include "run/run_driver.h"
 #include "core/shell.h"
-#include "run/state.h"
 #include "data/input_file.h"
 #include "data/value_ranges.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 
 namespace {
 
@@ -115,16 +115,14 @@ int main(int argc, char** argv) {
 
   std::string batchFile, folder;
   CLI::App* batch = app.add_subcommand(
-      "batch",
-      std::string("Run a batch file: groups of four lines per site (input data file, output file, chart image "
-                  "file, cloudiness); each file line is joined to the folder. ") +
-          (orvalis::cli::kMakesChartImages
-               ? "Each site's climate chart is saved as a PNG image under the name of line 3; no display is "
-                 "needed."
-               : "This build has no climate chart: line 3 is read, but no chart image is made."));
+      "batch", std::string("Run a batch file: groups of four lines per site (input data file, output file, chart image "
+                           "file, cloudiness); each file line is joined to the folder. ") +
+                   (orvalis::cli::kMakesChartImages
+                        ? "Each site's climate chart is saved as a PNG image under the name of line 3; no display is "
+                          "needed."
+                        : "This build has no climate chart: line 3 is read, but no chart image is made."));
   batch->add_option("file", batchFile, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
-  batch->add_option("-d,--folder", folder,
-                    "Folder the batch file's lines are joined to (default: the current folder)");
+  batch->add_option("-d,--folder", folder, "Folder the batch file's lines are joined to (default: the current folder)");
   bool noImages = false;
   batch->add_flag("--no-images", noImages,
                   "Make no chart images (drawing them is most of a batch's time); the reports are the same");
@@ -141,8 +139,7 @@ int main(int argc, char** argv) {
     if (*run) {
       shell.selectModels(parseModels(models));
       if (orvalis::SameFile(input, output)) {
-        std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n",
-                     output.c_str());
+        std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n", output.c_str());
         return 1;
       }
       s.ORVALISPATH = currentFolder();
@@ -164,7 +161,8 @@ int main(int argc, char** argv) {
       const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
       shell.finish();
       if (result.cancelled) {
-        std::fprintf(stderr, "orvalis-cli: interrupted: stopped after site %d of %d; the reports of those sites are complete\n",
+        std::fprintf(stderr,
+                     "orvalis-cli: interrupted: stopped after site %d of %d; the reports of those sites are complete\n",
                      result.sitesDone, result.sitesListed);
         return 128 + static_cast<int>(gStopSignal);
       }

@@ -22,8 +22,8 @@ struct StatisticsInput {
 };
 
 struct Statistics {
-  double PRECIPSUM = 0, AVGTEMP = 0, MAXAVGTEMP = 0, MINAVGTEMP = 0, MAXABSTEMP = 0, MINABSTEMP = 0,
-         AVGTEMPRANGE = 0, MAXPRECIP = 0, MINPRECIP = 0, MAXTEMPPRECIP = 0;
+  double PRECIPSUM = 0, AVGTEMP = 0, MAXAVGTEMP = 0, MINAVGTEMP = 0, MAXABSTEMP = 0, MINABSTEMP = 0, AVGTEMPRANGE = 0,
+         MAXPRECIP = 0, MINPRECIP = 0, MAXTEMPPRECIP = 0;
   int WARMCOUNT = 0;
   double AVGRAD = 0, AVGRH = 0;
   Monthly DAYLENGTH{};  // hours of sun on each month's representative day

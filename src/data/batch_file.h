@@ -49,7 +49,7 @@ class BatchGroup {
   // throws BatchError naming the group and the line.
   void read(const BatchListing& listing);
 
-  const std::string& input() const { return input_; }   // joined to the folder
+  const std::string& input() const { return input_; }  // joined to the folder
   const std::string& report() const { return report_; }
   const std::string& image() const { return image_; }
   double cloud() const { return cloud_; }

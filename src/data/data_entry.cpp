@@ -14,7 +14,6 @@ namespace orvalis {
 
 namespace {
 
-
 std::string withSeparator(std::string text, char separator) {
   if (separator != '.')
     for (char& c : text)

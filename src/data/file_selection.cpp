@@ -7,9 +7,9 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "data/batch_file.h"
 #include "core/shell.h"
 #include "core/site_state.h"
+#include "data/batch_file.h"
 
 namespace orvalis {
 

@@ -62,7 +62,7 @@ struct NumberField {
 
 NumberField fieldOf(int k) {
   static constexpr const ValueRange* kSite[] = {&kLatitudeRange, &kLongitudeRange, &kElevationRange};
-  static constexpr const ValueRange* kSeries[] = {&kMeanTempRange, &kMaxTempRange, &kMinTempRange,
+  static constexpr const ValueRange* kSeries[] = {&kMeanTempRange, &kMaxTempRange,   &kMinTempRange,
                                                   &kPrecipRange,   &kRadiationRange, &kHumidityRange};
   if (k < 3) return {kSite[k], 0};
   if (k < 75) return {kSeries[(k - 3) / 12], (k - 3) % 12 + 1};
@@ -117,8 +117,7 @@ void parseSiteText(SiteState& s, const std::string& name, std::string_view conte
       throw IoError(where + Quoted(token) + " is not a number (number " + std::to_string(k + 1) +
                     " of the 79 numbers of an input data file: " + fieldName(k) + ")");
     if (const NumberField f = fieldOf(k); f.range != nullptr && !InRange(*f.range, value))
-      throw IoError(where + Quoted(token) + " is out of range for " + fieldName(k) + ": " +
-                    RangeExplanation(*f.range));
+      throw IoError(where + Quoted(token) + " is out of range for " + fieldName(k) + ": " + RangeExplanation(*f.range));
     s.IMPORT[k / 12 + 1][k % 12 + 1] = value;
     pos = end;
   }

@@ -13,9 +13,12 @@ namespace {
 
 double valueOf(BiomeVar var, double tw, double gdd5, double gdd0) {
   switch (var) {
-    case BiomeVar::Tw: return tw;
-    case BiomeVar::GDD5: return gdd5;
-    case BiomeVar::GDD0: return gdd0;
+    case BiomeVar::Tw:
+      return tw;
+    case BiomeVar::GDD5:
+      return gdd5;
+    case BiomeVar::GDD0:
+      return gdd0;
   }
   return 0.0;
 }

@@ -116,9 +116,9 @@ BudykoResult Budyko(const BudykoInput& in) {
     // months can still add up.
     if (t >= kWarmMonth) {
       const double TK4 = std::min(Power(TK, 4.0), kRadiationBound);
-      r.MIBMONETLWRAD[m] = std::clamp(
-          COEFFEMISS * STEFANBOLTZMANN * TK4 * (11.7 - 0.23 * r.VAPPRES) * (1.0 - r.MIBC * cloud1), -kRadiationBound,
-          kRadiationBound);
+      r.MIBMONETLWRAD[m] =
+          std::clamp(COEFFEMISS * STEFANBOLTZMANN * TK4 * (11.7 - 0.23 * r.VAPPRES) * (1.0 - r.MIBC * cloud1),
+                     -kRadiationBound, kRadiationBound);
     }
     r.MIBNETLWRAD += r.MIBMONETLWRAD[m];
 
@@ -173,7 +173,10 @@ void WriteBudyko(ReportFile& out, const BudykoInput& in, const BudykoResult& r) 
   out.label("Net outgoing longwave radiation =", kLabel).num(r.MIBNETLWRAD / 365.0, 8, 2).text(" ly day^-1").endl();
   out.label("", kLabel).num(LangWatt(r.MIBNETLWRAD / 365.0), 8, 2).text(" W m^-2 day^-1").endl();
   // The annual net radiation is shown cut toward zero to whole hundreds.
-  out.label("Net incoming shortwave radiation =", kLabel - 1).num(WholeHundreds(r.MIBNETRAD), 6, 0).text(" ly yr^-1").endl();
+  out.label("Net incoming shortwave radiation =", kLabel - 1)
+      .num(WholeHundreds(r.MIBNETRAD), 6, 0)
+      .text(" ly yr^-1")
+      .endl();
   out.label("", kLabel - 1).num(WholeHundreds(LangWatt(r.MIBNETRAD)), 6, 0).text(" W m^-2 yr^-1").endl();
   out.label("Modified radiative index of dryness =", kLabel).num(r.MIBRADDRYINDEX, 8, 2).endl();
   out.blank();

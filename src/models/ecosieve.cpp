@@ -93,12 +93,18 @@ void SieveForms(const BoxData& v, EcosieveListing& listing) {
 
 const char* LimitingVariableName(int limVar) {
   switch (limVar) {
-    case 1: return "TMAX  ";
-    case 2: return "TMIN  ";
-    case 5: return "MI    ";
-    case 8: return "PMTMAX";
-    case 9: return "MULT. ";
-    default: return "      ";
+    case 1:
+      return "TMAX  ";
+    case 2:
+      return "TMIN  ";
+    case 5:
+      return "MI    ";
+    case 8:
+      return "PMTMAX";
+    case 9:
+      return "MULT. ";
+    default:
+      return "      ";
   }
 }
 

@@ -30,8 +30,8 @@ struct BoxLimit {
 };
 
 struct BoxForm {
-  ClassText name;  // printed padded to kBoxNameWidth characters
-  double dom;        // dominance class, printed only
+  ClassText name;                              // printed padded to kBoxNameWidth characters
+  double dom;                                  // dominance class, printed only
   std::array<BoxLimit, kBoxVariables> limits;  // limits[y - 1] for variable y
 };
 
@@ -45,6 +45,8 @@ constexpr BoxLimit any() { return {kNoLimit, kNoLimit}; }
 }  // namespace box
 
 // Columns: TMAX, TMIN, DTY (degrees C), PRCP (mm), MI, PMAX, PMIN, PMTMAX (mm).
+// One row per form, as the published table lists them.
+// clang-format off
 inline constexpr std::array<BoxForm, 93> kBoxForms{{
     {"Tropical rainforest trees", 6.3, {box::range(20, 30), box::range(18, 28), box::range(0, 12), box::atLeast(1100), box::atLeast(0.9), box::atLeast(150), box::atLeast(5), box::atLeast(10)}},  // 1
     {"Tropical montane rainforest trees", 6.3, {box::range(15, 24), box::range(8, 23), box::range(0, 12), box::atLeast(700), box::atLeast(0.9), box::atLeast(100), box::atLeast(5), box::atLeast(10)}},  // 2
@@ -140,6 +142,7 @@ inline constexpr std::array<BoxForm, 93> kBoxForms{{
     {"Dry desert", 0.0, {box::atLeast(0), box::any(), box::atLeast(0), box::range(0, 200), box::range(0, 0.25), box::range(0, 25), box::range(0, 5), box::range(0, 25)}},  // 92
     {"Ice desert", 0.0, {box::atMost(6), box::atMost(-1), box::atLeast(0), box::atLeast(1), box::atLeast(0.1), box::atLeast(0), box::atLeast(0), box::atLeast(0)}},  // 93
 }};
+// clang-format on
 static_assert(kBoxForms.size() == 93);
 
 constexpr bool boxFormsWellFormed() {

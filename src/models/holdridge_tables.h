@@ -75,7 +75,6 @@ struct HoldridgeVegetation {
   ClassText otherRegion;
 };
 
-
 // The superhumid cells of the bands from 500 to 8000 mm that the published
 // tables leave without a name for some regions are filled from the cells
 // around them:
@@ -90,6 +89,8 @@ struct HoldridgeVegetation {
 //   These are Boreal 500-1000 mm, Cool Temperate 1000-2000 mm, Subtropical and
 //   Warm Temperate 2000-4000 mm and Tropical 4000-8000 mm, the only open
 //   combinations that a ratio of 59.83 biotemperature / precipitation allows.
+// One row per province of a band, as the published chart reads.
+// clang-format off
 inline constexpr std::array<HoldridgeVegetation, 49> kHoldridgeVegetation{{
     // Band up to 125 mm.
     {125, "Parched", {}, "Desert"},
@@ -179,9 +180,10 @@ inline constexpr std::array<HoldridgeVegetation, 49> kHoldridgeVegetation{{
     {kNoUpperBound, "Perhumid", {}, "Wet Forest/Rain Forest"},
     {kNoUpperBound, "", {}, "Rain Forest"},
 }};
+// clang-format on
 // Every row is filled (a short list would leave value-initialised rows at the
 // end) and every band ends with its row for any other province.
-static_assert(kHoldridgeVegetation.back().precipUpTo == kNoUpperBound &&
-              kHoldridgeVegetation.back().province.empty() && !kHoldridgeVegetation.back().otherRegion.empty());
+static_assert(kHoldridgeVegetation.back().precipUpTo == kNoUpperBound && kHoldridgeVegetation.back().province.empty() &&
+              !kHoldridgeVegetation.back().otherRegion.empty());
 
 }  // namespace orvalis

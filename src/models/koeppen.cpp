@@ -60,8 +60,7 @@ char precipitationLetter(const TreeInput& in) {
     if (f.warm >= kKoeppenSeasonShare) return 'w';
     return 'f';
   }
-  if (in.WINMAXPRECIP / in.SUMMINPRECIP > kKoeppenDrySummerRatio && in.SUMMINPRECIP < kKoeppenDrySummerMax)
-    return 's';
+  if (in.WINMAXPRECIP / in.SUMMINPRECIP > kKoeppenDrySummerRatio && in.SUMMINPRECIP < kKoeppenDrySummerMax) return 's';
   if (in.SUMMAXPRECIP / in.WINMINPRECIP > kKoeppenDryWinterRatio) return 'w';
   return 'f';
 }
@@ -177,8 +176,8 @@ void seasonalParameters(const KoeppenInput& in, KoeppenResult& r) {
 
 // One method's class with its names; false, with the texts left as they were,
 // when it assigns none.
-bool classifyAndName(const TreeInput& tree, const KoeppenMethod& method, double border, ClassText& cls,
-                     ClassText& name, ClassText& vegetation) {
+bool classifyAndName(const TreeInput& tree, const KoeppenMethod& method, double border, ClassText& cls, ClassText& name,
+                     ClassText& vegetation) {
   const ClassText code = Classify(tree, method, border);
   if (code.empty()) return false;
   const KoeppenClass& row = classOf(code);
@@ -256,8 +255,7 @@ void modifiedBlock(ReportFile& out, const KoeppenInput& in, const KoeppenResult&
     out.blank();
   }
   // A modified method that assigned no class shows the texts it kept.
-  classLines(out, "The Koeppen climate classification (modified method) is: ", r.KGCLASS2, r.KGCLIMNAME2,
-             r.KGVEGTYPE2);
+  classLines(out, "The Koeppen climate classification (modified method) is: ", r.KGCLASS2, r.KGCLIMNAME2, r.KGVEGTYPE2);
 }
 
 }  // namespace
@@ -267,9 +265,9 @@ KoeppenResult Koeppen(const KoeppenInput& in) {
   // Without precipitation the seasons and borders keep what the previous site
   // left; only the polar classes can be assigned then.
   if (in.precipProvided) seasonalParameters(in, r);
-  const TreeInput tree{in.LAT,           in.precipProvided, in.PRECIPSUM,     in.AVGTEMP,      in.MAXAVGTEMP,
-                       in.MINAVGTEMP,    in.MINPRECIP,      in.WARMCOUNT,     r.COOLSEASPRECIP, r.WARMSEASPRECIP,
-                       r.WINMAXPRECIP,   r.WINMINPRECIP,    r.SUMMAXPRECIP,   r.SUMMINPRECIP};
+  const TreeInput tree{in.LAT,         in.precipProvided, in.PRECIPSUM,   in.AVGTEMP,       in.MAXAVGTEMP,
+                       in.MINAVGTEMP,  in.MINPRECIP,      in.WARMCOUNT,   r.COOLSEASPRECIP, r.WARMSEASPRECIP,
+                       r.WINMAXPRECIP, r.WINMINPRECIP,    r.SUMMAXPRECIP, r.SUMMINPRECIP};
   r.originalAssigned =
       classifyAndName(tree, kKoeppenOriginal, r.OLDPRECIPLINE, r.KGCLASS1, r.KGCLIMNAME1, r.KGVEGTYPE1);
   r.modifiedAssigned =

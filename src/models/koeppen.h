@@ -21,9 +21,8 @@ struct KoeppenResult {
   bool originalAssigned = false, modifiedAssigned = false;  // whether each method gave a class this time
   // Precipitation of the half-years (warm, cool) and of the three-month
   // seasons (summer, winter), mm, with their wettest and driest months.
-  double WARMSEASPRECIP = 0, COOLSEASPRECIP = 0, SUMPRECIP = 0, WINPRECIP = 0, WARMMAXPRECIP = 0,
-         COOLMAXPRECIP = 0, WARMMINPRECIP = 0, COOLMINPRECIP = 0, SUMMAXPRECIP = 0, WINMAXPRECIP = 0,
-         SUMMINPRECIP = 0, WINMINPRECIP = 0;
+  double WARMSEASPRECIP = 0, COOLSEASPRECIP = 0, SUMPRECIP = 0, WINPRECIP = 0, WARMMAXPRECIP = 0, COOLMAXPRECIP = 0,
+         WARMMINPRECIP = 0, COOLMINPRECIP = 0, SUMMAXPRECIP = 0, WINMAXPRECIP = 0, SUMMINPRECIP = 0, WINMINPRECIP = 0;
   // The cutoffs of the method that ran last (the modified one).
   double EDCUT = 0, ACCUT = 0, CDCUT = 0, PRECIPCUT = 0;
   // The dry-climate borders of the two methods, cm per year.
@@ -55,8 +54,7 @@ struct TreeInput {
   bool precipProvided = true;
   double PRECIPSUM = 0, AVGTEMP = 0, MAXAVGTEMP = 0, MINAVGTEMP = 0, MINPRECIP = 0;
   int WARMCOUNT = 0;
-  double COOLSEASPRECIP = 0, WARMSEASPRECIP = 0, WINMAXPRECIP = 0, WINMINPRECIP = 0, SUMMAXPRECIP = 0,
-         SUMMINPRECIP = 0;
+  double COOLSEASPRECIP = 0, WARMSEASPRECIP = 0, WINMAXPRECIP = 0, WINMINPRECIP = 0, SUMMAXPRECIP = 0, SUMMINPRECIP = 0;
 };
 
 // The class code of one method with its dry-climate border in cm per year;

@@ -76,21 +76,21 @@ inline constexpr KoeppenMethod kKoeppenOriginal{10.0, 18.0, -3.0, 60.0, true};
 inline constexpr KoeppenMethod kKoeppenModified{11.0, 16.0, -5.0, 40.0, false};
 
 // Thresholds the two methods share.
-inline constexpr double kKoeppenFrostMax = 0.0;           // warmest month at or below: perpetual frost (EF)
-inline constexpr double kKoeppenTropicsLat = 23.5;        // |LAT| at or below: half-year fractions decide s/w/f
-inline constexpr double kKoeppenSeasonShare = 0.7;        // half-year share at or above: that season's maximum
-inline constexpr double kKoeppenDesertShare = 0.5;        // P at or below this share of the border: desert (BW)
-inline constexpr double kKoeppenHotDryMean = 18.0;        // mean annual temperature above: hot dry climate (h)
-inline constexpr double kKoeppenAmMinAnnual = 1000.0;     // annual precipitation above which Am is possible, mm
-inline constexpr double kKoeppenAmIntercept = 2500.0;     // Am when PRECIPSUM > 2500 - 25 MINPRECIP, mm
+inline constexpr double kKoeppenFrostMax = 0.0;        // warmest month at or below: perpetual frost (EF)
+inline constexpr double kKoeppenTropicsLat = 23.5;     // |LAT| at or below: half-year fractions decide s/w/f
+inline constexpr double kKoeppenSeasonShare = 0.7;     // half-year share at or above: that season's maximum
+inline constexpr double kKoeppenDesertShare = 0.5;     // P at or below this share of the border: desert (BW)
+inline constexpr double kKoeppenHotDryMean = 18.0;     // mean annual temperature above: hot dry climate (h)
+inline constexpr double kKoeppenAmMinAnnual = 1000.0;  // annual precipitation above which Am is possible, mm
+inline constexpr double kKoeppenAmIntercept = 2500.0;  // Am when PRECIPSUM > 2500 - 25 MINPRECIP, mm
 inline constexpr double kKoeppenAmSlope = 25.0;
-inline constexpr double kKoeppenDrySummerRatio = 3.0;     // wettest winter / driest summer month above: s
-inline constexpr double kKoeppenDrySummerMax = 30.0;      // ... and driest summer month below, mm
-inline constexpr double kKoeppenDryWinterRatio = 10.0;    // wettest summer / driest winter month above: w
-inline constexpr double kKoeppenHotSummer = 22.0;         // warmest month above: hot summer (a)
-inline constexpr int kKoeppenWarmSummerMonths = 4;        // months of at least 10 degrees C, at or above: b
-inline constexpr double kKoeppenSevereWinter = -38.0;     // coldest month at or below, in group D: d
-inline constexpr double kKoeppenZeroExtreme = 0.001;      // a dry month's stand-in in the ratio tests, mm
+inline constexpr double kKoeppenDrySummerRatio = 3.0;   // wettest winter / driest summer month above: s
+inline constexpr double kKoeppenDrySummerMax = 30.0;    // ... and driest summer month below, mm
+inline constexpr double kKoeppenDryWinterRatio = 10.0;  // wettest summer / driest winter month above: w
+inline constexpr double kKoeppenHotSummer = 22.0;       // warmest month above: hot summer (a)
+inline constexpr int kKoeppenWarmSummerMonths = 4;      // months of at least 10 degrees C, at or above: b
+inline constexpr double kKoeppenSevereWinter = -38.0;   // coldest month at or below, in group D: d
+inline constexpr double kKoeppenZeroExtreme = 0.001;    // a dry month's stand-in in the ratio tests, mm
 
 // Dry-climate border of the original method, cm per year:
 // factor x (AVGTEMP + offset), the offset chosen by the season of the

@@ -22,7 +22,6 @@ struct LiethWhittakerRow {
   ClassText vegetation;
 };
 
-
 inline constexpr std::array<LiethWhittakerRow, 51> kLiethWhittaker{{
     // The coldest climates are tundra whatever their precipitation.
     {-7, kNoUpperBound, "Tundra, etc."},

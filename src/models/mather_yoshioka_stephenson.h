@@ -37,8 +37,7 @@ void LogMatherYoshioka(ProgressLog& log, std::string_view siteName, const Mather
 
 StephensonResult Stephenson(const StephensonInput& in);
 void WriteStephenson(ReportFile& out, const StephensonInput& in, const StephensonResult& r);
-void LogStephenson(ProgressLog& log, std::string_view siteName, const StephensonInput& in,
-                   const StephensonResult& r);
+void LogStephenson(ProgressLog& log, std::string_view siteName, const StephensonInput& in, const StephensonResult& r);
 
 namespace mather_yoshioka {
 // The vegetation type for an annual potential evapotranspiration (mm) and a

@@ -21,8 +21,7 @@ double RetainedStorage(double accumulatedLoss) {
     const bool inside = seg.upToInclusive ? A <= seg.upTo : A < seg.upTo;
     if (!inside) continue;
     if (seg.shape == RetentionShape::ExponentialJoin)
-      return kStorageAtJoinFrom *
-             Power(kStorageAtJoinTo / kStorageAtJoinFrom, (A - kJoinFrom) / (kJoinTo - kJoinFrom));
+      return kStorageAtJoinFrom * Power(kStorageAtJoinTo / kStorageAtJoinFrom, (A - kJoinFrom) / (kJoinTo - kJoinFrom));
     if (seg.coef == 0.0) return seg.base;
     const double term = seg.exponent == 1.0 ? A : Power(A, seg.exponent);
     return seg.base - seg.coef * term;
@@ -159,7 +158,8 @@ void LogThornthwaite(ProgressLog& log, std::string_view siteName, const Thornthw
   log.addProgress(" ");
   for (int year = 1; year <= kSimulatedYears; ++year) {
     log.addProgress("Simulation year: " + std::to_string(year));
-    log.addProgress("Soil storage at start of year: " + fixed(r.startStorage[static_cast<std::size_t>(year - 1)], 0, 2));
+    log.addProgress("Soil storage at start of year: " +
+                    fixed(r.startStorage[static_cast<std::size_t>(year - 1)], 0, 2));
   }
 }
 

@@ -30,7 +30,7 @@ struct ThornthwaiteResult {
   double HEATINDEX = 0, A_COEF = 0, DELSTOR = 0, ACCUMH20LOSS = 0, SURPLUS = 0, SCTECONC = 0, REVMOISTINDEX = 0,
          OLDMOISTINDEX = 0, ARIDINDEX = 0, HUMIDINDEX = 0;
   Monthly CWTMOPOTEVAP{}, CWTMOACTEVAP{}, HEAT_I{}, MODEF{}, MOSURPLUS{}, PPEDIFF{};
-  Storage STOR{};  // the last simulated year
+  Storage STOR{};                                      // the last simulated year
   std::array<double, kSimulatedYears> startStorage{};  // the store at the start of each simulated year, mm
 };
 

@@ -51,8 +51,8 @@ enum class RetentionShape {
 };
 
 struct RetentionSegment {
-  double upTo;          // upper bound of the accumulated loss, mm
-  bool upToInclusive;   // whether the bound itself belongs to the segment
+  double upTo;         // upper bound of the accumulated loss, mm
+  bool upToInclusive;  // whether the bound itself belongs to the segment
   RetentionShape shape;
   double base, coef, exponent;
 };

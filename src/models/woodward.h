@@ -33,9 +33,9 @@ struct WoodwardMonth {
 
 struct WoodwardResult {
   ClassText FIWVEGTYPE;
-  Monthly MRC{};                           // the radiation the canopies receive, ly/day
+  Monthly MRC{};                                // the radiation the canopies receive, ly/day
   IndexedArray<WoodwardMonth, 1, 12> months{};  // the monthly summary
-  LAICount MAET{}, MAVW{}, AET{}, AVAILW{};  // MAET and MAVW: December's; AET and AVAILW: the year's
+  LAICount MAET{}, MAVW{}, AET{}, AVAILW{};     // MAET and MAVW: December's; AET and AVAILW: the year's
   int LAREA = 0;
   double FIWAET = 0, SWDMAX = 0, HEATSUM = 0;
   double B1 = 0, A9 = 0;           // slope and intercept of the stomatal-resistance line

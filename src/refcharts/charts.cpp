@@ -91,9 +91,10 @@ bool BudykoChart(const QString& path) {
 
   // Page 1: the original scheme over the index of dryness and the net radiation.
   {
-    sheet.heading("Budyko water- and energy-balance model: geographic zones (original classification)",
-                  "Radiative index of dryness I = annual potential evaporation / annual precipitation, against the mean "
-                  "net radiation R. A zone holds its lower bounds and stops short of its upper bounds.");
+    sheet.heading(
+        "Budyko water- and energy-balance model: geographic zones (original classification)",
+        "Radiative index of dryness I = annual potential evaporation / annual precipitation, against the mean "
+        "net radiation R. A zone holds its lower bounds and stops short of its upper bounds.");
     Axis x{-0.5, 4.0, false, Breaks(kOriginalZones, [](const OriginalZoneRow& r) { return r.iBelow; }), 180};
     std::vector<double> rb = Breaks(kOriginalZones, [](const OriginalZoneRow& r) { return r.rBelow; });
     rb.push_back(0.0);
@@ -134,14 +135,14 @@ bool BudykoChart(const QString& path) {
     for (const auto& [range, name] : thermal) {
       const QPointF a = plot.at(x.hi, range.second), b = plot.at(x.hi, range.first);
       p.setPen(QPen(Qt::black, sheet.mm(0.3)));
-      p.drawLine(QPointF(a.x() + sheet.mm(1.5), a.y() + sheet.mm(0.5)), QPointF(b.x() + sheet.mm(1.5), b.y() - sheet.mm(0.5)));
+      p.drawLine(QPointF(a.x() + sheet.mm(1.5), a.y() + sheet.mm(0.5)),
+                 QPointF(b.x() + sheet.mm(1.5), b.y() - sheet.mm(0.5)));
       sheet.fitted(QRectF(a.x() + sheet.mm(2.5), a.y(), sheet.mm(24), b.y() - a.y()), name, 6.5, 4.5);
     }
     sheet.setFont(6.5, true);
     p.setPen(Qt::black);
     sheet.text(kPlotLeft + 166, 36 - 10.5, 30, 4, "Thermal zone");
-    Note(sheet, kPlotLeft + 166, 36 + 126, 30,
-         "High latitudes: a negative annual radiation balance.");
+    Note(sheet, kPlotLeft + 166, 36 + 126, 30, "High latitudes: a negative annual radiation balance.");
     DrawLegend(sheet, kLegendLeft + 14, 30, kLegendWidth - 14, "Geographic zones", legend, 5.8);
     sheet.sources(sources);
   }
@@ -176,8 +177,8 @@ bool BudykoChart(const QString& path) {
         bool listed = false;
         for (const LegendEntry& e : legend) listed = listed || e.name == Q(r.zone);
         if (!listed)
-          legend.push_back({ClassColour(Q(r.zone), static_cast<int>(legend.size())),
-                            QString::number(legend.size() + 1), Q(r.zone)});
+          legend.push_back(
+              {ClassColour(Q(r.zone), static_cast<int>(legend.size())), QString::number(legend.size() + 1), Q(r.zone)});
       }
     DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Geographic zones", legend);
     Note(sheet, kLegendLeft, 140, kLegendWidth, warmestNote);
@@ -220,7 +221,8 @@ bool HoldridgeChart(const QString& path) {
   if (!sheet.ok()) return false;
   sheet.heading("Holdridge life-zone classification",
                 "Life zones by mean annual biotemperature, annual precipitation and the ratio of potential "
-                "evapotranspiration (" + Num(kHoldridgePetPerDegree) +
+                "evapotranspiration (" +
+                    Num(kHoldridgePetPerDegree) +
                     " mm per \u00B0C of biotemperature) to precipitation, on logarithmic axes. Hexagons are the "
                     "zones of the scheme; the small triangles between them carry the names of all their neighbours.");
   const HoldridgeFrame frame;
@@ -261,7 +263,8 @@ bool HoldridgeChart(const QString& path) {
   // and on the right with their belts.
   std::vector<double> temps;
   for (const HoldridgeRegion& r : kHoldridgeRegions)
-    if (std::isfinite(r.biotempAbove) && (temps.empty() || temps.back() != r.biotempAbove)) temps.push_back(r.biotempAbove);
+    if (std::isfinite(r.biotempAbove) && (temps.empty() || temps.back() != r.biotempAbove))
+      temps.push_back(r.biotempAbove);
   std::sort(temps.begin(), temps.end());
   p.setPen(QPen(QColor(30, 30, 30), sheet.mm(0.2), Qt::DashLine));
   for (double t : temps) {
@@ -377,19 +380,21 @@ bool HoldridgeChart(const QString& path) {
   }
   sheet.setFont(7, true);
   const QPointF footMid = (at({pLeft, tBottom}) + at({tBottom - ratioEdge, tBottom})) / 2;
-  p.drawText(QRectF(footMid.x() - sheet.mm(50), footMid.y() + sheet.mm(4.5), sheet.mm(100), sheet.mm(4)), Qt::AlignCenter,
-             "Humidity province");
+  p.drawText(QRectF(footMid.x() - sheet.mm(50), footMid.y() + sheet.mm(4.5), sheet.mm(100), sheet.mm(4)),
+             Qt::AlignCenter, "Humidity province");
   Note(sheet, 12, 176, 270,
        "Left edge: Potential evapotranspiration ratio (potential evapotranspiration / precipitation). Right edge: "
-       "Annual precipitation (mm). Foot: humidity provinces. The outline shows precipitation from " + Num(frame.minPrecip) + " mm, ratios from " + Num(frame.minRatio) +
-           " and biotemperatures from " + Num(frame.minBiotemp) + " to " + Num(frame.maxBiotemp) +
+       "Annual precipitation (mm). Foot: humidity provinces. The outline shows precipitation from " +
+           Num(frame.minPrecip) + " mm, ratios from " + Num(frame.minRatio) + " and biotemperatures from " +
+           Num(frame.minBiotemp) + " to " + Num(frame.maxBiotemp) +
            " \u00B0C. Between 12 and 24 \u00B0C a site with frost (lowest absolute minimum below 0 \u00B0C) is "
            "Subtropical, a frost-free site Warm Temperate.",
        6);
-  sheet.sources({"L. R. Holdridge (1947), Determination of world plant formations from simple climatic data, Science "
-                 "105, 367-368; L. R. Holdridge (1967), Life Zone Ecology, Tropical Science Center, San Jose.",
-                 "Cells cut by Orvalis from the bounds of its Holdridge tables and named by its own classification "
-                 "routines."});
+  sheet.sources(
+      {"L. R. Holdridge (1947), Determination of world plant formations from simple climatic data, Science "
+       "105, 367-368; L. R. Holdridge (1967), Life Zone Ecology, Tropical Science Center, San Jose.",
+       "Cells cut by Orvalis from the bounds of its Holdridge tables and named by its own classification "
+       "routines."});
   return true;
 }
 
@@ -410,8 +415,8 @@ bool KoeppenAChart(const QString& path) {
   Sheet sheet(path);
   if (!sheet.ok()) return false;
   sheet.heading("Koeppen climate classification: tropical (A) climates",
-                "A humid climate whose coldest month is above " + Num(kKoeppenOriginal.ACCUT) + " \u00B0C (original) or " +
-                    Num(kKoeppenModified.ACCUT) +
+                "A humid climate whose coldest month is above " + Num(kKoeppenOriginal.ACCUT) +
+                    " \u00B0C (original) or " + Num(kKoeppenModified.ACCUT) +
                     " \u00B0C (modified) is tropical; the driest month and the annual precipitation decide its type.");
   const QString impossible = "impossible: the driest month above the monthly mean";
   std::vector<LegendEntry> legend;
@@ -452,7 +457,9 @@ bool KoeppenAChart(const QString& path) {
     Line(sheet, plot, {{m.PRECIPCUT, 12 * m.PRECIPCUT}, {m.PRECIPCUT, y.hi}}, edge);
     if (m.allowsAm) {
       const double xEnd = (kKoeppenAmIntercept - kKoeppenAmMinAnnual) / kKoeppenAmSlope;
-      Line(sheet, plot, {{0, kKoeppenAmIntercept}, {std::min(xEnd, m.PRECIPCUT), kKoeppenAmIntercept - kKoeppenAmSlope * std::min(xEnd, m.PRECIPCUT)}},
+      Line(sheet, plot,
+           {{0, kKoeppenAmIntercept},
+            {std::min(xEnd, m.PRECIPCUT), kKoeppenAmIntercept - kKoeppenAmSlope * std::min(xEnd, m.PRECIPCUT)}},
            edge);
     }
     Line(sheet, plot, {{0, 0}, {y.hi / 12, y.hi}}, QPen(QColor(90, 90, 90), sheet.mm(0.3), Qt::DashLine));
@@ -483,10 +490,14 @@ bool KoeppenAChart(const QString& path) {
 bool KoeppenBChart(const QString& path) {
   Sheet sheet(path);
   if (!sheet.ok()) return false;
-  sheet.heading("Koeppen climate classification: dry (B) climates",
-                "A site whose annual precipitation P is at or below the dry border L is a B climate: desert (BW) when P "
-                "is at most " + Num(kKoeppenDesertShare) + " L, else steppe (BS); hot (h) when the mean annual "
-                "temperature is above " + Num(kKoeppenHotDryMean) + " \u00B0C, else cool (k).");
+  sheet.heading(
+      "Koeppen climate classification: dry (B) climates",
+      "A site whose annual precipitation P is at or below the dry border L is a B climate: desert (BW) when P "
+      "is at most " +
+          Num(kKoeppenDesertShare) +
+          " L, else steppe (BS); hot (h) when the mean annual "
+          "temperature is above " +
+          Num(kKoeppenHotDryMean) + " \u00B0C, else cool (k).");
   std::vector<LegendEntry> legend;
   std::set<QString> seen;
   for (int k = 0; k < 2; ++k) {
@@ -561,12 +572,13 @@ bool KoeppenBChart(const QString& path) {
     double top = 156;
     sheet.setFont(6.5, true);
     sheet.text(left, top, 110, 4,
-               original ? "L = " + Num(kKoeppenOriginalBorder.factor) + " (T + " + Num(kKoeppenOriginalBorder.winterOffset) +
-                              " | " + Num(kKoeppenOriginalBorder.evenOffset) + " | " +
-                              Num(kKoeppenOriginalBorder.summerOffset) + ") cm, by the season of the maximum:"
-                        : "L = " + Num(kKoeppenModifiedBorder.tempFactor) + " T - " +
-                              Num(kKoeppenModifiedBorder.coolShareFactor) + " f_cool + " +
-                              Num(kKoeppenModifiedBorder.intercept) + " cm, f_cool the cool half-year's share:");
+               original
+                   ? "L = " + Num(kKoeppenOriginalBorder.factor) + " (T + " + Num(kKoeppenOriginalBorder.winterOffset) +
+                         " | " + Num(kKoeppenOriginalBorder.evenOffset) + " | " +
+                         Num(kKoeppenOriginalBorder.summerOffset) + ") cm, by the season of the maximum:"
+                   : "L = " + Num(kKoeppenModifiedBorder.tempFactor) + " T - " +
+                         Num(kKoeppenModifiedBorder.coolShareFactor) + " f_cool + " +
+                         Num(kKoeppenModifiedBorder.intercept) + " cm, f_cool the cool half-year's share:");
     top += 4;
     sheet.setFont(6.2);
     for (const Regime& r : regimes) {
@@ -582,18 +594,21 @@ bool KoeppenBChart(const QString& path) {
     const QString name = KoeppenName(e.name.toStdString());
     if (!name.isEmpty()) e.name = e.name + ": " + name;
   }
-  Note(sheet, 32, 178, 250,
-       "Solid lines: the dry border L; dashed: " + Num(kKoeppenDesertShare) +
-           " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) +
-           " \u00B0C. Shading for the evenly distributed regime (share 0.5). Before the B test a warmest month at or "
-           "below " + Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " + Num(kKoeppenModified.EDCUT) +
-           " \u00B0C (modified) is already polar (E). Zones: " +
-           [&] {
-             QStringList l;
-             for (const LegendEntry& e : legend) l << e.name;
-             return l.join("; ");
-           }() + ".",
-       6);
+  Note(
+      sheet, 32, 178, 250,
+      "Solid lines: the dry border L; dashed: " + Num(kKoeppenDesertShare) +
+          " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) +
+          " \u00B0C. Shading for the evenly distributed regime (share 0.5). Before the B test a warmest month at or "
+          "below " +
+          Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " + Num(kKoeppenModified.EDCUT) +
+          " \u00B0C (modified) is already polar (E). Zones: " +
+          [&] {
+            QStringList l;
+            for (const LegendEntry& e : legend) l << e.name;
+            return l.join("; ");
+          }() +
+          ".",
+      6);
   sheet.sources({kKoeppenSource, kKoeppenOrvalis});
   return true;
 }
@@ -647,24 +662,23 @@ bool KoeppenSecondaryChart(const QString& path) {
                  {"coldest month > " + both(o.ACCUT, m.ACCUT) + " \u00B0C", "A", "tropical climates"},
                  {"coldest month > " + both(o.CDCUT, m.CDCUT) + " \u00B0C", "C", "mild humid climates"},
                  {"", "D", "snowy-forest climates"}});
-  double bottom = DrawDecisions(
-      sheet, 106, 30, 86, "A: tropical climates",
-      {{"driest month > " + both(o.PRECIPCUT, m.PRECIPCUT) + " mm", "f", "rainforest (Af)"},
-       {"original method only: annual precipitation > " + Num(kKoeppenAmMinAnnual) + " mm and > " +
-            Num(kKoeppenAmIntercept) + " - " + Num(kKoeppenAmSlope) + " \u00D7 driest month (mm)",
-        "m", "monsoon (Am)"},
-       {"warm half-year precipitation < cool half-year precipitation", "s", "dry season in summer (As)"},
-       {"", "w", "dry season in winter (Aw)"}});
+  double bottom =
+      DrawDecisions(sheet, 106, 30, 86, "A: tropical climates",
+                    {{"driest month > " + both(o.PRECIPCUT, m.PRECIPCUT) + " mm", "f", "rainforest (Af)"},
+                     {"original method only: annual precipitation > " + Num(kKoeppenAmMinAnnual) + " mm and > " +
+                          Num(kKoeppenAmIntercept) + " - " + Num(kKoeppenAmSlope) + " \u00D7 driest month (mm)",
+                      "m", "monsoon (Am)"},
+                     {"warm half-year precipitation < cool half-year precipitation", "s", "dry season in summer (As)"},
+                     {"", "w", "dry season in winter (Aw)"}});
   DrawDecisions(sheet, 106, bottom + 6, 86, "B: dry climates",
                 {{"annual precipitation \u2264 " + Num(kKoeppenDesertShare) + " \u00D7 dry border L", "W", "desert"},
                  {"", "S", "steppe"}});
   const double pct = kKoeppenSeasonShare * 100;
-  bottom = DrawDecisions(sheet, 200, 30, 86, "C and D, latitude within \u00B1" + Num(kKoeppenTropicsLat) + "\u00B0",
-                         {{"cool half-year brings \u2265 " + Num(pct) + " % of the year's precipitation", "s",
-                           "dry summer"},
-                          {"warm half-year brings \u2265 " + Num(pct) + " % of the year's precipitation", "w",
-                           "dry winter"},
-                          {"", "f", "no dry season"}});
+  bottom =
+      DrawDecisions(sheet, 200, 30, 86, "C and D, latitude within \u00B1" + Num(kKoeppenTropicsLat) + "\u00B0",
+                    {{"cool half-year brings \u2265 " + Num(pct) + " % of the year's precipitation", "s", "dry summer"},
+                     {"warm half-year brings \u2265 " + Num(pct) + " % of the year's precipitation", "w", "dry winter"},
+                     {"", "f", "no dry season"}});
   DrawDecisions(sheet, 200, bottom + 6, 86, "C and D, latitude beyond \u00B1" + Num(kKoeppenTropicsLat) + "\u00B0",
                 {{"wettest winter month / driest summer month > " + Num(kKoeppenDrySummerRatio) +
                       " and driest summer month < " + Num(kKoeppenDrySummerMax) + " mm",
@@ -674,7 +688,8 @@ bool KoeppenSecondaryChart(const QString& path) {
   Note(sheet, 12, 150, 86,
        "Winter and summer are the middle three months of the cool and the warm half-year: December to February and "
        "June to August north of the equator (latitude 0 counts as north), the other way round south of it. A month "
-       "without precipitation counts as " + Num(kKoeppenZeroExtreme) + " mm in the ratios.",
+       "without precipitation counts as " +
+           Num(kKoeppenZeroExtreme) + " mm in the ratios.",
        6);
   sheet.sources({kKoeppenSource, kKoeppenOrvalis});
   sheet.newPage();
@@ -702,8 +717,7 @@ bool KoeppenTertiaryChart(const QString& path) {
                  {warm, "b", "warm summer (Dfb, Dwb, Dsb)"},
                  {"coldest month > " + Num(kKoeppenSevereWinter) + " \u00B0C", "c", "cool summer (Dfc, Dwc, Dsc)"},
                  {"", "d", "severe winter (Dfd, Dwd, Dsd)"}});
-  Note(sheet, 12, 120, 86,
-       "A climates have no third letter (Af, Am, As, Aw); E climates neither (ET, EF).", 6.5);
+  Note(sheet, 12, 120, 86, "A climates have no third letter (Af, Am, As, Aw); E climates neither (ET, EF).", 6.5);
   sheet.sources({kKoeppenSource, kKoeppenOrvalis});
   sheet.newPage();
   KoeppenClassTable(sheet);
@@ -722,15 +736,17 @@ bool LiethWhittakerChart(const QString& path) {
   Axis x{-15, 32, false, Breaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.tempBelow; }), 188};
   Axis y{0, 4500, false, Breaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.precipBelow; }), 180};
   const Plot plot = MakePlot(sheet, x, y);
-  const RegionMap map =
-      MapRegions(x, y, [](double t, double p) { return std::string(LiethWhittaker({t, p}).LWVEGTYPE); });
+  const RegionMap map = MapRegions(x, y, [](double t, double p) {
+    return std::string(LiethWhittaker({t, p}).LWVEGTYPE);
+  });
   const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
   DrawAxes(sheet, plot, "Mean annual temperature (\u00B0C)", "Annual precipitation (mm)", Ticks(-15, 30, 5),
            Ticks(0, 4500, 500));
   DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources({"R. H. Whittaker (1975), Communities and Ecosystems, 2nd ed., Macmillan, New York; H. Lieth and R. H. "
-                 "Whittaker (eds.) (1975), Primary Productivity of the Biosphere, Springer, New York.",
-                 "Drawn by Orvalis from the very table and lookup of its Lieth-Whittaker model."});
+  sheet.sources(
+      {"R. H. Whittaker (1975), Communities and Ecosystems, 2nd ed., Macmillan, New York; H. Lieth and R. H. "
+       "Whittaker (eds.) (1975), Primary Productivity of the Biosphere, Springer, New York.",
+       "Drawn by Orvalis from the very table and lookup of its Lieth-Whittaker model."});
   return true;
 }
 
@@ -739,9 +755,10 @@ bool LiethWhittakerChart(const QString& path) {
 bool MatherYoshiokaChart(const QString& path) {
   Sheet sheet(path);
   if (!sheet.ok()) return false;
-  sheet.heading("Mather-Yoshioka classification: vegetation on the Thornthwaite water balance",
-                "Vegetation by annual potential evapotranspiration PE (Thornthwaite 1948) and the Thornthwaite and "
-                "Mather (1955) moisture index Im. A band holds PE from its lower bound; a type holds Im above its bound.");
+  sheet.heading(
+      "Mather-Yoshioka classification: vegetation on the Thornthwaite water balance",
+      "Vegetation by annual potential evapotranspiration PE (Thornthwaite 1948) and the Thornthwaite and "
+      "Mather (1955) moisture index Im. A band holds PE from its lower bound; a type holds Im above its bound.");
   std::vector<double> imBreaks;
   for (const MatherYoshiokaBand& b : kMatherYoshiokaBands)
     for (int i = 0; i < b.count; ++i) imBreaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
@@ -759,9 +776,10 @@ bool MatherYoshiokaChart(const QString& path) {
   DrawAxes(sheet, plot, "Annual potential evapotranspiration PE (mm)", "Moisture index Im", Ticks(300, 1500, 100),
            Ticks(-100, 100, 20));
   DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources({"J. R. Mather and G. A. Yoshioka (1968), The role of climate in the distribution of vegetation, Annals "
-                 "of the Association of American Geographers 58, 29-41.",
-                 "Drawn by Orvalis from the very table and lookup of its Mather-Yoshioka model."});
+  sheet.sources(
+      {"J. R. Mather and G. A. Yoshioka (1968), The role of climate in the distribution of vegetation, Annals "
+       "of the Association of American Geographers 58, 29-41.",
+       "Drawn by Orvalis from the very table and lookup of its Mather-Yoshioka model."});
   return true;
 }
 
@@ -770,9 +788,10 @@ bool MatherYoshiokaChart(const QString& path) {
 bool StephensonChart(const QString& path) {
   Sheet sheet(path);
   if (!sheet.ok()) return false;
-  sheet.heading("Stephenson classification: vegetation on the water balance",
-                "Vegetation by annual actual evapotranspiration AET and annual water deficit D (Thornthwaite water "
-                "balance). A band holds AET above its lower bound up to its upper bound; a type holds D below its bound.");
+  sheet.heading(
+      "Stephenson classification: vegetation on the water balance",
+      "Vegetation by annual actual evapotranspiration AET and annual water deficit D (Thornthwaite water "
+      "balance). A band holds AET above its lower bound up to its upper bound; a type holds D below its bound.");
   std::vector<double> dBreaks;
   for (const StephensonBand& b : kStephensonBands)
     for (int i = 0; i < b.count; ++i) dBreaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
@@ -781,12 +800,13 @@ bool StephensonChart(const QString& path) {
   const Plot plot = MakePlot(sheet, x, y);
   const RegionMap map = MapRegions(x, y, [](double aet, double d) { return std::string(stephenson::Type(aet, d)); });
   const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
-  DrawAxes(sheet, plot, "Annual actual evapotranspiration AET (mm)", "Annual water deficit D (mm)",
-           Ticks(0, 1300, 100), Ticks(0, 2500, 250));
+  DrawAxes(sheet, plot, "Annual actual evapotranspiration AET (mm)", "Annual water deficit D (mm)", Ticks(0, 1300, 100),
+           Ticks(0, 2500, 250));
   DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources({"N. L. Stephenson (1990), Climatic control of vegetation distribution: the role of the water balance, "
-                 "The American Naturalist 135, 649-670.",
-                 "Drawn by Orvalis from the very table and lookup of its Stephenson model."});
+  sheet.sources(
+      {"N. L. Stephenson (1990), Climatic control of vegetation distribution: the role of the water balance, "
+       "The American Naturalist 135, 649-670.",
+       "Drawn by Orvalis from the very table and lookup of its Stephenson model."});
   return true;
 }
 

@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "run/state.h"
 #include "refcharts/charts.h"
+#include "run/state.h"
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);

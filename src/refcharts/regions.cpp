@@ -237,10 +237,10 @@ std::vector<double> OctaveBounds(std::vector<double> values) {
 }
 
 std::vector<Octaves> Frame(std::vector<Octaves> poly, const HoldridgeFrame& f) {
-  poly = ClipHalfPlane(poly, -1, 0, -std::log2(f.minPrecip));             // p >= log2 minPrecip
-  poly = ClipHalfPlane(poly, 1, -1, -HoldridgeRatioLine(f.minRatio));     // t - p >= ratio line
-  poly = ClipHalfPlane(poly, 0, -1, -std::log2(f.minBiotemp));            // t >= log2 minBiotemp
-  poly = ClipHalfPlane(poly, 0, 1, std::log2(f.maxBiotemp));              // t <= log2 maxBiotemp
+  poly = ClipHalfPlane(poly, -1, 0, -std::log2(f.minPrecip));          // p >= log2 minPrecip
+  poly = ClipHalfPlane(poly, 1, -1, -HoldridgeRatioLine(f.minRatio));  // t - p >= ratio line
+  poly = ClipHalfPlane(poly, 0, -1, -std::log2(f.minBiotemp));         // t >= log2 minBiotemp
+  poly = ClipHalfPlane(poly, 0, 1, std::log2(f.maxBiotemp));           // t <= log2 maxBiotemp
   return poly;
 }
 
@@ -262,7 +262,8 @@ std::vector<HoldridgeCell> HoldridgeCells(const HoldridgeFrame& f) {
   for (std::size_t ti = 0; ti + 1 < tb.size(); ++ti)
     for (std::size_t pi = 0; pi + 1 < pb.size(); ++pi)
       for (std::size_t ri = 0; ri + 1 < rb.size(); ++ri) {
-        std::vector<Octaves> poly{{pb[pi], tb[ti]}, {pb[pi + 1], tb[ti]}, {pb[pi + 1], tb[ti + 1]}, {pb[pi], tb[ti + 1]}};
+        std::vector<Octaves> poly{
+            {pb[pi], tb[ti]}, {pb[pi + 1], tb[ti]}, {pb[pi + 1], tb[ti + 1]}, {pb[pi], tb[ti + 1]}};
         // log2 ratio = log2 59.83 + t - p, between the province's bounds
         poly = ClipHalfPlane(poly, -1, 1, rb[ri + 1] - offset);
         poly = ClipHalfPlane(poly, 1, -1, -(rb[ri] - offset));
@@ -286,7 +287,8 @@ std::vector<HoldridgeCell> HoldridgeCells(const HoldridgeFrame& f) {
         std::vector<Octaves> clean;
         for (const Octaves& o : poly)
           if (clean.empty() || std::hypot(o.p - clean.back().p, o.t - clean.back().t) > 1e-9) clean.push_back(o);
-        while (clean.size() > 1 && std::hypot(clean.front().p - clean.back().p, clean.front().t - clean.back().t) <= 1e-9)
+        while (clean.size() > 1 &&
+               std::hypot(clean.front().p - clean.back().p, clean.front().t - clean.back().t) <= 1e-9)
           clean.pop_back();
 
         HoldridgeCell cell;

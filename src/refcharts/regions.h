@@ -26,8 +26,8 @@ struct Axis {
 // centre.
 struct RegionMap {
   std::vector<double> xs, ys;
-  std::vector<int> cls;             // (ys.size() - 1) rows of (xs.size() - 1) cells, lowest y first
-  std::vector<std::string> names;   // class index -> the model's text
+  std::vector<int> cls;            // (ys.size() - 1) rows of (xs.size() - 1) cells, lowest y first
+  std::vector<std::string> names;  // class index -> the model's text
   int nx() const { return static_cast<int>(xs.size()) - 1; }
   int ny() const { return static_cast<int>(ys.size()) - 1; }
   int at(int i, int j) const { return cls[static_cast<std::size_t>(j * nx() + i)]; }
@@ -72,7 +72,7 @@ struct Octaves {
 // of precipitation and a humidity province, clipped to the chart's triangle.
 struct HoldridgeCell {
   std::vector<Octaves> polygon;
-  std::string region;         // the frost-bearing region between 12 and 24 degrees
+  std::string region;  // the frost-bearing region between 12 and 24 degrees
   std::string regionFrostFree;
   std::string province;
   std::string vegetation;           // with frost

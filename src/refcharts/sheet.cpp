@@ -135,27 +135,27 @@ QColor ClassColour(const QString& name, int index) {
   };
   // Order matters: the first word found decides.
   static const Kind kinds[] = {
-      {"outside", QColor(225, 225, 225)},   {"impossible", QColor(200, 200, 200)},
-      {"ice", QColor(235, 245, 255)},       {"snow", QColor(235, 245, 255)},
-      {"frost", QColor(235, 245, 255)},     {"polar desert", QColor(225, 238, 250)},
-      {"no vegetation", QColor(240, 244, 250)},
-      {"tundra", QColor(205, 200, 230)},    {"arctic", QColor(215, 215, 240)},
-      {"rain", QColor(95, 175, 150)},       {"swamp", QColor(110, 170, 180)},
-      {"taiga", QColor(120, 165, 120)},     {"conifer", QColor(120, 160, 115)},
-      {"spruce", QColor(120, 160, 115)},    {"fir", QColor(130, 170, 120)},
-      {"pine", QColor(150, 180, 120)},      {"desert", QColor(240, 220, 160)},
-      {"creosote", QColor(238, 210, 150)},  {"sage", QColor(225, 215, 170)},
-      {"semidesert", QColor(240, 215, 150)},{"semi-desert", QColor(240, 215, 150)},
-      {"shrub", QColor(215, 205, 140)},     {"thorn", QColor(225, 195, 125)},
-      {"bush", QColor(220, 200, 140)},      {"savanna", QColor(220, 200, 110)},
-      {"steppe", QColor(230, 225, 140)},    {"grass", QColor(210, 225, 140)},
-      {"prairie", QColor(210, 225, 140)},   {"woodland", QColor(190, 210, 130)},
-      {"seasonal", QColor(160, 200, 110)},  {"sclerophyll", QColor(190, 200, 120)},
-      {"oak", QColor(165, 200, 120)},       {"hardwood", QColor(150, 195, 120)},
-      {"birch", QColor(150, 195, 130)},     {"deciduous", QColor(160, 205, 120)},
-      {"forest", QColor(140, 195, 120)},    {"deficit", QColor(235, 205, 140)},
-      {"surplus", QColor(150, 200, 215)},   {"optimal", QColor(170, 215, 150)},
-      {"humid", QColor(160, 205, 190)},     {"dry", QColor(230, 215, 160)},
+      {"outside", QColor(225, 225, 225)},       {"impossible", QColor(200, 200, 200)},
+      {"ice", QColor(235, 245, 255)},           {"snow", QColor(235, 245, 255)},
+      {"frost", QColor(235, 245, 255)},         {"polar desert", QColor(225, 238, 250)},
+      {"no vegetation", QColor(240, 244, 250)}, {"tundra", QColor(205, 200, 230)},
+      {"arctic", QColor(215, 215, 240)},        {"rain", QColor(95, 175, 150)},
+      {"swamp", QColor(110, 170, 180)},         {"taiga", QColor(120, 165, 120)},
+      {"conifer", QColor(120, 160, 115)},       {"spruce", QColor(120, 160, 115)},
+      {"fir", QColor(130, 170, 120)},           {"pine", QColor(150, 180, 120)},
+      {"desert", QColor(240, 220, 160)},        {"creosote", QColor(238, 210, 150)},
+      {"sage", QColor(225, 215, 170)},          {"semidesert", QColor(240, 215, 150)},
+      {"semi-desert", QColor(240, 215, 150)},   {"shrub", QColor(215, 205, 140)},
+      {"thorn", QColor(225, 195, 125)},         {"bush", QColor(220, 200, 140)},
+      {"savanna", QColor(220, 200, 110)},       {"steppe", QColor(230, 225, 140)},
+      {"grass", QColor(210, 225, 140)},         {"prairie", QColor(210, 225, 140)},
+      {"woodland", QColor(190, 210, 130)},      {"seasonal", QColor(160, 200, 110)},
+      {"sclerophyll", QColor(190, 200, 120)},   {"oak", QColor(165, 200, 120)},
+      {"hardwood", QColor(150, 195, 120)},      {"birch", QColor(150, 195, 130)},
+      {"deciduous", QColor(160, 205, 120)},     {"forest", QColor(140, 195, 120)},
+      {"deficit", QColor(235, 205, 140)},       {"surplus", QColor(150, 200, 215)},
+      {"optimal", QColor(170, 215, 150)},       {"humid", QColor(160, 205, 190)},
+      {"dry", QColor(230, 215, 160)},
   };
   QColor base(200, 215, 230);
   for (const Kind& k : kinds)
@@ -179,8 +179,8 @@ std::vector<LegendEntry> DrawRegions(Sheet& sheet, const Plot& plot, const Regio
   std::vector<QColor> colours;
   for (std::size_t c = 0; c < map.names.size(); ++c) {
     const int index = static_cast<int>(c);
-    const QColor colour = style.colour ? style.colour(map.names[c], index)
-                                       : ClassColour(QString::fromStdString(map.names[c]), index);
+    const QColor colour =
+        style.colour ? style.colour(map.names[c], index) : ClassColour(QString::fromStdString(map.names[c]), index);
     colours.push_back(colour);
     const QString key = style.key ? style.key(map.names[c], index) : QString::number(index + 1);
     legend.push_back({colour, key, QString::fromStdString(map.names[c])});
@@ -253,8 +253,8 @@ double DrawDecisions(Sheet& sheet, double x, double y, double w, const QString& 
     const Decision& d = rows[i];
     sheet.setFont(7);
     const QString condition = d.condition.isEmpty() ? QString("otherwise") : d.condition;
-    const QRectF need = p.boundingRect(sheet.mmRect(x + 2, top, condW - 4, 40), Qt::AlignCenter | Qt::TextWordWrap,
-                                       condition);
+    const QRectF need =
+        p.boundingRect(sheet.mmRect(x + 2, top, condW - 4, 40), Qt::AlignCenter | Qt::TextWordWrap, condition);
     const double h = std::max(need.height() / sheet.mm(1) + 3, 8.0);
     const QRectF box = sheet.mmRect(x, top, condW, h);
     p.setPen(line);
@@ -267,7 +267,8 @@ double DrawDecisions(Sheet& sheet, double x, double y, double w, const QString& 
     p.setPen(line);
     p.drawLine(QPointF(sheet.mm(x + condW), sheet.mm(mid)), QPointF(sheet.mm(x + condW + gap), sheet.mm(mid)));
     QPolygonF head;
-    head << QPointF(sheet.mm(x + condW + gap), sheet.mm(mid)) << QPointF(sheet.mm(x + condW + gap - 1.5), sheet.mm(mid - 0.9))
+    head << QPointF(sheet.mm(x + condW + gap), sheet.mm(mid))
+         << QPointF(sheet.mm(x + condW + gap - 1.5), sheet.mm(mid - 0.9))
          << QPointF(sheet.mm(x + condW + gap - 1.5), sheet.mm(mid + 0.9));
     p.setBrush(QColor(40, 40, 40));
     p.drawPolygon(head);

@@ -72,7 +72,7 @@ QColor ClassColour(const QString& name, int index);
 
 struct LegendEntry {
   QColor colour;
-  QString key;   // short key written in cells too small for the name
+  QString key;  // short key written in cells too small for the name
   QString name;
 };
 

@@ -15,8 +15,9 @@ BudykoInput BudykoInputOf(const State& s) {
 HoldridgeInput HoldridgeInputOf(const State& s) { return {s.MT, s.PRECIPSUM, s.MINABSTEMP}; }
 
 KoeppenInput KoeppenInputOf(const State& s) {
-  return {s.LAT,        s.MPR,        !notProvided(s.PRECIPDATA), s.PRECIPSUM, s.AVGTEMP, s.MAXAVGTEMP,
-          s.MINAVGTEMP, s.MINPRECIP,  s.WARMCOUNT,                static_cast<const KoeppenResult&>(s)};
+  return {
+      s.LAT,       s.MPR,       !notProvided(s.PRECIPDATA),          s.PRECIPSUM, s.AVGTEMP, s.MAXAVGTEMP, s.MINAVGTEMP,
+      s.MINPRECIP, s.WARMCOUNT, static_cast<const KoeppenResult&>(s)};
 }
 
 LiethWhittakerInput LiethWhittakerInputOf(const State& s) { return {s.AVGTEMP, s.PRECIPSUM}; }
@@ -35,8 +36,7 @@ MatherYoshiokaInput MatherYoshiokaInputOf(const State& s) { return {s.PRECIPSUM,
 StephensonInput StephensonInputOf(const State& s) { return {s.CWTACTEVAP, s.DEF}; }
 
 WoodwardInput WoodwardInputOf(const State& s) {
-  return {s.LAT, s.CLOUD, notProvided(s.RADDATA), s.MT, s.MTR, s.MNT, s.MPR, s.MR, s.MRH, s.MINABSTEMP,
-          s.PRECIPSUM};
+  return {s.LAT, s.CLOUD, notProvided(s.RADDATA), s.MT, s.MTR, s.MNT, s.MPR, s.MR, s.MRH, s.MINABSTEMP, s.PRECIPSUM};
 }
 
 }  // namespace orvalis

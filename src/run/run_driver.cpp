@@ -68,10 +68,9 @@ bool has(double flag) { return !notProvided(flag); }
 constexpr ModelRow kBudyko[] = {
     {"Budyko", runModel<BudykoInputOf, Budyko, LogBudyko, WriteBudyko>,
      "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ", "The minimum data requirements for the Budyko model"}};
-constexpr ModelRow kHoldridge[] = {
-    {"Holdridge", runModel<HoldridgeInputOf, Holdridge, LogHoldridge, WriteHoldridge>,
-     "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-     "The minimum data requirements for the Holdridge classification"}};
+constexpr ModelRow kHoldridge[] = {{"Holdridge", runModel<HoldridgeInputOf, Holdridge, LogHoldridge, WriteHoldridge>,
+                                    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
+                                    "The minimum data requirements for the Holdridge classification"}};
 constexpr ModelRow kKoeppen[] = {
     {"Koeppen", runModel<KoeppenInputOf, Koeppen, LogKoeppen, WriteKoeppen>,
      "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ", "The minimum data requirements for the Koeppen classification"}};
@@ -83,10 +82,10 @@ constexpr ModelRow kThornthwaite[] = {
     {"Thornthwaite", runModel<ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite>,
      "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
      "The minimum data requirements for the Thornthwaite classification"},
-    {"BIOME", runModel<BiomeInputOf, Biome, LogBiome, WriteBiome>, "RESULTS OF THE BIOME MODEL: ",
-     "The minimum data requirements for the BIOME model"},
-    {"ecosieve", runModel<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>, "RESULTS OF THE ECOSIEVE MODEL: ",
-     "The minimum data requirements for the ECOSIEVE model"},
+    {"BIOME", runModel<BiomeInputOf, Biome, LogBiome, WriteBiome>,
+     "RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"},
+    {"ecosieve", runModel<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>,
+     "RESULTS OF THE ECOSIEVE MODEL: ", "The minimum data requirements for the ECOSIEVE model"},
     {"Mather-Yoshioka", runModel<MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>,
      "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ", "The minimum data requirements for the Mather-Yoshioka model"},
     {"Stephenson", runModel<StephensonInputOf, Stephenson, LogStephenson, WriteStephenson>,
@@ -110,12 +109,10 @@ const std::array<Entry, kModelEntryCount> kModelTable{{
     {ModelEntry::LiethWhittaker, [](const State& s) { return has(s.PRECIPDATA); }, kLiethWhittaker,
      SkipFlush::AfterEach},
     // 5. The Thornthwaite group needs precipitation; its five models always run together.
-    {ModelEntry::Thornthwaite, [](const State& s) { return has(s.PRECIPDATA); }, kThornthwaite,
-     SkipFlush::AfterFirst},
+    {ModelEntry::Thornthwaite, [](const State& s) { return has(s.PRECIPDATA); }, kThornthwaite, SkipFlush::AfterFirst},
     // 6. Woodward needs the absolute temperatures, humidity and precipitation.
-    {ModelEntry::Woodward,
-     [](const State& s) { return has(s.ABSTEMPDATA) && has(s.RHDATA) && has(s.PRECIPDATA); }, kWoodward,
-     SkipFlush::BeforeAndAfter},
+    {ModelEntry::Woodward, [](const State& s) { return has(s.ABSTEMPDATA) && has(s.RHDATA) && has(s.PRECIPDATA); },
+     kWoodward, SkipFlush::BeforeAndAfter},
 }};
 
 void writeSkipBlocks(State& s, const Entry& entry) {

@@ -37,12 +37,12 @@
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
 #include "core/report.h"
-#include "run/run_driver.h"
-#include "ui/document_lookup.h"
-#include "run/state.h"
 #include "data/data_entry.h"
 #include "data/file_selection.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 #include "ui/about_dialog.h"
+#include "ui/document_lookup.h"
 
 using orvalis::FileEdit;
 using orvalis::FlagBox;
@@ -305,8 +305,8 @@ QWidget* TOrvalisForm::buildSitePage() {
   layout->addLayout(form);
   layout->addStretch(1);
 
-  auto* save = button("Save New Input Data", "SaveNewButton1", "Save the data typed on these pages as the new input file",
-                      page);
+  auto* save =
+      button("Save New Input Data", "SaveNewButton1", "Save the data typed on these pages as the new input file", page);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(save);
@@ -358,8 +358,7 @@ QWidget* TOrvalisForm::buildClimatePage() {
     const char* caption;
   };
   const FlagRow flags[4] = {
-      {FlagBox::AbsTemp, "AbsTempCheck",
-       "Check if absolute temperature data were not provided in original data set."},
+      {FlagBox::AbsTemp, "AbsTempCheck", "Check if absolute temperature data were not provided in original data set."},
       {FlagBox::Precip, "PrecipCheck", "Check if precipitation data were not provided in original data set."},
       {FlagBox::Rad, "RadCheck", "Check if solar radiation data were not provided in original data set."},
       {FlagBox::RH, "RHCheck", "Check if relative humidity data were not provided in original data set."},
@@ -373,8 +372,8 @@ QWidget* TOrvalisForm::buildClimatePage() {
   }
   auto* bottom = new QHBoxLayout;
   bottom->addLayout(checks, 1);
-  auto* save = button("Save New Input Data", "SaveNewButton2", "Save the data typed on these pages as the new input file",
-                      page);
+  auto* save =
+      button("Save New Input Data", "SaveNewButton2", "Save the data typed on these pages as the new input file", page);
   bottom->addWidget(save, 0, Qt::AlignBottom);
   layout->addLayout(bottom);
   layout->addStretch(1);
@@ -471,8 +470,8 @@ QWidget* TOrvalisForm::buildBatchPanel() {
   batchLabel_ = label("", "BatchProgressLabel", batchPanel_);
   batchBar_ = new QProgressBar(batchPanel_);
   batchBar_->setObjectName("BatchProgressBar");
-  cancelBatchButton_ = button("Cancel batch", "CancelBatchButton",
-                              "Stop the batch run after the site that is running now", batchPanel_);
+  cancelBatchButton_ =
+      button("Cancel batch", "CancelBatchButton", "Stop the batch run after the site that is running now", batchPanel_);
   row->addWidget(batchLabel_);
   row->addWidget(batchBar_, 1);
   row->addWidget(cancelBatchButton_);
@@ -507,8 +506,7 @@ void TOrvalisForm::buildMenus() {
   item(charts, "&Plot climate data", "Plotclimatedata", &TOrvalisForm::PlotclimatedataClick);
   charts->addSeparator();
   item(charts, "&Budyko classification", "Budykoclassification1", &TOrvalisForm::Budykoclassification1Click);
-  item(charts, "&Holdridge classification", "Holdridgeclassification1",
-       &TOrvalisForm::Holdridgeclassification1Click);
+  item(charts, "&Holdridge classification", "Holdridgeclassification1", &TOrvalisForm::Holdridgeclassification1Click);
   QMenu* koeppen = charts->addMenu("Koeppen classification");
   koeppen->setObjectName("Koeppenclassification1");
   item(koeppen, "Koeppen &A climates", "KoeppenAclimates1", &TOrvalisForm::KoeppenAclimates1Click);
@@ -557,25 +555,59 @@ void TOrvalisForm::guarded(Handler&& handler) {
   }
 }
 
-void TOrvalisForm::OpenInFile() { guarded([this] { orvalis::OpenInFile(state_, *this); }); }
-void TOrvalisForm::OpenNewFile() { guarded([this] { orvalis::OpenNewFile(state_, *this); }); }
-void TOrvalisForm::OpenOutFile() { guarded([this] { orvalis::OpenOutFile(state_, *this); }); }
-void TOrvalisForm::InputFileEditEnter() { guarded([this] { orvalis::InputFileEditEnter(state_, *this); }); }
-void TOrvalisForm::InputFileEditExit() { guarded([this] { orvalis::InputFileEditExit(state_, *this); }); }
-void TOrvalisForm::NewFileEditEnter() { guarded([this] { orvalis::NewFileEditEnter(state_, *this); }); }
-void TOrvalisForm::NewFileEditExit() { guarded([this] { orvalis::NewFileEditExit(state_, *this); }); }
-void TOrvalisForm::OutputFileEditEnter() { guarded([this] { orvalis::OutputFileEditEnter(state_, *this); }); }
-void TOrvalisForm::OutputFileEditExit() { guarded([this] { orvalis::OutputFileEditExit(state_, *this); }); }
-void TOrvalisForm::check_infile() { guarded([this] { orvalis::check_infile(state_, *this); }); }
-void TOrvalisForm::ReadDataButtonClick() { guarded([this] { orvalis::ReadDataButtonClick(state_, *this); }); }
-void TOrvalisForm::SaveNewButtonClick() { guarded([this] { orvalis::SaveNewButtonClick(state_, *this); }); }
+void TOrvalisForm::OpenInFile() {
+  guarded([this] { orvalis::OpenInFile(state_, *this); });
+}
+void TOrvalisForm::OpenNewFile() {
+  guarded([this] { orvalis::OpenNewFile(state_, *this); });
+}
+void TOrvalisForm::OpenOutFile() {
+  guarded([this] { orvalis::OpenOutFile(state_, *this); });
+}
+void TOrvalisForm::InputFileEditEnter() {
+  guarded([this] { orvalis::InputFileEditEnter(state_, *this); });
+}
+void TOrvalisForm::InputFileEditExit() {
+  guarded([this] { orvalis::InputFileEditExit(state_, *this); });
+}
+void TOrvalisForm::NewFileEditEnter() {
+  guarded([this] { orvalis::NewFileEditEnter(state_, *this); });
+}
+void TOrvalisForm::NewFileEditExit() {
+  guarded([this] { orvalis::NewFileEditExit(state_, *this); });
+}
+void TOrvalisForm::OutputFileEditEnter() {
+  guarded([this] { orvalis::OutputFileEditEnter(state_, *this); });
+}
+void TOrvalisForm::OutputFileEditExit() {
+  guarded([this] { orvalis::OutputFileEditExit(state_, *this); });
+}
+void TOrvalisForm::check_infile() {
+  guarded([this] { orvalis::check_infile(state_, *this); });
+}
+void TOrvalisForm::ReadDataButtonClick() {
+  guarded([this] { orvalis::ReadDataButtonClick(state_, *this); });
+}
+void TOrvalisForm::SaveNewButtonClick() {
+  guarded([this] { orvalis::SaveNewButtonClick(state_, *this); });
+}
 void TOrvalisForm::CloudComboBoxChange(int itemIndex) { orvalis::CloudComboBoxChange(state_, itemIndex); }
 void TOrvalisForm::PrintButtonClick() { orvalis::PrintButtonClick(*this); }
-void TOrvalisForm::Openbatchfile1Click() { guarded([this] { orvalis::Openbatchfile1Click(state_, *this); }); }
-void TOrvalisForm::Closebatchfile1Click() { guarded([this] { orvalis::Closebatchfile1Click(state_, *this); }); }
-void TOrvalisForm::Closeinputfile1Click() { guarded([this] { orvalis::Closeinputfile1Click(state_, *this); }); }
-void TOrvalisForm::Closeoutputfile1Click() { guarded([this] { orvalis::Closeoutputfile1Click(state_, *this); }); }
-void TOrvalisForm::Close1Click() { guarded([this] { orvalis::Close1Click(state_, *this); }); }
+void TOrvalisForm::Openbatchfile1Click() {
+  guarded([this] { orvalis::Openbatchfile1Click(state_, *this); });
+}
+void TOrvalisForm::Closebatchfile1Click() {
+  guarded([this] { orvalis::Closebatchfile1Click(state_, *this); });
+}
+void TOrvalisForm::Closeinputfile1Click() {
+  guarded([this] { orvalis::Closeinputfile1Click(state_, *this); });
+}
+void TOrvalisForm::Closeoutputfile1Click() {
+  guarded([this] { orvalis::Closeoutputfile1Click(state_, *this); });
+}
+void TOrvalisForm::Close1Click() {
+  guarded([this] { orvalis::Close1Click(state_, *this); });
+}
 
 void TOrvalisForm::ExecuteButtonClick() {
   if (running_) return;
@@ -655,9 +687,15 @@ bool TOrvalisForm::eventFilter(QObject* watched, QEvent* event) {
       inFocusHandler_ = true;
       const bool in = type == QEvent::FocusIn;
       switch (static_cast<FileEdit>(i)) {
-        case FileEdit::Input: in ? InputFileEditEnter() : InputFileEditExit(); break;
-        case FileEdit::NewInput: in ? NewFileEditEnter() : NewFileEditExit(); break;
-        case FileEdit::Output: in ? OutputFileEditEnter() : OutputFileEditExit(); break;
+        case FileEdit::Input:
+          in ? InputFileEditEnter() : InputFileEditExit();
+          break;
+        case FileEdit::NewInput:
+          in ? NewFileEditEnter() : NewFileEditExit();
+          break;
+        case FileEdit::Output:
+          in ? OutputFileEditEnter() : OutputFileEditExit();
+          break;
       }
       inFocusHandler_ = false;
     }
@@ -691,9 +729,7 @@ void TOrvalisForm::addProgress(std::string_view line) { OrvalisUpdateMemo_->appe
 void TOrvalisForm::setStatus1(std::string_view text) { status1_->setText(fromBytes(text)); }
 void TOrvalisForm::setStatus2(int panel, std::string_view text) { status2_.at(panel)->setText(fromBytes(text)); }
 
-bool TOrvalisForm::modelBoxTicked(ModelEntry entry) const {
-  return modelBoxes_[static_cast<int>(entry)]->isChecked();
-}
+bool TOrvalisForm::modelBoxTicked(ModelEntry entry) const { return modelBoxes_[static_cast<int>(entry)]->isChecked(); }
 
 void TOrvalisForm::setFlagBox(FlagBox box, bool ticked) { flagBoxes_[static_cast<int>(box)]->setChecked(ticked); }
 bool TOrvalisForm::flagBoxTicked(FlagBox box) const { return flagBoxes_[static_cast<int>(box)]->isChecked(); }
@@ -766,9 +802,7 @@ std::optional<std::string> TOrvalisForm::chooseFile(const orvalis::FileDialogReq
 
 void TOrvalisForm::redrawSmallChart(const orvalis::SiteState&) { Tavrin(); }
 
-void TOrvalisForm::showMessage(std::string_view text) {
-  QMessageBox::information(this, "Orvalis", fromBytes(text));
-}
+void TOrvalisForm::showMessage(std::string_view text) { QMessageBox::information(this, "Orvalis", fromBytes(text)); }
 
 void TOrvalisForm::openDocument(const std::string& path, bool) {
   // The desktop decides how large the viewer's window is.

@@ -28,7 +28,6 @@ class QTabWidget;
 class TAboutDialog;
 class SmallChart;
 
-
 namespace orvalis {
 struct State;
 }

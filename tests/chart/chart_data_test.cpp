@@ -192,7 +192,7 @@ TEST(ChartScale, ValuesOutsideTheRangeAreCutOff) {
     double cm;
     double shown;
   };
-  const Row rows[] = {{-99.99, 0.0}, {-0.01, 0.0}, {0.0, 0.0},      {0.01, 0.01},    {150.0, 150.0},
+  const Row rows[] = {{-99.99, 0.0},    {-0.01, 0.0},   {0.0, 0.0},      {0.01, 0.01},  {150.0, 150.0},
                       {299.99, 299.99}, {300.0, 300.0}, {300.01, 300.0}, {500.0, 300.0}};
   for (const Row& r : rows) EXPECT_DOUBLE_EQ(BarHeightShown(r.cm), r.shown) << r.cm;
   EXPECT_EQ(BarHeightShown(std::numeric_limits<double>::quiet_NaN()), 0.0);
@@ -222,13 +222,13 @@ TEST(SiteNameForDisplay, KeepsUtf8AndReadsOtherBytesAsWindows1252) {
   };
   const Row rows[] = {
       {"Wien", "Wien"},
-      {"Z\xC3\xBCrich", "Z\xC3\xBCrich"},                // UTF-8 stays as it is
-      {"Z\xFCrich", "Z\xC3\xBCrich"},                    // Windows-1252 u-umlaut
+      {"Z\xC3\xBCrich", "Z\xC3\xBCrich"},                      // UTF-8 stays as it is
+      {"Z\xFCrich", "Z\xC3\xBCrich"},                          // Windows-1252 u-umlaut
       {"S\xE3o Paulo \x80", "S\xC3\xA3o Paulo \xE2\x82\xAC"},  // a-tilde and the euro sign
-      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},              // an overlong form is not UTF-8
-      {"A\xC3", "A\xC3\x83"},                            // a sequence cut short
-      {"x\x81y", "x\xEF\xBF\xBDy"},                      // a byte the code page leaves undefined
-      {"\xF0\x9F\x8C\xA7", "\xF0\x9F\x8C\xA7"},          // four-byte UTF-8
+      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},                    // an overlong form is not UTF-8
+      {"A\xC3", "A\xC3\x83"},                                  // a sequence cut short
+      {"x\x81y", "x\xEF\xBF\xBDy"},                            // a byte the code page leaves undefined
+      {"\xF0\x9F\x8C\xA7", "\xF0\x9F\x8C\xA7"},                // four-byte UTF-8
   };
   for (const Row& r : rows) EXPECT_EQ(SiteNameForDisplay(r.in), r.out) << r.in;
 }

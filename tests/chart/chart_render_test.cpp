@@ -366,8 +366,8 @@ TEST(BatchImages, EverySiteLeavesOneImage) {
   test::writeFile("a.dat", siteFile("North Site", 48.2));
   test::writeFile("b.dat", siteFile("South Site", -33.9));
   std::filesystem::create_directory("img");
-  test::writeFile("run.ini", test::crlf({"/a.dat", "/a.out", "/img/a.png", "0.5", "/b.dat", "/b.out",
-                                         "/img/b.png", "0.3"}));
+  test::writeFile("run.ini",
+                  test::crlf({"/a.dat", "/a.out", "/img/a.png", "0.5", "/b.dat", "/b.out", "/img/b.png", "0.3"}));
   State s;
   s.ORVALISPATH = dir.path().string();
   ImageShell shell;

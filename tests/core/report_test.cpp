@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -47,7 +46,8 @@ TEST(Report, PositionLineAndListingFields) {
     s.OUTFILE.close();
     const std::string report = readFile("r.out");
     EXPECT_EQ(headerLine(report, "Latitude"), c.line);
-    EXPECT_EQ(headerLine(report, "mt "), "mt    0.0   0.0-1000.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0");
+    EXPECT_EQ(headerLine(report, "mt "),
+              "mt    0.0   0.0-1000.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0");
     EXPECT_THAT(report, ::testing::HasSubstr("\r\nRadiation data are based on actual measurements.\r\n"));
   }
 }
@@ -58,9 +58,8 @@ TEST(Report, RunsOnSeparateThreadsShareNoState) {
   TempDir dir;
   test::writeFile("a.dat", test::temperateSiteFile());
   for (const char* t : {"x", "y"})
-    test::writeFile(std::string(t) + ".ini",
-                    test::crlf({"/a.dat", std::string("/") + t + "1.out", "/a.png", "0.2", "/a.dat",
-                                std::string("/") + t + "2.out", "/a.png", "0.9"}));
+    test::writeFile(std::string(t) + ".ini", test::crlf({"/a.dat", std::string("/") + t + "1.out", "/a.png", "0.2",
+                                                         "/a.dat", std::string("/") + t + "2.out", "/a.png", "0.9"}));
   auto run = [&](const char* t) {
     State s;
     HeadlessShell shell;

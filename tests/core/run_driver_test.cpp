@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "core/report.h"
-#include "run/state.h"
 #include "data/input_file.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -136,8 +136,8 @@ TEST(RunDriver, BatchReportDiffersOnlyInTheHoldridgeNotice) {
   ExecuteButtonClick(s, shell);
   EXPECT_EQ(readFile("report.out"),
             expectedSkipReport(s.ORVALISPATH + "/skip.dat", "The minimum data requirements for the Holdridge model"));
-  EXPECT_THAT(shell.progress, ElementsAre("Running in batch mode.", "Now running models for site:", "Skip Site",
-                                          " ", "We're done!"));
+  EXPECT_THAT(shell.progress,
+              ElementsAre("Running in batch mode.", "Now running models for site:", "Skip Site", " ", "We're done!"));
   EXPECT_THAT(shell.charts, ElementsAre(s.ORVALISPATH + "/skip.png"));
   EXPECT_FALSE(s.BATCH_MODE);
   EXPECT_FALSE(s.INITFILE.isOpen());
@@ -205,8 +205,8 @@ TEST(RunDriver, BatchKeepsModelResultsAndCloudinessFromSiteToSiteAndWritesOneRep
   writeFile("a.dat", test::temperateSiteFile());
   writeFile("b.dat", skipSiteFile(kWarmTemps));
   // A Windows batch file: backslashes and CR LF.
-  writeFile("sites.ini", crlf({"\\a.dat", "\\a.out", "\\a.png", "  0.3 cloudy", "\\b.dat", "\\b.out", "\\b.png",
-                               "7e-1"}));
+  writeFile("sites.ini",
+            crlf({"\\a.dat", "\\a.out", "\\a.png", "  0.3 cloudy", "\\b.dat", "\\b.out", "\\b.png", "7e-1"}));
   State s;
   s.ORVALISPATH = dir.path().string();
   FakeShell shell;
@@ -300,7 +300,7 @@ TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndOverwriteNothing) {
        "sites.ini, group 2 (line 7): the chart image names the group's report DIR/2.out"},
       {"report names another site's input", with({"/b.dat", "/./a.dat", "/2.png", "0.5"}),
        "sites.ini, group 2 (line 6): the report names the input data file of a site of this batch"},
-      {"a later site's input", with({"/b.dat", "/2.out", "/2.png", "0.5", "/c.dat", "/b.dat", "/3.png", "0.5"}),
+      {"a later site's input", with({"/b.dat", "/x.out", "/2.png", "0.5", "/c.dat", "/b.dat", "/3.png", "0.5"}),
        "sites.ini, group 3 (line 10): the report names the input data file of a site of this batch: DIR/b.dat"},
   };
   for (const auto& c : cases) {
@@ -324,8 +324,7 @@ TEST(RunDriver, BatchFailuresNameGroupLineAndFileAndOverwriteNothing) {
     if (auto p = expected.find("DIR"); p != std::string::npos) expected.replace(p, 3, s.ORVALISPATH);
     EXPECT_THAT(message, HasSubstr(expected)) << c.what;
     EXPECT_THAT(readFile("1.out"), HasSubstr("Mean monthly radiation")) << c.what;
-    if (std::string(c.what) != "a later site's input")
-      EXPECT_EQ(readFile("2.out"), "the report of an earlier run") << c.what;
+    EXPECT_EQ(readFile("2.out"), "the report of an earlier run") << c.what;
     EXPECT_EQ(readFile("a.dat"), test::temperateSiteFile()) << c.what;
     EXPECT_EQ(readFile("b.dat"), test::temperateSiteFile()) << c.what;
     EXPECT_EQ(readFile("sites.ini"), crlf(c.lines)) << c.what;

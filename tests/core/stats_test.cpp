@@ -23,14 +23,14 @@ TEST(Statistics, TemperateSiteGivesItsStatisticsAndReportLines) {
   const StatisticsInput in = temperateSite();
   const Statistics st = MonthlyData(in);
   EXPECT_EQ(test::section(WriteStatistics, in, st), test::crlf({
-                                                         " ",
-                                                         "Mean annual temperature =        10.2 degrees C",
-                                                         "Absolute maximum temperature =   35.5 degrees C",
-                                                         "Absolute minimum temperature =  -17.4 degrees C",
-                                                         "Annual precipitation =          619.6 mm",
-                                                         "Mean monthly radiation =        290.4 ly/day",
-                                                         "Mean relative humidity =         72 percent",
-                                                     }));
+                                                        " ",
+                                                        "Mean annual temperature =        10.2 degrees C",
+                                                        "Absolute maximum temperature =   35.5 degrees C",
+                                                        "Absolute minimum temperature =  -17.4 degrees C",
+                                                        "Annual precipitation =          619.6 mm",
+                                                        "Mean monthly radiation =        290.4 ly/day",
+                                                        "Mean relative humidity =         72 percent",
+                                                    }));
   EXPECT_DOUBLE_EQ(st.MAXAVGTEMP, 20.2);
   EXPECT_DOUBLE_EQ(st.MINAVGTEMP, -0.4);
   EXPECT_DOUBLE_EQ(st.AVGTEMPRANGE, 20.6);
@@ -54,10 +54,10 @@ TEST(Statistics, SeriesNotProvidedLeaveTheirLinesOutAndTheirStatisticsAtStartVal
   in.flags.ABSTEMPDATA = in.flags.PRECIPDATA = in.flags.RHDATA = 1;
   const Statistics st = MonthlyData(in);
   EXPECT_EQ(test::section(WriteStatistics, in, st), test::crlf({
-                                                         " ",
-                                                         "Mean annual temperature =        10.2 degrees C",
-                                                         "Mean monthly radiation =        290.4 ly/day",
-                                                     }));
+                                                        " ",
+                                                        "Mean annual temperature =        10.2 degrees C",
+                                                        "Mean monthly radiation =        290.4 ly/day",
+                                                    }));
   EXPECT_EQ(st.PRECIPSUM, 0);
   EXPECT_DOUBLE_EQ(st.MAXPRECIP, 37.2);  // all three keep January's value
   EXPECT_DOUBLE_EQ(st.MINPRECIP, 37.2);

@@ -20,8 +20,8 @@ using test::FakeShell;
 using test::readFile;
 using test::TempDir;
 
-constexpr Series kAllSeries[] = {Series::Prec, Series::MeanTemp, Series::MaxTemp,
-                                 Series::MinTemp, Series::Rad, Series::RH};
+constexpr Series kAllSeries[] = {Series::Prec,    Series::MeanTemp, Series::MaxTemp,
+                                 Series::MinTemp, Series::Rad,      Series::RH};
 
 class DataEntry : public ::testing::Test {
  protected:
@@ -58,11 +58,10 @@ struct ParseRow {
 
 TEST(ParseFieldNumber, FollowsTheLocalesSeparator) {
   const ParseRow rows[] = {
-      {"12,5", ',', true, 12.5},    {" -3,25\t", ',', true, -3.25}, {"7", ',', true, 7.0},
-      {"1e2", ',', true, 100.0},    {"12.5", ',', false, 0},        {"1.000,5", ',', false, 0},
-      {"1,2,3", ',', false, 0},     {"   ", ',', false, 0},         {"12,5", '.', false, 0},
-      {"12.5", '.', true, 12.5},    {"1,000.5", '.', false, 0},     {"abc", '.', false, 0},
-      {"5 5", '.', false, 0},       {"+0.5", '.', true, 0.5},
+      {"12,5", ',', true, 12.5}, {" -3,25\t", ',', true, -3.25}, {"7", ',', true, 7.0},      {"1e2", ',', true, 100.0},
+      {"12.5", ',', false, 0},   {"1.000,5", ',', false, 0},     {"1,2,3", ',', false, 0},   {"   ", ',', false, 0},
+      {"12,5", '.', false, 0},   {"12.5", '.', true, 12.5},      {"1,000.5", '.', false, 0}, {"abc", '.', false, 0},
+      {"5 5", '.', false, 0},    {"+0.5", '.', true, 0.5},
   };
   for (const ParseRow& r : rows) {
     SCOPED_TRACE(std::string(r.text) + " with '" + r.separator + "'");
@@ -108,9 +107,8 @@ TEST_F(DataEntry, EmptyFieldsSaveTheMissingMarkers) {
     for (const Monthly* v : {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH}) EXPECT_EQ((*v)[m], -999.9);
   std::string month;
   for (int m = 1; m <= 12; ++m) month += " -999.9";
-  EXPECT_EQ(readFile("empty.dat"),
-            crlf({"", " -9999.9 -9999.9 -10000", month, month, month, month, month, month,
-                  "      0      0      0      0"}));
+  EXPECT_EQ(readFile("empty.dat"), crlf({"", " -9999.9 -9999.9 -10000", month, month, month, month, month, month,
+                                         "      0      0      0      0"}));
   EXPECT_EQ(shell.status2[2], "Site data incomplete.");
   EXPECT_EQ(shell.chartRedraws, 1);
   EXPECT_FALSE(s.DATA_READ);

@@ -40,9 +40,18 @@ class FileSelection : public ::testing::Test {
   void typeInto(FileEdit edit, const std::string& text) {
     shell.fileEdits[edit] = text;
     switch (edit) {
-      case FileEdit::Input: InputFileEditEnter(s, shell); InputFileEditExit(s, shell); break;
-      case FileEdit::NewInput: NewFileEditEnter(s, shell); NewFileEditExit(s, shell); break;
-      case FileEdit::Output: OutputFileEditEnter(s, shell); OutputFileEditExit(s, shell); break;
+      case FileEdit::Input:
+        InputFileEditEnter(s, shell);
+        InputFileEditExit(s, shell);
+        break;
+      case FileEdit::NewInput:
+        NewFileEditEnter(s, shell);
+        NewFileEditExit(s, shell);
+        break;
+      case FileEdit::Output:
+        OutputFileEditEnter(s, shell);
+        OutputFileEditExit(s, shell);
+        break;
     }
   }
 
@@ -178,9 +187,15 @@ TEST_F(FileSelection, TypedInputNameIsCheckedOnExit) {
 TEST_F(FileSelection, EditsAreHighlightedWhileTheyHaveTheFocus) {
   for (FileEdit e : {FileEdit::Input, FileEdit::NewInput, FileEdit::Output}) {
     switch (e) {
-      case FileEdit::Input: InputFileEditEnter(s, shell); break;
-      case FileEdit::NewInput: NewFileEditEnter(s, shell); break;
-      case FileEdit::Output: OutputFileEditEnter(s, shell); break;
+      case FileEdit::Input:
+        InputFileEditEnter(s, shell);
+        break;
+      case FileEdit::NewInput:
+        NewFileEditEnter(s, shell);
+        break;
+      case FileEdit::Output:
+        OutputFileEditEnter(s, shell);
+        break;
     }
     EXPECT_TRUE(shell.highlighted[e]);
   }
@@ -243,8 +258,10 @@ TEST_F(FileSelection, TypedOutputNameMayNotBeTheReviewCopy) {
   // moved aside by the run's own review copy.
   const std::string spellings[] = {"OrvalisPrint.txt", "./OrvalisPrint.txt", dir.file("OrvalisPrint.txt")};
   for (bool exists : {true, false}) {
-    if (exists) writeFile("OrvalisPrint.txt", "review");
-    else std::filesystem::remove("OrvalisPrint.txt");
+    if (exists)
+      writeFile("OrvalisPrint.txt", "review");
+    else
+      std::filesystem::remove("OrvalisPrint.txt");
     for (const std::string& name : spellings) {
       SCOPED_TRACE(name + (exists ? " (exists)" : " (does not exist)"));
       shell.messages.clear();

@@ -209,8 +209,9 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
   withNul.replace(withNul.find("   37.2"), 7, std::string("  3\0\x01x ", 7));
   const BadFile cases[] = {
       {"ends early", shortFile, "bad.dat: the file ends after 77 of the 79 numbers of an input data file"},
-      {"nan", withNan, "bad.dat, line 3: \"nan\" is not a number (number 4 of the 79 numbers of an input data file: "
-                       "the mean temperature of January)"},
+      {"nan", withNan,
+       "bad.dat, line 3: \"nan\" is not a number (number 4 of the 79 numbers of an input data file: "
+       "the mean temperature of January)"},
       {"inf", withInf, "bad.dat, line 4: \"inf\" is not a number (number 16 of the 79"},
       {"hex", withHex, "bad.dat, line 6: \"0x25\" is not a number (number 40 of the 79"},
       {"comma", withComma, "bad.dat, line 7: \"95,0\" is not a number (number 52 of the 79"},
@@ -221,13 +222,18 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
        "bad.dat, line 3: \"1e308\" is out of range for the mean temperature of January: it must lie between -100 "
        "and 100 degrees C (-999.9 marks a missing value)"},
       {"hotter than any climate", replaced("   -0.4", "  100.1"), "out of range for the mean temperature of January"},
-      {"negative rain", replaced("   37.2", "   -0.1"), "line 6: \"-0.1\" is out of range for the precipitation of January"},
-      {"more rain than any month on record", replaced("   37.2", " 20000.1"), "the precipitation of January: it must lie between 0 and 20000 mm"},
-      {"humidity above saturation", replaced("   81.0", "  100.1"), "out of range for the relative humidity of January"},
+      {"negative rain", replaced("   37.2", "   -0.1"),
+       "line 6: \"-0.1\" is out of range for the precipitation of January"},
+      {"more rain than any month on record", replaced("   37.2", " 20000.1"),
+       "the precipitation of January: it must lie between 0 and 20000 mm"},
+      {"humidity above saturation", replaced("   81.0", "  100.1"),
+       "out of range for the relative humidity of January"},
       {"radiation", replaced("   95.0", " 2000.1"), "out of range for the solar radiation of January"},
-      {"latitude", replaced("    48.2", "    90.1"), "line 2: \"90.1\" is out of range for the latitude: it must lie between -90 and 90 degrees (-9999.9 marks"},
+      {"latitude", replaced("    48.2", "    90.1"),
+       "line 2: \"90.1\" is out of range for the latitude: it must lie between -90 and 90 degrees (-9999.9 marks"},
       {"longitude", replaced("    16.4", "   360.1"), "out of range for the longitude"},
-      {"elevation", replaced("    203", "   9001"), "out of range for the elevation: it must lie between -500 and 9000 m"},
+      {"elevation", replaced("    203", "   9001"),
+       "out of range for the elevation: it must lie between -500 and 9000 m"},
       {"a first line longer than any name", std::string(70000, 'N') + "\r\n" + good.substr(good.find('\n') + 1),
        "bad.dat: the first line (the site name) is longer than 65536 bytes"},
   };
@@ -246,7 +252,9 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
     } catch (const IoError& e) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message)) << c.what;
     }
-    if (c.text.size() < 70000) EXPECT_EQ(s.SITENAME, c.text.empty() ? "" : "Temperate Town") << c.what;
+    if (c.text.size() < 70000) {
+      EXPECT_EQ(s.SITENAME, c.text.empty() ? "" : "Temperate Town") << c.what;
+    }
     EXPECT_EQ(s.LAT, 11) << c.what;
     EXPECT_EQ(s.MT[3], 5) << c.what;
     EXPECT_EQ(s.ABSTEMPDATA, 7) << c.what;

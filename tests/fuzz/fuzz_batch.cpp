@@ -12,11 +12,11 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "data/batch_file.h"
-#include "run/run_driver.h"
 #include "core/shell.h"
-#include "run/state.h"
+#include "data/batch_file.h"
 #include "fuzz_support.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "run/run_driver.h"
 #include "core/shell.h"
-#include "run/state.h"
 #include "data/input_file.h"
 #include "fuzz_support.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvalis;

@@ -38,8 +38,7 @@ TEST(BiomeType, ColdestMonthBandsIncludeTheirUpperBound) {
       {-34.99, 20, 1500, 3000, 0.8, "Taiga"},
       {-35.0, 20, 1500, 3000, 0.8, "Cold deciduous forest"},  // no alpha > 0.75 row there
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(biome::Type(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome) << "Tc " << r.tc;
+  for (const Row& r : rows) EXPECT_EQ(biome::Type(r.tc, r.tw, r.gdd5, r.gdd0, r.alpha), r.biome) << "Tc " << r.tc;
 }
 
 TEST(BiomeType, AlphaRowsAndTheirPatterns) {

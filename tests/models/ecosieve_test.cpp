@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/state.h"
 #include "models/ecosieve_tables.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

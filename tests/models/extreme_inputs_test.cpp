@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "models/budyko.h"
 #include "run/run_driver.h"
 #include "run/state.h"
-#include "models/budyko.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -57,7 +57,7 @@ TEST(ExtremeInputs, NonFiniteNumberScannerFindsNumbersOnly) {
 
 enum Series { MT, MXT, MNT, MPR, MR, MRH, kSeries };
 const char* const kSeriesName[kSeries] = {"mean temperature", "maximum temperature", "minimum temperature",
-                                          "precipitation", "radiation", "humidity"};
+                                          "precipitation",    "radiation",           "humidity"};
 
 // The temperate site of the other tests, as numbers to be pushed around.
 struct Site {
@@ -89,7 +89,8 @@ void setSite(State& s, const Site& site) {
   s.ELEV = site.elev;
   Monthly* series[kSeries] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
   for (int k = 0; k < kSeries; ++k)
-    for (int m = 1; m <= 12; ++m) (*series[k])[m] = site.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(m - 1)];
+    for (int m = 1; m <= 12; ++m)
+      (*series[k])[m] = site.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(m - 1)];
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
   s.ABSTEMPDATA = site.flags[0];
   s.PRECIPDATA = site.flags[1];
@@ -130,15 +131,12 @@ std::vector<Site> extremeSites() {
   add("hot dry desert", [](Site& s) {
     s.v[MT].fill(1e200), s.v[MXT].fill(1e200), s.v[MNT].fill(1e200), s.v[MPR].fill(0), s.v[MRH].fill(0);
   });
-  add("frozen flood", [](Site& s) {
-    s.v[MT].fill(-1e200), s.v[MXT].fill(-1e200), s.v[MNT].fill(-1e200), s.v[MPR].fill(1e200);
-  });
-  add("hot wet cloudy dark", [](Site& s) {
-    s.v[MT].fill(1e5), s.v[MPR].fill(1e200), s.v[MR].fill(0), s.v[MRH].fill(1e6);
-  });
-  add("below absolute zero, negative rain", [](Site& s) {
-    s.v[MT].fill(-300), s.v[MXT].fill(-300), s.v[MNT].fill(-300), s.v[MPR].fill(-50);
-  });
+  add("frozen flood",
+      [](Site& s) { s.v[MT].fill(-1e200), s.v[MXT].fill(-1e200), s.v[MNT].fill(-1e200), s.v[MPR].fill(1e200); });
+  add("hot wet cloudy dark",
+      [](Site& s) { s.v[MT].fill(1e5), s.v[MPR].fill(1e200), s.v[MR].fill(0), s.v[MRH].fill(1e6); });
+  add("below absolute zero, negative rain",
+      [](Site& s) { s.v[MT].fill(-300), s.v[MXT].fill(-300), s.v[MNT].fill(-300), s.v[MPR].fill(-50); });
   for (double rain : {1e-300, -1e-300})
     add("hot with rain " + number(rain), [&](Site& s) { s.v[MT].fill(1e200), s.v[MPR].fill(rain); });
   add("warm with no rain", [](Site& s) { s.v[MPR].fill(0); });
@@ -176,7 +174,7 @@ TEST(ExtremeInputs, BudykoIndexOfScantRainIsHeldAtTheNoRainLimit) {
     double potEvapCm, precipMm, index;
   };
   const Row rows[] = {
-      {99999.99, 10.0, 99999.99},  {100000.0, 10.0, 99999.99},   {1e298, 1e-300, 99999.99},
+      {99999.99, 10.0, 99999.99},   {100000.0, 10.0, 99999.99},   {1e298, 1e-300, 99999.99},
       {-99999.99, 10.0, -99999.99}, {-100000.0, 10.0, -99999.99}, {-1e298, 1e-300, -99999.99},
       {1e298, -1e-300, -99999.99},
   };

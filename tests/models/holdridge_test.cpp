@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "run/state.h"
 #include "models/holdridge_tables.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -52,11 +52,11 @@ TEST(HoldridgeTables, HumidityProvinceTakesTheWetterSideOfEachBound) {
     double ratio;
     const char* province;
   } rows[] = {
-      {64.01, "Parched"},       {64.0, "Semiparched"},   {32.01, "Semiparched"},  {32.0, "Superarid"},
-      {16.01, "Superarid"},     {16.0, "Perarid"},       {8.01, "Perarid"},       {8.0, "Arid"},
-      {4.01, "Arid"},           {4.0, "Semiarid"},       {2.01, "Semiarid"},      {2.0, "Subhumid"},
-      {1.01, "Subhumid"},       {1.0, "Humid"},          {0.51, "Humid"},         {0.5, "Perhumid"},
-      {0.26, "Perhumid"},       {0.25, "Superhumid"},    {0.13, "Superhumid"},    {0.125, "Semisaturated"},
+      {64.01, "Parched"},       {64.0, "Semiparched"},    {32.01, "Semiparched"},  {32.0, "Superarid"},
+      {16.01, "Superarid"},     {16.0, "Perarid"},        {8.01, "Perarid"},       {8.0, "Arid"},
+      {4.01, "Arid"},           {4.0, "Semiarid"},        {2.01, "Semiarid"},      {2.0, "Subhumid"},
+      {1.01, "Subhumid"},       {1.0, "Humid"},           {0.51, "Humid"},         {0.5, "Perhumid"},
+      {0.26, "Perhumid"},       {0.25, "Superhumid"},     {0.13, "Superhumid"},    {0.125, "Semisaturated"},
       {0.063, "Semisaturated"}, {0.0625, "Subsaturated"}, {0.032, "Subsaturated"}, {0.03125, "Saturated"},
       {0.0, "Saturated"},
   };

@@ -30,7 +30,7 @@ struct TreeRow {
 };
 
 std::string classify(const TreeRow& r) {
-  const koeppen::TreeInput in{r.LAT,       r.PRECIPDATA != 1, r.PRECIPSUM, r.AVGTEMP, r.MAXAVGTEMP,
+  const koeppen::TreeInput in{r.LAT,        r.PRECIPDATA != 1, r.PRECIPSUM, r.AVGTEMP, r.MAXAVGTEMP,
                               r.MINAVGTEMP, r.MINPRECIP,       r.WARMCOUNT, r.COOL,    r.WARM,
                               r.WINMAX,     r.WINMIN,          r.SUMMAX,    r.SUMMIN};
   return std::string(koeppen::Classify(in, r.original ? kKoeppenOriginal : kKoeppenModified, r.border));
@@ -49,12 +49,10 @@ TEST(KoeppenTree, PolarGroupsAndMissingPrecipitation) {
       {.what = "modified: 10.5 is tundra", .original = M, .MAXAVGTEMP = 10.5, .code = "ET"},
       {.what = "modified: 11.0 is tundra", .original = M, .MAXAVGTEMP = 11.0, .code = "ET"},
       {.what = "modified: 11.1 is not", .original = M, .MAXAVGTEMP = 11.1, .code = "Cfb"},
-      {.what = "no precipitation, not polar: no class", .original = O, .MAXAVGTEMP = 10.5, .PRECIPDATA = 1,
-       .code = ""},
+      {.what = "no precipitation, not polar: no class", .original = O, .MAXAVGTEMP = 10.5, .PRECIPDATA = 1, .code = ""},
       {.what = "no precipitation, polar: tundra", .original = M, .MAXAVGTEMP = 10.5, .PRECIPDATA = 1, .code = "ET"},
       {.what = "no precipitation, frost", .original = O, .MAXAVGTEMP = -1, .PRECIPDATA = 1, .code = "EF"},
-      {.what = "a flag of 2 counts as provided", .original = O, .MAXAVGTEMP = 10.5, .PRECIPDATA = 2,
-       .code = "Cfb"},
+      {.what = "a flag of 2 counts as provided", .original = O, .MAXAVGTEMP = 10.5, .PRECIPDATA = 2, .code = "Cfb"},
   };
   for (const TreeRow& r : rows) EXPECT_EQ(classify(r), r.code) << r.what;
 }
@@ -85,12 +83,17 @@ TEST(KoeppenTree, TropicalClimates) {
       {.what = "modified: driest 40.1 is Af", .original = M, .MINAVGTEMP = 20, .MINPRECIP = 40.1, .code = "Af"},
       {.what = "1000 mm is not Am", .MINAVGTEMP = 20, .PRECIPSUM = 1000, .MINPRECIP = 60, .code = "Aw"},
       {.what = "1000.5 mm is Am", .MINAVGTEMP = 20, .PRECIPSUM = 1000.5, .MINPRECIP = 60, .code = "Am"},
-      {.what = "2000 mm = 2500 - 25 x 20 is not Am", .MINAVGTEMP = 20, .PRECIPSUM = 2000, .MINPRECIP = 20,
+      {.what = "2000 mm = 2500 - 25 x 20 is not Am",
+       .MINAVGTEMP = 20,
+       .PRECIPSUM = 2000,
+       .MINPRECIP = 20,
        .code = "Aw"},
-      {.what = "2000 mm > 2500 - 25 x 20.5 is Am", .MINAVGTEMP = 20, .PRECIPSUM = 2000, .MINPRECIP = 20.5,
+      {.what = "2000 mm > 2500 - 25 x 20.5 is Am",
+       .MINAVGTEMP = 20,
+       .PRECIPSUM = 2000,
+       .MINPRECIP = 20.5,
        .code = "Am"},
-      {.what = "modified never Am", .original = M, .MINAVGTEMP = 20, .PRECIPSUM = 2000, .MINPRECIP = 30,
-       .code = "Aw"},
+      {.what = "modified never Am", .original = M, .MINAVGTEMP = 20, .PRECIPSUM = 2000, .MINPRECIP = 30, .code = "Aw"},
       {.what = "wetter cool half-year", .MINAVGTEMP = 20, .COOL = 401, .WARM = 399, .code = "As"},
       {.what = "wetter warm half-year", .MINAVGTEMP = 20, .COOL = 399, .WARM = 401, .code = "Aw"},
       {.what = "equal half-years", .MINAVGTEMP = 20, .COOL = 400, .WARM = 400, .code = "Aw"},
@@ -107,13 +110,10 @@ TEST(KoeppenTree, MildAndSnowyForestClimates) {
       {.what = "modified: coldest -5.0 is D", .original = M, .MINAVGTEMP = -5.0, .code = "Dfb"},
       // Low latitudes: the half-year shares of the 1000 mm year.
       {.what = "23.5: cool share 0.7 is s", .PRECIPSUM = 1000, .LAT = 23.5, .COOL = 700, .WARM = 300, .code = "Csb"},
-      {.what = "23.5: cool share 0.699 is f", .PRECIPSUM = 1000, .LAT = 23.5, .COOL = 699, .WARM = 301,
-       .code = "Cfb"},
+      {.what = "23.5: cool share 0.699 is f", .PRECIPSUM = 1000, .LAT = 23.5, .COOL = 699, .WARM = 301, .code = "Cfb"},
       {.what = "23.5: warm share 0.7 is w", .PRECIPSUM = 1000, .LAT = 23.5, .COOL = 300, .WARM = 700, .code = "Cwb"},
-      {.what = "-23.5 uses the shares too", .PRECIPSUM = 1000, .LAT = -23.5, .COOL = 700, .WARM = 300,
-       .code = "Csb"},
-      {.what = "23.6 uses the monthly ratios", .PRECIPSUM = 1000, .LAT = 23.6, .COOL = 700, .WARM = 300,
-       .code = "Cfb"},
+      {.what = "-23.5 uses the shares too", .PRECIPSUM = 1000, .LAT = -23.5, .COOL = 700, .WARM = 300, .code = "Csb"},
+      {.what = "23.6 uses the monthly ratios", .PRECIPSUM = 1000, .LAT = 23.6, .COOL = 700, .WARM = 300, .code = "Cfb"},
       // Higher latitudes: wettest over driest month.
       {.what = "winter/summer ratio 3 is not s", .WINMAX = 60, .SUMMIN = 20, .code = "Cfb"},
       {.what = "winter/summer ratio above 3 is s", .WINMAX = 60.1, .SUMMIN = 20, .code = "Csb"},
@@ -139,8 +139,8 @@ TEST(KoeppenRounding, TenthsRoundHalfToEven) {
   const struct {
     double value, tenth;
   } rows[] = {
-      {0.25, 0.2}, {0.75, 0.8}, {-0.25, -0.2}, {-0.75, -0.8}, {61.25, 61.2}, {61.35, 61.4},
-      {61.26, 61.3}, {61.24, 61.2}, {-10.5, -10.5}, {34.0, 34.0},
+      {0.25, 0.2},   {0.75, 0.8},   {-0.25, -0.2}, {-0.75, -0.8},  {61.25, 61.2},
+      {61.35, 61.4}, {61.26, 61.3}, {61.24, 61.2}, {-10.5, -10.5}, {34.0, 34.0},
   };
   for (const auto& r : rows) EXPECT_EQ(koeppen::RoundTenth(r.value), r.tenth) << r.value;
 }
@@ -150,7 +150,7 @@ TEST(KoeppenRounding, TenthsRoundHalfToEven) {
 class KoeppenRun : public ::testing::Test {
  protected:
   TempDir dir;
-  KoeppenInput in{.LAT = 45, .AVGTEMP = 10, .MAXAVGTEMP = 20, .MINAVGTEMP = 2, .WARMCOUNT = 6};
+  KoeppenInput in{.LAT = 45, .AVGTEMP = 10, .MAXAVGTEMP = 20, .MINAVGTEMP = 2, .WARMCOUNT = 6, .previous = {}};
   KoeppenResult s;
 
   // Precipitation only in January (cool) and July (warm).
@@ -225,9 +225,9 @@ TEST_F(KoeppenRun, OriginalBorderFollowsTheWetterHalfYear) {
     const char* line;
   } rows[] = {
       // AVGTEMP 10; modified border 2.4 x 10 - 46 x cool share + 55.
-      {700, 300, 20.0, 46.8, "Region has winter precipitation maximum."},     // cool share 0.7
+      {700, 300, 20.0, 46.8, "Region has winter precipitation maximum."},      // cool share 0.7
       {699, 301, 34.0, 46.8, "Region has evenly distributed precipitation."},  // 0.699
-      {300, 700, 48.0, 65.2, "Region has summer precipitation maximum."},     // warm share 0.7
+      {300, 700, 48.0, 65.2, "Region has summer precipitation maximum."},      // warm share 0.7
       {301, 699, 34.0, 65.2, "Region has evenly distributed precipitation."},
   };
   for (const auto& r : rows) {

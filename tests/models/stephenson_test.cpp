@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "run/state.h"
 #include "models/mather_yoshioka_stephenson.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -58,17 +58,17 @@ TEST(StephensonSection, IsExactAndWritesNoProgress) {
   const StephensonInput in{971.7, 576.0};
   const StephensonResult s = Stephenson(in);
   EXPECT_EQ(test::section(WriteStephenson, in, s), crlf({
-                                    " ",
-                                    std::string(75, '='),
-                                    " ",
-                                    "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-                                    " ",
-                                    "Mean annual actual evapotranspiration =          972 mm",
-                                    "Mean annual water deficit =                      576 mm",
-                                    " ",
-                                    "Stephenson vegetation type is: ",
-                                    "Outside calibration range",
-                                }));
+                                                       " ",
+                                                       std::string(75, '='),
+                                                       " ",
+                                                       "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
+                                                       " ",
+                                                       "Mean annual actual evapotranspiration =          972 mm",
+                                                       "Mean annual water deficit =                      576 mm",
+                                                       " ",
+                                                       "Stephenson vegetation type is: ",
+                                                       "Outside calibration range",
+                                                   }));
   EXPECT_EQ(s.NSVEGTYPE, "Outside calibration range");
   EXPECT_TRUE(test::progressLines(LogStephenson, "Site", in, s).empty());
 }

@@ -7,13 +7,13 @@
 #include <regex>
 #include <string>
 
-#include "run/model_inputs.h"
-#include "run/state.h"
 #include "core/stats.h"
 #include "models/biome.h"
 #include "models/ecosieve.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite_tables.h"
+#include "run/model_inputs.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -30,7 +30,7 @@ TEST(RetainedStorage, EachSegmentAppliesUpToItsBoundAndTheNextJustAbove) {
   };
   const Row rows[] = {
       {1.0, 297.979},
-      {200.0, 152.29315899968168},  // 300 - 2.021 A^0.81
+      {200.0, 152.29315899968168},       // 300 - 2.021 A^0.81
       {200.000001, 151.51699702576647},  // 300 - 6.181 A^0.6
       {400.0, 74.941853221916},
       {400.000001, 77.37264599610978},  // 300 - 20 A^0.4022
@@ -177,17 +177,27 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
     double value;
     const char* expected;
   };
-  const Row thermal[] = {{1140.0, "Megathermal (A')"},   {1139.99, "Mesothermal (B'4)"}, {997.0, "Mesothermal (B'4)"},
-                         {996.99, "Mesothermal (B'3)"},  {855.0, "Mesothermal (B'3)"},   {712.0, "Mesothermal (B'2)"},
-                         {570.0, "Mesothermal (B'1)"},   {569.99, "Microthermal (C'2)"}, {427.0, "Microthermal (C'2)"},
-                         {285.0, "Microthermal (C'1)"},  {284.99, "Tundra (D')"},        {142.0, "Tundra (D')"},
-                         {141.99, "Frost (E')"},         {0.0, "Frost (E')"}};
+  const Row thermal[] = {{1140.0, "Megathermal (A')"},  {1139.99, "Mesothermal (B'4)"},
+                         {997.0, "Mesothermal (B'4)"},  {996.99, "Mesothermal (B'3)"},
+                         {855.0, "Mesothermal (B'3)"},  {712.0, "Mesothermal (B'2)"},
+                         {570.0, "Mesothermal (B'1)"},  {569.99, "Microthermal (C'2)"},
+                         {427.0, "Microthermal (C'2)"}, {285.0, "Microthermal (C'1)"},
+                         {284.99, "Tundra (D')"},       {142.0, "Tundra (D')"},
+                         {141.99, "Frost (E')"},        {0.0, "Frost (E')"}};
   for (const Row& r : thermal) EXPECT_EQ(classAtLeast(kThermalRegions, r.value), r.expected) << r.value;
 
-  const Row moisture[] = {{100.0, "Perhumid (A)"},        {99.99, "Humid (B4)"},         {80.0, "Humid (B4)"},
-                          {60.0, "Humid (B3)"},           {40.0, "Humid (B2)"},          {20.0, "Humid (B1)"},
-                          {19.99, "Moist subhumid (C2)"}, {0.0, "Moist subhumid (C2)"},  {-0.01, "Dry subhumid (C1)"},
-                          {-20.0, "Dry subhumid (C1)"},   {-20.01, "SemiArid (D)"},      {-40.0, "SemiArid (D)"},
+  const Row moisture[] = {{100.0, "Perhumid (A)"},
+                          {99.99, "Humid (B4)"},
+                          {80.0, "Humid (B4)"},
+                          {60.0, "Humid (B3)"},
+                          {40.0, "Humid (B2)"},
+                          {20.0, "Humid (B1)"},
+                          {19.99, "Moist subhumid (C2)"},
+                          {0.0, "Moist subhumid (C2)"},
+                          {-0.01, "Dry subhumid (C1)"},
+                          {-20.0, "Dry subhumid (C1)"},
+                          {-20.01, "SemiArid (D)"},
+                          {-40.0, "SemiArid (D)"},
                           {-40.01, "Arid (E)"}};
   for (const Row& r : moisture) EXPECT_EQ(classAtLeast(kMoistureRegions, r.value), r.expected) << r.value;
 
@@ -195,16 +205,15 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
                               {33.29, "Moderate summer or winter water deficiency (s or w)"},
                               {16.7, "Moderate summer or winter water deficiency (s or w)"},
                               {16.69, "Little or no water deficiency (r)"}};
-  for (const Row& r : moistSeasons)
-    EXPECT_EQ(classAtLeast(kMoistSeasonalRegimes, r.value), r.expected) << r.value;
+  for (const Row& r : moistSeasons) EXPECT_EQ(classAtLeast(kMoistSeasonalRegimes, r.value), r.expected) << r.value;
   const Row drySeasons[] = {{20.0, "Large summer or winter water surplus (s2 or w2)"},
                             {19.99, "Moderate summer or winter water surplus (s or w)"},
                             {10.0, "Moderate summer or winter water surplus (s or w)"},
                             {9.99, "Little or no water surplus (r)"}};
   for (const Row& r : drySeasons) EXPECT_EQ(classAtLeast(kDrySeasonalRegimes, r.value), r.expected) << r.value;
 
-  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"}, {51.9, "(b'3)"},  {56.3, "(b'2)"},
-                        {61.59, "(b'2)"}, {61.6, "(b'1)"}, {68.0, "(c'2)"},  {76.3, "(c'1)"},
+  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"}, {51.9, "(b'3)"}, {56.3, "(b'2)"},
+                        {61.59, "(b'2)"}, {61.6, "(b'1)"}, {68.0, "(c'2)"}, {76.3, "(c'1)"},
                         {87.99, "(c'1)"}, {88.0, "(d')"},  {251.1, "(d')"}};
   for (const Row& r : summer) EXPECT_EQ(classBelow(kSummerConcentrations, r.value), r.expected) << r.value;
 }
@@ -243,8 +252,8 @@ TEST(ThornthwaiteWaterBalance, ASiteWithoutWaterNeedGetsFiniteIndicesAndColdClas
     const std::string text = site.runGroup();
     const State& s = site.s;
     EXPECT_EQ(s.CWTPOTEVAP, 0.0);
-    for (double v : {s.A_COEF, s.ARIDINDEX, s.HUMIDINDEX, s.OLDMOISTINDEX, s.MOISTINDEX, s.REVMOISTINDEX,
-                     s.SCTECONC, s.PTALPHA, s.BOXMOISTINDEX})
+    for (double v : {s.A_COEF, s.ARIDINDEX, s.HUMIDINDEX, s.OLDMOISTINDEX, s.MOISTINDEX, s.REVMOISTINDEX, s.SCTECONC,
+                     s.PTALPHA, s.BOXMOISTINDEX})
       EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(s.THERMREG, "Frost (E')");
     EXPECT_EQ(s.SCTHERMREG, "(d')");
@@ -260,7 +269,7 @@ TEST(ThornthwaiteWaterBalance, WithoutRainOrWaterNeedTheSiteIsBalancedByTheBound
   Loaded site(72.6, constant(-25.0), constant(0.0));
   const ThornthwaiteResult& s = site.waterBalance();
   EXPECT_EQ(s.REVMOISTINDEX, 0.0);
-  EXPECT_EQ(s.MOISTINDEX, -100.0);  // no rain at all
+  EXPECT_EQ(s.MOISTINDEX, -100.0);                     // no rain at all
   EXPECT_EQ(s.moistureRegion, "Moist subhumid (C2)");  // neither surplus nor deficit
 }
 

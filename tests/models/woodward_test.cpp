@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "run/run_driver.h"
-#include "run/model_inputs.h"
-#include "run/state.h"
 #include "core/stats.h"
 #include "models/woodward_tables.h"
+#include "run/model_inputs.h"
+#include "run/run_driver.h"
+#include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {

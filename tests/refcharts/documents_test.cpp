@@ -105,22 +105,25 @@ TEST(ReferenceCharts, HoldridgeShowsRegionsBeltsAndEveryVegetationName) {
     for (std::string part; std::getline(parts, part, '/');)
       if (!part.empty()) names.push_back(part);
   }
-  for (const char* province : {"Superarid", "Perarid", "Arid", "Semiarid", "Subhumid", "Humid", "Perhumid", "Superhumid"})
+  for (const char* province :
+       {"Superarid", "Perarid", "Arid", "Semiarid", "Subhumid", "Humid", "Perhumid", "Superhumid"})
     names.emplace_back(province);
   ExpectNames(text, names, HOLDRIDGECHART);
 }
 
 TEST(ReferenceCharts, KoeppenChartsShowTheirClassesAndThresholds) {
   const std::string a = PdfText(kFolder / KOEPPENACHART);
-  ExpectNames(a, {"tropical (A) climates", "Koeppen (1936)", "Af: tropical rainforest climate",
-                  "Am: tropical monsoon climate", "As: tropical monsoon or savanna climate (summer dry season)",
-                  "Aw: tropical monsoon or savanna climate (winter dry season)", "Koeppen original method",
-                  "Koeppen modified method", "Precipitation of the driest month (mm)"},
+  ExpectNames(a,
+              {"tropical (A) climates", "Koeppen (1936)", "Af: tropical rainforest climate",
+               "Am: tropical monsoon climate", "As: tropical monsoon or savanna climate (summer dry season)",
+               "Aw: tropical monsoon or savanna climate (winter dry season)", "Koeppen original method",
+               "Koeppen modified method", "Precipitation of the driest month (mm)"},
               KOEPPENACHART);
   const std::string b = PdfText(kFolder / KOEPPENBCHART);
-  ExpectNames(b, {"dry (B) climates", "BWh: hot desert climate", "BWk: cool desert climate", "BSh: hot steppe climate",
-                  "BSk: cool steppe climate", "L = 2 (T + 0 | 7 | 14) cm", "L = 2.4 T - 46 f_cool + 55 cm",
-                  "Mean annual temperature (\u00B0C)", "Annual precipitation (cm)"},
+  ExpectNames(b,
+              {"dry (B) climates", "BWh: hot desert climate", "BWk: cool desert climate", "BSh: hot steppe climate",
+               "BSk: cool steppe climate", "L = 2 (T + 0 | 7 | 14) cm", "L = 2.4 T - 46 f_cool + 55 cm",
+               "Mean annual temperature (\u00B0C)", "Annual precipitation (cm)"},
               KOEPPENBCHART);
   for (const char* chart : {KOEPPENSECONDARYCHART, KOEPPENTERTIARYCHART}) {
     const std::string text = PdfText(kFolder / chart);
@@ -176,10 +179,31 @@ TEST(HelpDocument, CoversEveryModelAndFileFormat) {
   const std::string html = ReadAll(p);
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
   ExpectNames(html,
-              {"Budyko", "Holdridge", "Koeppen", "Lieth-Whittaker", "Thornthwaite", "BIOME", "ecosieve",
-               "Mather-Yoshioka", "Stephenson", "Woodward", "Input data file", "Batch file", "The report",
-               "orvalis-cli", "Get Cranking!", "Review Results", "OrvalisPrint.txt", BUDYKOCHART, HOLDRIDGECHART,
-               KOEPPENACHART, KOEPPENBCHART, KOEPPENSECONDARYCHART, KOEPPENTERTIARYCHART, LWCHART, MYCHART,
+              {"Budyko",
+               "Holdridge",
+               "Koeppen",
+               "Lieth-Whittaker",
+               "Thornthwaite",
+               "BIOME",
+               "ecosieve",
+               "Mather-Yoshioka",
+               "Stephenson",
+               "Woodward",
+               "Input data file",
+               "Batch file",
+               "The report",
+               "orvalis-cli",
+               "Get Cranking!",
+               "Review Results",
+               "OrvalisPrint.txt",
+               BUDYKOCHART,
+               HOLDRIDGECHART,
+               KOEPPENACHART,
+               KOEPPENBCHART,
+               KOEPPENSECONDARYCHART,
+               KOEPPENTERTIARYCHART,
+               LWCHART,
+               MYCHART,
                STEPHENSONCHART},
               HELPDOCUMENT);
 }

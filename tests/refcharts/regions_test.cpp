@@ -77,11 +77,13 @@ TEST(RegionMap, WaterBalanceSchemesShowEveryTypeOfTheirTables) {
       if (std::isfinite(b.peFrom)) x.breaks.push_back(b.peFrom);
       for (int i = 0; i < b.count; ++i) y.breaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
     }
-    const RegionMap map = MapRegions(x, y, [](double pe, double im) { return std::string(mather_yoshioka::Type(pe, im)); });
+    const RegionMap map =
+        MapRegions(x, y, [](double pe, double im) { return std::string(mather_yoshioka::Type(pe, im)); });
     const std::set<std::string> found(map.names.begin(), map.names.end());
     for (const auto& b : kMatherYoshiokaBands) {
       EXPECT_TRUE(found.count(std::string(b.otherwise))) << b.otherwise;
-      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
+      for (int i = 0; i < b.count; ++i)
+        EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
     }
   }
   {
@@ -94,7 +96,8 @@ TEST(RegionMap, WaterBalanceSchemesShowEveryTypeOfTheirTables) {
     const std::set<std::string> found(map.names.begin(), map.names.end());
     for (const auto& b : kStephensonBands) {
       EXPECT_TRUE(found.count(std::string(b.otherwise))) << b.otherwise;
-      for (int i = 0; i < b.count; ++i) EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
+      for (int i = 0; i < b.count; ++i)
+        EXPECT_TRUE(found.count(std::string(b.tests[static_cast<std::size_t>(i)].type)));
     }
   }
 }

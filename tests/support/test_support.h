@@ -34,7 +34,7 @@ class FakeShell : public Shell {
   char separator = '.';
   int entryClears = 0;
   std::vector<std::pair<int, int>> batchSteps;
-  int cancelAfter = -1;  // cancel once this many sites are done; -1 never
+  int cancelAfter = -1;      // cancel once this many sites are done; -1 never
   int stopAfterChecks = -1;  // ask the run to stop once it has asked this often; -1 never
   int stopChecks = 0;
   std::map<FileEdit, std::string> fileEdits;

@@ -113,8 +113,8 @@ TEST_F(Window, StartsOnTheFilesPageWithEveryModelTicked) {
                             "Review or provide climate data", "Select and execute models"};
   ASSERT_EQ(tabs->count(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs->tabText(i), captions[i]);
-  for (const char* box : {"BudykoBox", "HoldridgeBox", "KoeppenBox", "LiethWhittakerBox", "ThornthwaiteBox",
-                          "WoodwardBox"})
+  for (const char* box :
+       {"BudykoBox", "HoldridgeBox", "KoeppenBox", "LiethWhittakerBox", "ThornthwaiteBox", "WoodwardBox"})
     EXPECT_TRUE(w<QCheckBox>(box)->isChecked()) << box;
   EXPECT_EQ(form.status1Text(), "");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(panel(i), "");
@@ -341,8 +341,8 @@ TEST_F(BatchWindow, EverySiteGetsItsReport) {
     const std::string report = readFile("s" + std::to_string(i) + ".out");
     EXPECT_NE(report.find("Contains climate data for: Site " + std::to_string(i) + "\r\n"), std::string::npos);
   }
-  EXPECT_EQ(log(), QStringList({"Running in batch mode.", "Now running models for site:", "Site 1", "Site 2",
-                                "Site 3", " ", "We're done!"}));
+  EXPECT_EQ(log(), QStringList({"Running in batch mode.", "Now running models for site:", "Site 1", "Site 2", "Site 3",
+                                " ", "We're done!"}));
   EXPECT_FALSE(s.BATCH_MODE);
   EXPECT_DOUBLE_EQ(s.CLOUD, 0.4);
   EXPECT_FALSE(std::filesystem::exists("OrvalisPrint.txt"));
