@@ -2,6 +2,8 @@
 # folders below it, so no two folders include each other. Fails naming every
 # include that points up or across.
 # Usage: cmake -DSRC=<src folder> -P layers.cmake
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(SRC "${SRC}" ABSOLUTE)
 set(allowed_core core)
 set(allowed_models core models)
 set(allowed_data core data)

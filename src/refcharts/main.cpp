@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "refcharts/charts.h"
-#include "run/state.h"
+#include "core/constants.h"
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
