@@ -19,6 +19,15 @@ class ProgressLog {
   virtual void addProgress(std::string_view line) = 0;
 };
 
+// The lines with which a model opens its progress: a blank line, its heading
+// ("Koeppen climate classification begins for site:") and the site's name
+// with a full stop.
+inline void LogSiteHeading(ProgressLog& log, std::string_view heading, std::string_view siteName) {
+  log.addProgress(" ");
+  log.addProgress(heading);
+  log.addProgress(std::string(siteName) + ".");
+}
+
 // The log of a batch run: the models' and statistics' lines go nowhere.
 class SilentLog final : public ProgressLog {
  public:

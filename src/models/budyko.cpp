@@ -152,9 +152,7 @@ BudykoResult Budyko(const BudykoInput& in) {
 }
 
 void LogBudyko(ProgressLog& log, std::string_view siteName, const BudykoInput&, const BudykoResult&) {
-  log.addProgress(" ");
-  log.addProgress("Budyko climate classification begins for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Budyko climate classification begins for site:", siteName);
   log.addProgress(" ");
   log.addProgress("Classifying by original Budyko method.");
   log.addProgress(" ");

@@ -83,9 +83,7 @@ HoldridgeResult Holdridge(const HoldridgeInput& in) {
 }
 
 void LogHoldridge(ProgressLog& log, std::string_view siteName, const HoldridgeInput&, const HoldridgeResult&) {
-  log.addProgress(" ");
-  log.addProgress("Obtaining input parameters for Holdridge Life Zone classification for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Obtaining input parameters for Holdridge Life Zone classification for site:", siteName);
   log.addProgress("Beginning of latitude and altitude classification");
   log.addProgress("Beginning of humidity province classification");
   log.addProgress("Beginning of vegetation classification");

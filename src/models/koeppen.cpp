@@ -280,9 +280,7 @@ KoeppenResult Koeppen(const KoeppenInput& in) {
 }
 
 void LogKoeppen(ProgressLog& log, std::string_view siteName, const KoeppenInput&, const KoeppenResult& r) {
-  log.addProgress(" ");
-  log.addProgress("Koeppen climate classification begins for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Koeppen climate classification begins for site:", siteName);
   log.addProgress(" ");
   log.addProgress("Now calculating Koeppen seasonal parameters.");
   const std::pair<const char*, bool> methods[] = {{"original", r.originalAssigned}, {"modified", r.modifiedAssigned}};

@@ -22,9 +22,7 @@ LiethWhittakerResult LiethWhittaker(const LiethWhittakerInput& in) {
 
 void LogLiethWhittaker(ProgressLog& log, std::string_view siteName, const LiethWhittakerInput&,
                        const LiethWhittakerResult&) {
-  log.addProgress(" ");
-  log.addProgress("Saving input parameters for Lieth-Whittaker model for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Saving input parameters for Lieth-Whittaker model for site:", siteName);
 }
 
 void WriteLiethWhittaker(ReportFile& out, const LiethWhittakerInput& in, const LiethWhittakerResult& r) {

@@ -148,9 +148,7 @@ ThornthwaiteResult Thornthwaite(const ThornthwaiteInput& in) {
 
 void LogThornthwaite(ProgressLog& log, std::string_view siteName, const ThornthwaiteInput&,
                      const ThornthwaiteResult& r) {
-  log.addProgress(" ");
-  log.addProgress("Thornthwaite climate classification begins for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Thornthwaite climate classification begins for site:", siteName);
   log.addProgress(" ");
   log.addProgress("Now calculating a_coefficient for Thornthwaite PE.");
   log.addProgress(" ");

@@ -380,9 +380,7 @@ WoodwardResult Woodward(const WoodwardInput& in) {
 }
 
 void LogWoodward(ProgressLog& log, std::string_view siteName, const WoodwardInput&, const WoodwardResult&) {
-  log.addProgress(" ");
-  log.addProgress("Now running Woodward water balance model for site:");
-  log.addProgress(std::string(siteName) + ".");
+  LogSiteHeading(log, "Now running Woodward water balance model for site:", siteName);
   log.addProgress(" ");
   for (int m = 1; m <= 12; ++m) log.addProgress(std::string("Estimating values for ") + MONTH[m]);
 }
