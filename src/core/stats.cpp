@@ -1,5 +1,6 @@
 #include "core/stats.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,29 @@ namespace {
 double sinElevation(double lat, double decl, double hour) {
   return std::cos(Radian(lat)) * std::cos(Radian(decl)) * std::cos(Radian(15.0 * (hour - 12.0))) +
          std::sin(Radian(lat)) * std::sin(Radian(decl));
+}
+
+// The parts of sinElevation that do not depend on the site, for the day
+// lengths: the declinations' sines and cosines and the cosines of the 24
+// hourly hour angles (at the middle of each hour). The products are formed
+// in the same order as in sinElevation, so the signs come out the same.
+struct SunTables {
+  Monthly cosDecl{}, sinDecl{};
+  std::array<double, 24> cosHour{};
+};
+
+const SunTables& sunTables() {
+  static const SunTables t = [] {
+    SunTables k;
+    for (int m = 1; m <= 12; ++m) {
+      k.cosDecl[m] = std::cos(Radian(DECL[m]));
+      k.sinDecl[m] = std::sin(Radian(DECL[m]));
+    }
+    for (std::size_t h = 0; h < 24; ++h)
+      k.cosHour[h] = std::cos(Radian(15.0 * ((static_cast<double>(h) + 0.5) - 12.0)));
+    return k;
+  }();
+  return t;
 }
 
 }  // namespace
@@ -95,10 +119,12 @@ Statistics MonthlyData(const StatisticsInput& in) {
 
   // The day length of each month: the hours of the day whose middle has the
   // sun above the horizon.
+  const SunTables& sun = sunTables();
+  const double cosLat = std::cos(Radian(in.LAT)), sinLat = std::sin(Radian(in.LAT));
   for (int m = 1; m <= 12; ++m) {
     double hours = 0;
-    for (double H = 0.5; H <= 24.0; H += 1.0)
-      if (sinElevation(in.LAT, DECL[m], H) > 0) hours += 1.0;
+    for (double cosHour : sun.cosHour)
+      if (cosLat * sun.cosDecl[m] * cosHour + sinLat * sun.sinDecl[m] > 0) hours += 1.0;
     st.DAYLENGTH[m] = hours;
   }
   return st;

@@ -140,6 +140,13 @@ ThornthwaiteResult Thornthwaite(const ThornthwaiteInput& in) {
     r.STOR[0] = r.STOR[12];
     r.startStorage[static_cast<std::size_t>(year - 1)] = r.STOR[0];
     simulateYear(in, r);
+    // A year that ends with the store it started with repeats itself to the
+    // last bit: the years left would give the very same balance.
+    if (r.STOR[12] == r.STOR[0]) {
+      for (int later = year + 1; later <= kSimulatedYears; ++later)
+        r.startStorage[static_cast<std::size_t>(later - 1)] = r.STOR[0];
+      break;
+    }
   }
   computeIndices(in, r);
   classify(r);
