@@ -76,23 +76,23 @@ void runSites(benchmark::State& st, bool allModels, bool sections) {
     next = (next + 1) % in.size();
     static_cast<SiteRecord&>(s) = site.record;
     static_cast<DataFlags&>(s) = site.flags;
-    model<StatisticsInputOf, MonthlyData, WriteStatistics>(s, out);
+    model<StatisticsInputOf<State>, MonthlyData, WriteStatistics>(s, out);
     const bool precip = has(s.PRECIPDATA);
-    if (allModels && has(s.RHDATA) && precip) model<BudykoInputOf, Budyko, WriteBudyko>(s, out);
-    if (has(s.ABSTEMPDATA) && precip) model<HoldridgeInputOf, Holdridge, WriteHoldridge>(s, out);
-    if (precip || s.MAXAVGTEMP <= 11.0) model<KoeppenInputOf, Koeppen, WriteKoeppen>(s, out);
-    if (allModels && precip) model<LiethWhittakerInputOf, LiethWhittaker, WriteLiethWhittaker>(s, out);
+    if (allModels && has(s.RHDATA) && precip) model<BudykoInputOf<State>, Budyko, WriteBudyko>(s, out);
+    if (has(s.ABSTEMPDATA) && precip) model<HoldridgeInputOf<State>, Holdridge, WriteHoldridge>(s, out);
+    if (precip || s.MAXAVGTEMP <= 11.0) model<KoeppenInputOf<State>, Koeppen, WriteKoeppen>(s, out);
+    if (allModels && precip) model<LiethWhittakerInputOf<State>, LiethWhittaker, WriteLiethWhittaker>(s, out);
     if (precip) {
-      model<ThornthwaiteInputOf, Thornthwaite, WriteThornthwaite>(s, out);
+      model<ThornthwaiteInputOf<State>, Thornthwaite, WriteThornthwaite>(s, out);
       if (allModels) {
-        model<BiomeInputOf, Biome, WriteBiome>(s, out);
-        model<EcosieveInputOf, Ecosieve, WriteEcosieve>(s, out);
-        model<MatherYoshiokaInputOf, MatherYoshioka, WriteMatherYoshioka>(s, out);
-        model<StephensonInputOf, Stephenson, WriteStephenson>(s, out);
+        model<BiomeInputOf<State>, Biome, WriteBiome>(s, out);
+        model<EcosieveInputOf<State>, Ecosieve, WriteEcosieve>(s, out);
+        model<MatherYoshiokaInputOf<State>, MatherYoshioka, WriteMatherYoshioka>(s, out);
+        model<StephensonInputOf<State>, Stephenson, WriteStephenson>(s, out);
       }
     }
     if (allModels && has(s.ABSTEMPDATA) && has(s.RHDATA) && precip)
-      model<WoodwardInputOf, Woodward, WriteWoodward>(s, out);
+      model<WoodwardInputOf<State>, Woodward, WriteWoodward>(s, out);
     benchmark::DoNotOptimize(s.KGCLASS1);
   }
   report.close();

@@ -1,8 +1,6 @@
 #include "run/run_driver.h"
 
-#include <array>
 #include <new>
-#include <span>
 #include <string_view>
 
 #include "core/errors.h"
@@ -13,109 +11,14 @@
 #include "data/file_selection.h"
 #include "data/input_file.h"
 #include "run/model_inputs.h"
+#include "run/model_table.h"
 #include "run/state.h"
 
 namespace orvalis {
 
 namespace {
 
-// --- Where each result goes in the state -----------------------------------
-
-template <class Result>
-void store(State& s, const Result& r) {
-  static_cast<Result&>(s) = r;
-}
-void store(State& s, const BudykoResult& r) {
-  static_cast<BudykoResult&>(s) = r;
-  s.MOISTREG = r.moistureClass;
-}
-void store(State& s, const ThornthwaiteResult& r) {
-  static_cast<ThornthwaiteResult&>(s) = r;
-  s.MOISTREG = r.moistureRegion;
-}
-
-// One model of a run: gather its inputs, compute, tell the progress, store
-// the result and write the section.
-template <auto Gather, auto Compute, auto Log, auto Write>
-void runModel(State& s, ReportFile& out, ProgressLog& log) {
-  const auto in = Gather(s);
-  const auto result = Compute(in);
-  Log(log, s.SITENAME, in, result);
-  store(s, result);
-  Write(out, in, result);
-}
-
-using ModelRoutine = void (*)(State&, ReportFile&, ProgressLog&);
-
-struct ModelRow {
-  const char* name;  // as messages name the model
-  ModelRoutine routine;
-  const char* title;   // the model's own section title, trailing blank included
-  const char* notice;  // first line of the skip notice
-};
-
-enum class SkipFlush { AfterEach, AfterFirst, BeforeAndAfter };
-
-struct Entry {
-  ModelEntry id;
-  bool (*runs)(const State&);
-  std::span<const ModelRow> models;
-  SkipFlush flush;
-};
-
-bool has(double flag) { return !notProvided(flag); }
-
-constexpr ModelRow kBudyko[] = {
-    {"Budyko", runModel<BudykoInputOf, Budyko, LogBudyko, WriteBudyko>,
-     "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ", "The minimum data requirements for the Budyko model"}};
-constexpr ModelRow kHoldridge[] = {{"Holdridge", runModel<HoldridgeInputOf, Holdridge, LogHoldridge, WriteHoldridge>,
-                                    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-                                    "The minimum data requirements for the Holdridge classification"}};
-constexpr ModelRow kKoeppen[] = {
-    {"Koeppen", runModel<KoeppenInputOf, Koeppen, LogKoeppen, WriteKoeppen>,
-     "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ", "The minimum data requirements for the Koeppen classification"}};
-constexpr ModelRow kLiethWhittaker[] = {
-    {"Lieth-Whittaker", runModel<LiethWhittakerInputOf, LiethWhittaker, LogLiethWhittaker, WriteLiethWhittaker>,
-     "RESULTS OF LIETH-WHITTAKER MODEL: ", "The minimum data requirements for the Lieth-Whittaker model"}};
-// The water balance runs first: the other four read what it computes.
-constexpr ModelRow kThornthwaite[] = {
-    {"Thornthwaite", runModel<ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite>,
-     "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-     "The minimum data requirements for the Thornthwaite classification"},
-    {"BIOME", runModel<BiomeInputOf, Biome, LogBiome, WriteBiome>,
-     "RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"},
-    {"ecosieve", runModel<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>,
-     "RESULTS OF THE ECOSIEVE MODEL: ", "The minimum data requirements for the ECOSIEVE model"},
-    {"Mather-Yoshioka", runModel<MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>,
-     "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ", "The minimum data requirements for the Mather-Yoshioka model"},
-    {"Stephenson", runModel<StephensonInputOf, Stephenson, LogStephenson, WriteStephenson>,
-     "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ", "The minimum data requirements for the Stephenson model"}};
-constexpr ModelRow kWoodward[] = {
-    {"Woodward", runModel<WoodwardInputOf, Woodward, LogWoodward, WriteWoodward>,
-     "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:", "The minimum data requirements for the Woodward model"}};
-
-// The model table, in run order.
-const std::array<Entry, kModelEntryCount> kModelTable{{
-    // 1. Budyko needs humidity and precipitation.
-    {ModelEntry::Budyko, [](const State& s) { return has(s.RHDATA) && has(s.PRECIPDATA); }, kBudyko,
-     SkipFlush::AfterEach},
-    // 2. Holdridge needs the absolute temperatures and precipitation.
-    {ModelEntry::Holdridge, [](const State& s) { return has(s.ABSTEMPDATA) && has(s.PRECIPDATA); }, kHoldridge,
-     SkipFlush::AfterEach},
-    // 3. Koeppen needs precipitation, unless the warmest month is at most 11.0 degrees.
-    {ModelEntry::Koeppen, [](const State& s) { return has(s.PRECIPDATA) || s.MAXAVGTEMP <= 11.0; }, kKoeppen,
-     SkipFlush::AfterEach},
-    // 4. Lieth-Whittaker needs precipitation.
-    {ModelEntry::LiethWhittaker, [](const State& s) { return has(s.PRECIPDATA); }, kLiethWhittaker,
-     SkipFlush::AfterEach},
-    // 5. The Thornthwaite group needs precipitation; its five models always run together.
-    {ModelEntry::Thornthwaite, [](const State& s) { return has(s.PRECIPDATA); }, kThornthwaite, SkipFlush::AfterFirst},
-    // 6. Woodward needs the absolute temperatures, humidity and precipitation.
-    {ModelEntry::Woodward, [](const State& s) { return has(s.ABSTEMPDATA) && has(s.RHDATA) && has(s.PRECIPDATA); },
-     kWoodward, SkipFlush::BeforeAndAfter},
-}};
-
-void writeSkipBlocks(State& s, const Entry& entry) {
+void writeSkipBlocks(State& s, const ModelTableEntry& entry) {
   ReportFile& out = s.OUTFILE;
   if (entry.flush == SkipFlush::BeforeAndAfter) out.reopen();
   bool first = true;
@@ -151,13 +54,16 @@ void RunSite(State& s, Shell& shell) {
   SilentLog silent;
   ProgressLog& log = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : shell;
   MakeOutputFile(s);
-  runModel<StatisticsInputOf, MonthlyData, LogStatistics, WriteStatistics>(s, s.OUTFILE, log);
+  const StatisticsInput in = StatisticsInputOf(s);
+  StoreResult(s, MonthlyData(in));
+  LogStatistics(log, s.SITENAME, in, s);
+  WriteStatistics(s.OUTFILE, in, s);
   const char* done = "statistics";
-  for (const Entry& entry : kModelTable) {
+  for (const ModelTableEntry& entry : kModelTable) {
     if (!s.BATCH_MODE && !shell.modelBoxTicked(entry.id)) continue;
     stopIfRequested(s, shell, done);
-    if (entry.runs(s)) {
-      for (const ModelRow& row : entry.models) row.routine(s, s.OUTFILE, log);
+    if (EntryHasData(entry.id, s, s)) {
+      for (const ModelRow& row : entry.models) row.run(s, s.OUTFILE, log);
     } else {
       writeSkipBlocks(s, entry);
     }

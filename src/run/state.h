@@ -4,7 +4,9 @@
 // a batch keeps one object from site to site, so a model that does not run
 // for a site keeps the previous site's results.
 
+#include "core/site.h"
 #include "core/site_state.h"
+#include "core/stats.h"
 #include "core/tables.h"
 #include "models/biome.h"
 #include "models/budyko.h"
@@ -24,17 +26,24 @@ struct SharedResults {
   ClassText MOISTREG;
 };
 
-struct State : SiteState,
-               SharedResults,
-               BudykoResult,
-               HoldridgeResult,
-               KoeppenResult,
-               LiethWhittakerResult,
-               ThornthwaiteResult,
-               BiomeResult,
-               EcosieveResult,
-               MatherYoshiokaResult,
-               StephensonResult,
-               WoodwardResult {};
+// Every model's result, as a run holds it.
+struct ModelResults : SharedResults,
+                      BudykoResult,
+                      HoldridgeResult,
+                      KoeppenResult,
+                      LiethWhittakerResult,
+                      ThornthwaiteResult,
+                      BiomeResult,
+                      EcosieveResult,
+                      MatherYoshiokaResult,
+                      StephensonResult,
+                      WoodwardResult {};
+
+struct State : SiteState, ModelResults {};
+
+// One site with its statistics and every model's result, and nothing else:
+// no files, no window. A row of a site table runs on one, fresh for each row
+// as for the first site of a batch; it is plain data that copies and moves.
+struct SiteModels : SiteRecord, DataFlags, Statistics, ModelResults {};
 
 }  // namespace orvalis

@@ -554,7 +554,7 @@ TEST(ClimateClassificationSites, KoeppenSections) {
       {kSouthern, kSouthernKoeppen},            // Csb, winter in June to August
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<KoeppenInputOf, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
+    EXPECT_EQ((section<KoeppenInputOf<State>, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, HoldridgeSections) {
@@ -567,7 +567,7 @@ TEST(ClimateClassificationSites, HoldridgeSections) {
       {kPolar, kPolarHoldridge},       {kSouthern, kSouthernHoldridge},
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<HoldridgeInputOf, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
+    EXPECT_EQ((section<HoldridgeInputOf<State>, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, LiethWhittakerSections) {
@@ -580,7 +580,7 @@ TEST(ClimateClassificationSites, LiethWhittakerSections) {
       {kPolar, kPolarLiethWhittaker},       {kSouthern, kSouthernLiethWhittaker},
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<LiethWhittakerInputOf, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden))
+    EXPECT_EQ((section<LiethWhittakerInputOf<State>, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden))
         << r.site.name;
 }
 

@@ -75,11 +75,11 @@ std::string groupSections(const Site& site, ProgressLog& log) {
   s.MT = site.mt;
   s.MPR = site.mpr;
   static_cast<Statistics&>(s) = MonthlyData(StatisticsInputOf(s));
-  std::string text = step<ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite>(s, log);
-  text += step<BiomeInputOf, Biome, LogBiome, WriteBiome>(s, log);
-  text += step<EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve>(s, log);
-  text += step<MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, log);
-  text += step<StephensonInputOf, Stephenson, LogStephenson, WriteStephenson>(s, log);
+  std::string text = step<ThornthwaiteInputOf<State>, Thornthwaite, LogThornthwaite, WriteThornthwaite>(s, log);
+  text += step<BiomeInputOf<State>, Biome, LogBiome, WriteBiome>(s, log);
+  text += step<EcosieveInputOf<State>, Ecosieve, LogEcosieve, WriteEcosieve>(s, log);
+  text += step<MatherYoshiokaInputOf<State>, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, log);
+  text += step<StephensonInputOf<State>, Stephenson, LogStephenson, WriteStephenson>(s, log);
   return text;
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// The model table of a run: its six entries in run order, each with the
+// models it runs, the data it needs and how a skipped entry is written. The
+// run driver writes sections from it; sites without files compute from it.
+
+#include <array>
+#include <span>
+
+#include "core/shell.h"
+#include "core/site.h"
+#include "core/stats.h"
+
+namespace orvalis {
+
+class ReportFile;
+struct State;
+struct SiteModels;
+
+struct ModelRow {
+  const char* name;                                // as messages name the model
+  void (*run)(State&, ReportFile&, ProgressLog&);  // gather, compute, log, store, write the section
+  void (*compute)(SiteModels&);                    // gather, compute, store
+  const char* title;                               // the model's section title, trailing blank included
+  const char* notice;                              // first line of the skip notice
+};
+
+// When a skipped entry's blocks are handed to the file.
+enum class SkipFlush { AfterEach, AfterFirst, BeforeAndAfter };
+
+struct ModelTableEntry {
+  ModelEntry id;
+  std::span<const ModelRow> models;
+  SkipFlush flush;
+};
+
+extern const std::array<ModelTableEntry, kModelEntryCount> kModelTable;
+
+// Whether a site has the data that an entry's models need.
+bool EntryHasData(ModelEntry entry, const DataFlags& flags, const Statistics& st);
+
+// Which of the six entries run: the check boxes of an interactive run, the
+// --models of the command line.
+using ModelSelection = std::array<bool, kModelEntryCount>;
+inline constexpr ModelSelection kAllModels{true, true, true, true, true, true};
+
+}  // namespace orvalis
