@@ -13,9 +13,7 @@ namespace {
 using test::TempDir;
 
 StatisticsInput temperateSite() {
-  State s;
-  test::loadSite(s, test::temperateSiteFile());
-  return StatisticsInputOf(s);
+  return StatisticsInputOf(*test::siteWithStatistics(test::temperateSiteFile()));
 }
 
 TEST(Statistics, TemperateSiteGivesItsStatisticsAndReportLines) {

@@ -81,7 +81,10 @@ void loadSite(State& s, const std::string& fileText, const std::string& fileName
 
 std::unique_ptr<State> siteWithStatistics(const std::string& fileText) {
   auto s = std::make_unique<State>();
-  loadSite(*s, fileText);
+  {
+    const TempDir dir;  // the site's file lives only while it is read
+    loadSite(*s, fileText);
+  }
   static_cast<Statistics&>(*s) = MonthlyData(StatisticsInputOf(*s));
   return s;
 }
