@@ -216,6 +216,14 @@ QImage RenderChartView(QChartView& view) {
   return RenderChart(*view.chart());
 }
 
+std::string EncodePng(const QImage& img) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!img.save(&buffer, "PNG")) throw IoError("cannot encode the chart as a PNG image");
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 void WritePng(const QImage& img, const std::string& path) {
   QByteArray bytes;
   QBuffer buffer(&bytes);

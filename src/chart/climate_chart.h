@@ -84,6 +84,9 @@ QImage RenderChart(QChart& chart);
 // its chart yet, so that is done first.
 QImage RenderChartView(QChartView& view);
 
+// img encoded as PNG bytes.
+std::string EncodePng(const QImage& img);
+
 // Writes img as a PNG file at path (bytes of the name used as given).
 // Throws orvalis::IoError naming the file when it cannot be written.
 void WritePng(const QImage& img, const std::string& path);

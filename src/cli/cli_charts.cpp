@@ -6,6 +6,7 @@
 
 #include "chart/climate_chart.h"
 #include "cli/cli_shell.h"
+#include "core/site_state.h"
 
 namespace orvalis::cli {
 
@@ -45,6 +46,26 @@ void ChartSession::start(const char* programName) {
   // keep the point as decimal separator whatever it says.
   std::setlocale(LC_NUMERIC, "C");
 }
+
+namespace {
+
+// The window chart of a table's site as PNG bytes, on the thread that made it.
+class ImagePainter final : public ChartPainter {
+ public:
+  std::string png(const SiteRecord& site, const DataFlags& flags) override {
+    static_cast<SiteRecord&>(*state_) = site;
+    static_cast<DataFlags&>(*state_) = flags;
+    return chart::EncodePng(writer_.render(*state_));
+  }
+
+ private:
+  std::unique_ptr<SiteState> state_ = std::make_unique<SiteState>();
+  chart::ChartImageWriter writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChartPainter> NewChartPainter() { return std::make_unique<ImagePainter>(); }
 
 void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }
 

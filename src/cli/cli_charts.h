@@ -3,6 +3,10 @@
 // parts (ORVALIS_BUILD_GUI=OFF) has no chart: batch runs then read each
 // group's image line and make no image.
 
+#include <memory>
+
+#include "run/table_run.h"
+
 namespace orvalis::cli {
 
 #if ORVALIS_CLI_CHARTS
@@ -24,8 +28,13 @@ class ChartSession {
   struct Impl;
   Impl* impl_ = nullptr;
 };
+// A painter of chart images for the threads of a table run; it needs a
+// started ChartSession.
+std::unique_ptr<ChartPainter> NewChartPainter();
 #else
 inline constexpr bool kMakesChartImages = false;
+
+inline std::unique_ptr<ChartPainter> NewChartPainter() { return nullptr; }
 
 class ChartSession {
  public:

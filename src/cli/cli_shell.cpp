@@ -19,6 +19,12 @@ bool CliShell::batchProgress(int sitesDone, int sitesListed) {
   return !stopRequested();  // an interrupt between two sites ends the batch there
 }
 
+void CliShell::tableProgress(long rowsDone) {
+  std::fprintf(stderr, "\r\033[Korvalis-cli: %ld rows", rowsDone);
+  std::fflush(stderr);
+  lineOpen_ = true;
+}
+
 void CliShell::finish() {
   if (lineOpen_) std::fputc('\n', stderr);
   lineOpen_ = false;

@@ -29,6 +29,8 @@ class CliShell : public HeadlessShell {
   void addProgress(std::string_view line) override;
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
   bool batchProgress(int sitesDone, int sitesListed) override;
+  // Table runs: the rows done so far, on the terminal.
+  void tableProgress(long rowsDone);
   bool stopRequested() override { return stopSignal_ != nullptr && *stopSignal_ != 0; }
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
   // Batch runs without chart images: the image line is read, nothing drawn.

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_charts.h"
@@ -23,6 +24,7 @@
 #include "data/value_ranges.h"
 #include "run/run_driver.h"
 #include "run/state.h"
+#include "run/table_run.h"
 
 namespace {
 
@@ -82,36 +84,128 @@ std::string currentFolder() {
   return folder;
 }
 
+// A number option that must be a cloudiness, written with a point.
+std::string cloudCheck(const std::string& text) {
+  double v = 0;
+  if (!orvalis::parseDecimal(text, v)) return "\"" + text + "\" is not a number (write it with a point: 0.5)";
+  if (!orvalis::InRange(orvalis::kCloudRange, v)) return orvalis::RangeExplanation(orvalis::kCloudRange);
+  return {};
+}
+
+int interrupted(orvalis::cli::CliShell& shell, const std::string& what) {
+  shell.finish();
+  std::fprintf(stderr, "orvalis-cli: interrupted: %s\n", what.c_str());
+  return 128 + static_cast<int>(gStopSignal);
+}
+
+// run: one input data file into a report, or to standard output.
+int runSite(orvalis::cli::CliShell& shell, const std::string& input, const std::string& output, double cloud) {
+  const bool toStdout = output.empty() || output == "-";
+  if (!toStdout && orvalis::SameFile(input, output)) {
+    std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n", output.c_str());
+    return 1;
+  }
+  auto state = std::make_unique<orvalis::State>();
+  orvalis::State& s = *state;
+  s.ORVALISPATH = currentFolder();
+  s.CLOUD = cloud;
+  s.IFILE = input;
+  s.INFILE = orvalis::BoundFile{input, true};
+  orvalis::ImportArray(s, shell);
+  s.OFILE = toStdout ? "standard output" : output;
+  if (toStdout)
+    s.OUTFILE.createInMemory(s.OFILE);
+  else
+    s.OUTFILE.create(output);
+  // A report on standard output is written once the run has ended, whole up
+  // to its last section also when the run was stopped.
+  auto flush = [&] {
+    if (!toStdout) return;
+    const std::string text = s.OUTFILE.takeText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  };
+  try {
+    orvalis::RunInteractive(s, shell, false);
+  } catch (const orvalis::RunStopped&) {
+    flush();
+    throw;
+  }
+  flush();
+  return 0;
+}
+
+// batch: a batch file, as the window runs it.
+int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
+             const std::string& batchFile, const std::string& folder, bool noImages) {
+  auto state = std::make_unique<orvalis::State>();
+  orvalis::State& s = *state;
+  s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
+  while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
+  orvalis::OpenBatchFile(s, batchFile);
+  if (noImages)
+    shell.skipImages();
+  else
+    charts.start(program);
+  const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
+  shell.finish();
+  if (result.cancelled)
+    return interrupted(shell, "stopped after site " + std::to_string(result.sitesDone) + " of " +
+                                  std::to_string(result.sitesListed) + "; the reports of those sites are complete");
+  std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);
+  return 0;
+}
+
+// table: a site table into a results table, with reports and charts.
+int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
+             orvalis::TableOptions options, bool showProgress) {
+  for (const std::string* dir : {&options.reportsDir, &options.chartsDir})
+    if (!dir->empty()) std::filesystem::create_directories(*dir);
+  if (!options.input.empty() && options.input != "-" && orvalis::SameFile(options.input, options.output)) {
+    std::fprintf(stderr, "orvalis-cli: error: %s: the results would replace the site table\n", options.output.c_str());
+    return 1;
+  }
+  orvalis::TableHooks hooks;
+  if (!options.chartsDir.empty()) {
+    charts.start(program);
+    hooks.newPainter = orvalis::cli::NewChartPainter;
+  }
+  hooks.stopRequested = [&] { return shell.stopRequested(); };
+  if (showProgress) hooks.progress = [&](long rows) { shell.tableProgress(rows); };
+  const orvalis::TableResult result = orvalis::RunTable(options, hooks);
+  shell.finish();
+  if (result.stopped)
+    return interrupted(shell, "stopped after row " + std::to_string(result.rows) + "; no results file was written" +
+                                  (options.reportsDir.empty() ? "" : ", the reports of those rows are complete"));
+  std::fprintf(stderr, "orvalis-cli: %ld site(s) run\n", result.rows);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
       "Orvalis classifies the climate of a site and predicts its vegetation from twelve monthly climate "
-      "normals, and writes a plain-text report. Run one input data file, or a batch file of many sites."};
+      "normals, and writes a plain-text report. Run one input data file, a batch file of many sites, or a "
+      "table of sites."};
   app.set_version_flag("--version", std::string("orvalis-cli ") + orvalis::VERSION);
   app.require_subcommand(1);
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose, "Print the progress log on standard error");
+  const std::string modelHelp =
+      "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, thornthwaite (the water "
+      "balance with BIOME, ecosieve, Mather-Yoshioka and Stephenson), woodward, all, none (default all)";
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
   std::string input, output;
   double cloud = 0.5;
   std::vector<std::string> models{"all"};
   CLI::App* run = app.add_subcommand("run", "Run one input data file into a report");
   run->add_option("input", input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
-  run->add_option("-o,--output", output, "Report to write (.out); an existing file is replaced")
-      ->required()
-      ->check([](const std::string& name) -> std::string { return name.empty() ? "the report name is empty" : ""; });
-  run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")
-      ->check([](const std::string& text) -> std::string {
-        double v = 0;
-        if (!orvalis::parseDecimal(text, v)) return "\"" + text + "\" is not a number (write it with a point: 0.5)";
-        if (!orvalis::InRange(orvalis::kCloudRange, v)) return orvalis::RangeExplanation(orvalis::kCloudRange);
-        return {};
-      });
-  run->add_option("-m,--models", models,
-                  "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, "
-                  "thornthwaite, woodward, all, none (default all)")
-      ->delimiter(',');
+  run->add_option("-o,--output", output,
+                  "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output");
+  run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")->check(cloudCheck);
+  run->add_option("-m,--models", models, modelHelp)->delimiter(',');
 
   std::string batchFile, folder;
   CLI::App* batch = app.add_subcommand(
@@ -127,61 +221,52 @@ int main(int argc, char** argv) {
   batch->add_flag("--no-images", noImages,
                   "Make no chart images (drawing them is most of a batch's time); the reports are the same");
 
+  orvalis::TableOptions table;
+  table.jobs = static_cast<int>(cores);
+  std::vector<std::string> tableModels{"all"};
+  CLI::App* tableCmd = app.add_subcommand(
+      "table",
+      "Run a site table (CSV, one site per row; columns name, lat, lon, elev, cloud (optional), mt1..mt12, "
+      "mxt1..mxt12, mnt1..mnt12, mpr1..mpr12, mr1..mr12, mrh1..mrh12, any others carried through) into a results "
+      "table: one row per site with each model's classes and key numbers");
+  tableCmd->add_option("input", table.input, "Site table (.csv); \"-\" reads standard input")->required();
+  tableCmd->add_option("-o,--output", table.output, "Results (.csv, or .jsonl for JSON Lines)")
+      ->required()
+      ->check([](const std::string& name) -> std::string { return name.empty() ? "the results name is empty" : ""; });
+  tableCmd->add_option("-m,--models", tableModels, modelHelp)->delimiter(',');
+  tableCmd->add_option("--reports", table.reportsDir, "Folder for each row's report, as N.out (N the row number)");
+  if (orvalis::cli::kMakesChartImages)
+    tableCmd->add_option("--charts", table.chartsDir, "Folder for each row's climate chart, as N.png");
+  tableCmd->add_option("-j,--jobs", table.jobs, "Threads to run on (default: every core)")->check(CLI::Range(1, 1024));
+  tableCmd->add_option("-c,--cloud", table.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
+      ->check(cloudCheck);
+
   CLI11_PARSE(app, argc, argv);
 
   // Declared before the shell, which draws with it and must go first.
   orvalis::cli::ChartSession charts;
   orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
   catchStopSignals();
-  auto state = std::make_unique<orvalis::State>();
-  orvalis::State& s = *state;
+  const std::string& mainFile = *run ? input : *batch ? batchFile : table.input;
   try {
     if (*run) {
       shell.selectModels(parseModels(models));
-      if (orvalis::SameFile(input, output)) {
-        std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n", output.c_str());
-        return 1;
-      }
-      s.ORVALISPATH = currentFolder();
-      s.CLOUD = cloud;
-      s.IFILE = input;
-      s.INFILE = orvalis::BoundFile{input, true};
-      orvalis::ImportArray(s, shell);
-      s.OFILE = output;
-      s.OUTFILE.create(output);
-      orvalis::RunInteractive(s, shell, false);
-    } else {
-      s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
-      while (s.ORVALISPATH.size() > 1 && s.ORVALISPATH.back() == '/') s.ORVALISPATH.pop_back();
-      orvalis::OpenBatchFile(s, batchFile);
-      if (noImages)
-        shell.skipImages();
-      else
-        charts.start(argv[0]);
-      const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
-      shell.finish();
-      if (result.cancelled) {
-        std::fprintf(stderr,
-                     "orvalis-cli: interrupted: stopped after site %d of %d; the reports of those sites are complete\n",
-                     result.sitesDone, result.sitesListed);
-        return 128 + static_cast<int>(gStopSignal);
-      }
-      std::fprintf(stderr, "orvalis-cli: %d site(s) run\n", result.sitesDone);
+      return runSite(shell, input, output, cloud);
     }
+    if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages);
+    table.models = parseModels(tableModels);
+    return runTable(shell, charts, argv[0], table, isatty(STDERR_FILENO) != 0 && !verbose);
   } catch (const CLI::Error& e) {
     return app.exit(e);
   } catch (const orvalis::RunStopped& e) {
-    shell.finish();
-    std::fprintf(stderr, "orvalis-cli: interrupted: %s\n", e.what());
-    return 128 + static_cast<int>(gStopSignal);
+    return interrupted(shell, e.what());
   } catch (const std::bad_alloc&) {
     shell.finish();
-    std::fprintf(stderr, "orvalis-cli: error: %s: out of memory\n", (*run ? input : batchFile).c_str());
+    std::fprintf(stderr, "orvalis-cli: error: %s: out of memory\n", mainFile.c_str());
     return 1;
   } catch (const std::exception& e) {
     shell.finish();
     std::fprintf(stderr, "orvalis-cli: error: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

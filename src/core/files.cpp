@@ -1,12 +1,14 @@
 #include "core/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -74,6 +76,54 @@ std::string ReadSmallFile(const std::string& path, std::size_t limit, const char
   }
   if (in.bad()) throw IoError(describeSystemError(path, std::string("cannot read the ") + what));
   return content;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes, const char* what) {
+  if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) throw IoError(describeSystemError(path, std::string("cannot create the ") + what));
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+  const int err = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    errno = err;
+    throw IoError(describeSystemError(path, std::string("cannot write the ") + what));
+  }
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) throw IoError("no output file has been named");
+  RequireRegularFileIfExists(path_, "output file");
+  temporary_ = path_ + ".partial-" + std::to_string(::getpid());
+  errno = 0;
+  file_ = std::fopen(temporary_.c_str(), "wb");
+  if (file_ == nullptr) throw IoError(describeSystemError(path_, "cannot create the output file"));
+}
+
+AtomicFile::~AtomicFile() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  std::remove(temporary_.c_str());
+}
+
+void AtomicFile::write(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    throw IoError(describeSystemError(path_, "cannot write the output file"));
+}
+
+void AtomicFile::commit() {
+  errno = 0;
+  bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    std::remove(temporary_.c_str());
+    errno = err;
+    throw IoError(describeSystemError(path_, "cannot write the output file"));
+  }
 }
 
 }  // namespace orvalis

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvalis {
 
@@ -33,5 +35,31 @@ void RequireRegularFileIfExists(const std::string& path, const char* what);
 // the file when it cannot be opened or read, is not a regular file or is
 // larger.
 std::string ReadSmallFile(const std::string& path, std::size_t limit, const char* what);
+
+// Writes bytes as the whole content of the file at path, replacing it;
+// IoError naming the file and its role ("chart image") when that fails.
+void WriteWholeFile(const std::string& path, std::string_view bytes, const char* what);
+
+// A file written under a temporary name beside its final one and renamed to
+// it only by commit(), so that a run that fails or is killed never leaves a
+// file that looks complete. Without commit() the destructor removes the
+// temporary file.
+class AtomicFile {
+ public:
+  // Throws IoError naming path when the temporary file cannot be created.
+  explicit AtomicFile(std::string path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Writes everything to disk and gives the file its name.
+  void commit();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_, temporary_;
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace orvalis

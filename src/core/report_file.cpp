@@ -22,6 +22,7 @@ ReportFile::~ReportFile() {
 
 void ReportFile::create(const std::string& path) {
   close();
+  pending_.clear();
   path_ = path;
   if (path.empty()) throw IoError("no output file has been named");
   if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
@@ -55,8 +56,22 @@ void ReportFile::create(const std::string& path) {
   }
 }
 
+void ReportFile::createInMemory(const std::string& name) {
+  close();
+  path_ = name;
+  pending_.clear();
+  inMemory_ = true;
+}
+
+std::string ReportFile::takeText() {
+  std::string text;
+  text.swap(pending_);
+  inMemory_ = false;
+  return text;
+}
+
 void ReportFile::flushPending() {
-  if (pending_.empty()) return;
+  if (pending_.empty() || inMemory_) return;
   errno = 0;
   const std::size_t size = pending_.size();
   const std::size_t n = std::fwrite(pending_.data(), 1, size, file_);
@@ -66,6 +81,7 @@ void ReportFile::flushPending() {
 }
 
 void ReportFile::close() {
+  inMemory_ = false;
   if (file_ == nullptr) return;
   std::FILE* f = file_;
   file_ = nullptr;
@@ -78,6 +94,7 @@ void ReportFile::close() {
 }
 
 void ReportFile::reopen() {
+  if (inMemory_) return;
   if (file_ == nullptr) throw IoError(path_ + ": the output file is not open");
   // Handing everything written so far to the operating system is what
   // closing and opening again at the end achieves, without the cost of two
@@ -88,7 +105,7 @@ void ReportFile::reopen() {
 }
 
 ReportFile& ReportFile::text(std::string_view t) {
-  if (file_ == nullptr)
+  if (file_ == nullptr && !inMemory_)
     throw IoError((path_.empty() ? std::string("no output file") : path_) + ": the output file is not open");
   pending_.append(t);
   return *this;

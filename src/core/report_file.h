@@ -19,11 +19,17 @@ class ReportFile {
 
   // Creates the file empty for writing, replacing a file of that name.
   void create(const std::string& path);
+  // Writes into memory instead of a file, under a name for messages; the text
+  // is taken with takeText(). Runs on worker threads write reports so, and
+  // the files are written in order elsewhere.
+  void createInMemory(const std::string& name);
+  // The text written so far into memory; the report is then closed.
+  std::string takeText();
   // Closes the file; writes nothing when it is not open.
   void close();
   // Puts everything written so far into the file; writing goes on at its end.
   void reopen();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_ != nullptr || inMemory_; }
   const std::string& path() const { return path_; }
 
   ReportFile& text(std::string_view t);
@@ -44,6 +50,7 @@ class ReportFile {
  private:
   void flushPending();
   std::FILE* file_ = nullptr;
+  bool inMemory_ = false;
   std::string path_;
   std::string pending_;
 };

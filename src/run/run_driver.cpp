@@ -49,7 +49,7 @@ void finishRun(Shell& shell) {
 
 }  // namespace
 
-void RunSite(State& s, Shell& shell) {
+void RunSite(State& s, Shell& shell, const ModelSelection& selected) {
   // The statistics and the models tell their progress only outside batch runs.
   SilentLog silent;
   ProgressLog& log = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : shell;
@@ -60,7 +60,7 @@ void RunSite(State& s, Shell& shell) {
   WriteStatistics(s.OUTFILE, in, s);
   const char* done = "statistics";
   for (const ModelTableEntry& entry : kModelTable) {
-    if (!s.BATCH_MODE && !shell.modelBoxTicked(entry.id)) continue;
+    if (!selected[static_cast<std::size_t>(entry.id)]) continue;
     stopIfRequested(s, shell, done);
     if (EntryHasData(entry.id, s, s)) {
       for (const ModelRow& row : entry.models) row.run(s, s.OUTFILE, log);
@@ -73,7 +73,10 @@ void RunSite(State& s, Shell& shell) {
 
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   shell.clearProgress();
-  RunSite(s, shell);
+  ModelSelection ticked{};
+  for (const ModelTableEntry& entry : kModelTable)
+    ticked[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
+  RunSite(s, shell, ticked);
   finishRun(shell);
   Close1Click(s, shell);
   if (makeReviewCopy) MakePrintFile(s);
@@ -105,7 +108,7 @@ BatchResult RunBatch(State& s, Shell& shell) {
       shell.saveBatchChart(s, s.GFILE);
       s.CLOUD = g.cloud();
       line = g.reportLine();
-      RunSite(s, shell);
+      RunSite(s, shell, kAllModels);
       Close1Click(s, shell);
     } catch (const RunStopped&) {
       throw;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/batch_file.h"
+#include "run/model_table.h"
 
 namespace orvalis {
 
@@ -18,12 +19,12 @@ class Shell;
 void ExecuteButtonClick(State& s, Shell& shell);
 
 // One site, loaded into the state, into the open report OUTFILE: the header
-// with the input listing, the common statistics and the model table. An
-// interactive run honours the model check boxes and tells its progress; a
-// batch run (BATCH_MODE) runs every model whose data the site has and tells
-// nothing. A stop asked for through the shell takes effect between sections
-// (RunStopped).
-void RunSite(State& s, Shell& shell);
+// with the input listing, the common statistics and the selected entries of
+// the model table (an interactive run: the ticked ones; a batch: all), each
+// with its section or, without the data it needs, its skip blocks. Only
+// outside batch runs (BATCH_MODE) does it tell its progress. A stop asked for
+// through the shell takes effect between sections (RunStopped).
+void RunSite(State& s, Shell& shell, const ModelSelection& selected);
 
 // One interactive run of the loaded site into the open OUTFILE. The window
 // makes the review copy; the command line not.

@@ -1,0 +1,177 @@
+#include "data/site_table.h"
+
+#include <algorithm>
+
+#include "core/constants.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/stats.h"
+#include "data/value_ranges.h"
+
+namespace orvalis {
+
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+// The six series in the order of the input data file, with the prefix of
+// their columns and their ranges.
+struct SeriesColumns {
+  const char* prefix;
+  const ValueRange* range;
+};
+constexpr std::array<SeriesColumns, 6> kSeries{{{"mt", &kMeanTempRange},
+                                                {"mxt", &kMaxTempRange},
+                                                {"mnt", &kMinTempRange},
+                                                {"mpr", &kPrecipRange},
+                                                {"mr", &kRadiationRange},
+                                                {"mrh", &kHumidityRange}}};
+constexpr std::size_t kMeanTemp = 0, kMaxTemp = 1, kMinTemp = 2, kPrecip = 3, kRadiation = 4, kHumidity = 5;
+
+std::string normalised(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool blank(std::string_view cell) { return cell.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
+    : csv_(path), defaultCloud_(defaultCloud) {
+  if (!csv_.next(cells_)) throw IoError(csv_.name() + ": the site table is empty (it needs a header row)");
+  columns_ = cells_.size();
+  for (std::string_view c : cells_) header_.push_back(normalised(c));
+
+  auto find = [&](const std::string& column, bool required) {
+    std::size_t at = npos;
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+      if (header_[i] != column) continue;
+      if (at != npos)
+        throw IoError(csv_.name() + ": the column \"" + column + "\" appears twice (columns " + std::to_string(at + 1) +
+                      " and " + std::to_string(i + 1) + ")");
+      at = i;
+    }
+    if (at == npos && required) throw IoError(csv_.name() + ": the site table has no column \"" + column + "\"");
+    return at;
+  };
+  name_ = find("name", true);
+  lat_ = find("lat", true);
+  lon_ = find("lon", true);
+  elev_ = find("elev", true);
+  cloud_ = find("cloud", false);
+  for (std::size_t k = 0; k < kSeries.size(); ++k) {
+    std::size_t present = 0;
+    for (int m = 1; m <= 12; ++m) {
+      series_[k][static_cast<std::size_t>(m - 1)] = find(kSeries[k].prefix + std::to_string(m), k == kMeanTemp);
+      if (series_[k][static_cast<std::size_t>(m - 1)] != npos) ++present;
+    }
+    // A series is there with its twelve months or not at all.
+    if (present != 0 && present != 12)
+      for (int m = 1; m <= 12; ++m)
+        if (series_[k][static_cast<std::size_t>(m - 1)] == npos)
+          throw IoError(csv_.name() + ": the site table has columns of " + kSeries[k].prefix + " but no column \"" +
+                        kSeries[k].prefix + std::to_string(m) + "\"");
+  }
+  // The name is the site's and is carried as well, so that each result
+  // shows whose it is.
+  std::vector<bool> used(columns_, false);
+  for (std::size_t c : {lat_, lon_, elev_, cloud_})
+    if (c != npos) used[c] = true;
+  for (const auto& months : series_)
+    for (std::size_t c : months)
+      if (c != npos) used[c] = true;
+  for (std::size_t i = 0; i < columns_; ++i)
+    if (!used[i]) {
+      carried_.push_back(i);
+      carriedNames_.emplace_back(cells_[i]);
+    }
+}
+
+void SiteTableReader::fail(const TableRow& row, std::size_t column, const std::string& what) const {
+  std::string where = csv_.name() + ", row " + std::to_string(row.row) + " (line " + std::to_string(row.line) + ")";
+  if (column != npos) where += ", column " + header_[column];
+  throw IoError(where + ": " + what);
+}
+
+bool SiteTableReader::next(TableRow& row) {
+  // Lines that hold nothing at all (a last line end, say) are no sites.
+  do {
+    if (!csv_.next(cells_)) return false;
+  } while (cells_.size() == 1 && cells_[0].empty());
+  row.row = ++rows_;
+  row.line = csv_.line();
+  if (cells_.size() != columns_)
+    fail(row, npos, "the row has " + std::to_string(cells_.size()) + " cells, the header " + std::to_string(columns_));
+
+  auto number = [&](std::size_t column, const ValueRange& range) {
+    const std::string_view cell = cells_[column];
+    double v = 0;
+    std::string_view token = cell;
+    const std::size_t first = token.find_first_not_of(" \t");
+    if (first != std::string_view::npos) token = token.substr(first, token.find_last_not_of(" \t") - first + 1);
+    if (!parseDecimal(token, v)) {
+      if (blank(cell)) fail(row, column, "the cell is empty; a number is needed here");
+      fail(row, column, Quoted(cell) + " is not a number (numbers are written with a point)");
+    }
+    if (!InRange(range, v)) fail(row, column, Quoted(cell) + " is out of range: " + RangeExplanation(range));
+    return v;
+  };
+
+  SiteRecord& s = row.site;
+  s.SITENAME.assign(cells_[name_]);
+  s.LAT = number(lat_, kLatitudeRange);
+  s.LON = number(lon_, kLongitudeRange);
+  s.ELEV = number(elev_, kElevationRange);
+  s.CLOUD = (cloud_ == npos || blank(cells_[cloud_])) ? defaultCloud_ : number(cloud_, kCloudRange);
+
+  Monthly* values[6] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+  double* flags[6] = {
+      nullptr,          &row.flags.ABSTEMPDATA, &row.flags.ABSTEMPDATA, &row.flags.PRECIPDATA, &row.flags.RADDATA,
+      &row.flags.RHDATA};
+  row.flags = DataFlags{};
+  bool absTempsGiven[2] = {true, true};
+  for (std::size_t k = 0; k < kSeries.size(); ++k) {
+    const auto& columns = series_[k];
+    int empty = 0;
+    if (columns[0] == npos) {
+      empty = 12;
+    } else {
+      for (std::size_t c : columns) empty += blank(cells_[c]) ? 1 : 0;
+    }
+    if (empty == 12 && k != kMeanTemp) {
+      values[k]->fill(MISSING_MONTH);
+      *flags[k] = 1;
+      if (k == kMaxTemp || k == kMinTemp) absTempsGiven[k - kMaxTemp] = false;
+      continue;
+    }
+    if (empty > 0) {
+      const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells_[c]); });
+      fail(row, *gap,
+           std::string("the series ") + kSeries[k].prefix + " is partly empty: give all twelve months or none");
+    }
+    for (int m = 1; m <= 12; ++m) (*values[k])[m] = number(columns[static_cast<std::size_t>(m - 1)], *kSeries[k].range);
+  }
+  // The absolute temperatures share one flag: both are given or neither.
+  if (absTempsGiven[0] != absTempsGiven[1]) {
+    const std::size_t given = series_[absTempsGiven[0] ? kMaxTemp : kMinTemp][0];
+    fail(row, given, "the absolute maximum and minimum temperatures are given together or not at all");
+  }
+  if (notProvided(row.flags.RADDATA)) {
+    // Clear-sky estimates, as data entry makes them, to the tenth an input
+    // data file holds.
+    for (int m = 1; m <= 12; ++m) parseDecimal(fixed(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]), 0, 1), s.MR[m]);
+  }
+  for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
+
+  row.carried.resize(carried_.size());
+  for (std::size_t i = 0; i < carried_.size(); ++i) row.carried[i].assign(cells_[carried_[i]]);
+  return true;
+}
+
+}  // namespace orvalis

@@ -1,0 +1,68 @@
+#pragma once
+// Site tables: one site per row of a CSV file, with a header row that names
+// the columns. The columns are found by name, in any order (case and
+// surrounding blanks do not matter): name, lat, lon, elev, an optional cloud,
+// and the monthly series mt1..mt12, mxt1..mxt12, mnt1..mnt12, mpr1..mpr12,
+// mr1..mr12 and mrh1..mrh12, as the report's listing names them. The name
+// and every column that is not one of these is carried through unchanged.
+//
+// A series is provided when its twelve cells hold numbers and not provided
+// when all twelve are empty (or its columns are absent): its values are then
+// the missing marker, and radiation is estimated for clear skies as data
+// entry estimates it, to one decimal as an input data file would hold it. The
+// mean temperature must be given. Numbers are written with a point, whatever
+// the locale, and must lie in the ranges a climate can hold.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/site.h"
+#include "data/csv_reader.h"
+
+namespace orvalis {
+
+struct TableRow {
+  long row = 0;   // 1-based number of the site in the table (the header is not counted)
+  long line = 0;  // the file line on which it begins
+  SiteRecord site;
+  DataFlags flags;
+  std::vector<std::string> carried;  // the cells of the carried columns, in header order
+};
+
+class SiteTableReader {
+ public:
+  // Opens the table (path "-": standard input) and reads its header. The
+  // cloudiness of a row without a cloud cell is defaultCloud. Throws IoError
+  // naming the file for a missing or duplicated column.
+  SiteTableReader(const std::string& path, double defaultCloud);
+
+  // The names of the carried columns, as the header gives them.
+  const std::vector<std::string>& carriedColumns() const { return carriedNames_; }
+  const std::string& name() const { return csv_.name(); }
+
+  // Reads the next site into row; false at the end of the table. Throws
+  // IoError naming the file, the row, the line and the column for a cell that
+  // is not a number or out of range, a series partly empty, or a row with
+  // another number of cells than the header.
+  bool next(TableRow& row);
+
+ private:
+  [[noreturn]] void fail(const TableRow& row, std::size_t column, const std::string& what) const;
+
+  CsvReader csv_;
+  double defaultCloud_;
+  std::vector<std::string_view> cells_;
+  std::vector<std::string> header_;
+  std::size_t columns_ = 0;
+  // Where each value of the site is: the column index, or npos when the
+  // table has no such column.
+  std::size_t name_ = 0, lat_ = 0, lon_ = 0, elev_ = 0, cloud_ = 0;
+  std::array<std::array<std::size_t, 12>, 6> series_{};
+  std::vector<std::size_t> carried_;
+  std::vector<std::string> carriedNames_;
+  long rows_ = 0;
+};
+
+}  // namespace orvalis

@@ -1,0 +1,235 @@
+#include "run/outputs.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "models/biome_tables.h"
+#include "models/budyko_tables.h"
+#include "models/ecosieve_tables.h"
+#include "models/holdridge_tables.h"
+#include "models/koeppen_tables.h"
+#include "models/lieth_whittaker_tables.h"
+#include "models/mather_yoshioka_stephenson_tables.h"
+#include "models/thornthwaite_tables.h"
+#include "models/woodward_tables.h"
+
+namespace orvalis {
+
+namespace {
+
+// --- The texts a class can take, collected once from the model's tables ----
+
+// Adds a text to a list of distinct texts, keeping the order of first sight.
+void addText(std::vector<ClassText>& list, ClassText t) {
+  if (!t.empty() && std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+}
+
+#define ORVALIS_CLASSES(name, body)                 \
+  std::span<const ClassText> name() {               \
+    static const std::vector<ClassText> list = [] { \
+      std::vector<ClassText> l;                     \
+      body;                                         \
+      return l;                                     \
+    }();                                            \
+    return list;                                    \
+  }
+
+ORVALIS_CLASSES(budykoThermal, {
+  addText(l, budyko::kNegativeBalanceZone);
+  for (const auto& r : budyko::kThermalZones) addText(l, r.zone);
+})
+ORVALIS_CLASSES(budykoMoisture, for (const auto& r : budyko::kMoistureClasses) addText(l, r.moisture))
+ORVALIS_CLASSES(budykoOriginal, for (const auto& r : budyko::kOriginalZones) addText(l, r.zone))
+ORVALIS_CLASSES(budykoModified, {
+  for (const auto& r : budyko::kModifiedZones) addText(l, r.zone);
+  addText(l, budyko::kDesertZone);
+})
+ORVALIS_CLASSES(holdridgeRegions, for (const auto& r : kHoldridgeRegions) addText(l, r.region))
+ORVALIS_CLASSES(holdridgeBelts, for (const auto& r : kHoldridgeRegions) addText(l, r.belt))
+ORVALIS_CLASSES(holdridgeProvinces, for (const auto& r : kHoldridgeProvinces) addText(l, r.province))
+ORVALIS_CLASSES(holdridgeLifeZones, {
+  for (const auto& r : kHoldridgeVegetation) {
+    for (const auto& named : r.byRegion) addText(l, named.vegetation);
+    addText(l, r.otherRegion);
+  }
+})
+ORVALIS_CLASSES(koeppenCodes, for (const auto& r : kKoeppenClasses) addText(l, r.code))
+ORVALIS_CLASSES(koeppenClimates, for (const auto& r : kKoeppenClasses) addText(l, r.climateName))
+ORVALIS_CLASSES(koeppenVegetation, for (const auto& r : kKoeppenClasses) addText(l, r.vegetation))
+ORVALIS_CLASSES(liethWhittaker, {
+  for (const auto& r : kLiethWhittaker) addText(l, r.vegetation);
+  addText(l, kLiethWhittakerOutside);
+})
+ORVALIS_CLASSES(thornthwaiteMoisture, for (const auto& r : kMoistureRegions) addText(l, r.name))
+ORVALIS_CLASSES(thornthwaiteSeasons, {
+  for (const auto& r : kMoistSeasonalRegimes) addText(l, r.name);
+  for (const auto& r : kDrySeasonalRegimes) addText(l, r.name);
+})
+ORVALIS_CLASSES(thornthwaiteThermal, for (const auto& r : kThermalRegions) addText(l, r.name))
+ORVALIS_CLASSES(thornthwaiteSummer, for (const auto& r : kSummerConcentrations) addText(l, r.name))
+ORVALIS_CLASSES(biomes, {
+  for (const auto& band : kBiomeBands)
+    for (int i = 0; i < band.rowCount; ++i) {
+      const BiomeChain& c = band.rows[static_cast<std::size_t>(i)].chain;
+      for (int t = 0; t < c.count; ++t) addText(l, c.tests[static_cast<std::size_t>(t)].biome);
+      addText(l, c.otherwise);
+    }
+})
+ORVALIS_CLASSES(ecosieveForms, for (const auto& f : kBoxForms) addText(l, f.name))
+ORVALIS_CLASSES(matherYoshioka, {
+  for (const auto& b : kMatherYoshiokaBands) {
+    for (int i = 0; i < b.count; ++i) addText(l, b.tests[static_cast<std::size_t>(i)].type);
+    addText(l, b.otherwise);
+  }
+})
+ORVALIS_CLASSES(stephenson, {
+  for (const auto& b : kStephensonBands) {
+    for (int i = 0; i < b.count; ++i) addText(l, b.tests[static_cast<std::size_t>(i)].type);
+    addText(l, b.otherwise);
+  }
+})
+ORVALIS_CLASSES(woodwardVegetation, for (const auto& r : woodward::kVegRules) addText(l, r.type))
+
+#undef ORVALIS_CLASSES
+
+// --- Presence ----------------------------------------------------------------
+
+bool absTemps(const SiteModels& m) { return !notProvided(m.ABSTEMPDATA); }
+bool precip(const SiteModels& m) { return !notProvided(m.PRECIPDATA); }
+bool humidity(const SiteModels& m) { return !notProvided(m.RHDATA); }
+bool koeppenOriginal(const SiteModels& m) { return m.originalAssigned; }
+bool koeppenModified(const SiteModels& m) { return m.modifiedAssigned; }
+
+// The form of the ecosieve's listing with the highest fitness (the first of
+// several equally fit); no value when no form passes.
+ClassText fittestForm(const SiteModels& m) {
+  const EcosieveListing& l = m.listing;
+  const auto* best = std::max_element(l.rows.begin(), l.rows.begin() + l.count,
+                                      [](const auto& a, const auto& b) { return a.minFit < b.minFit; });
+  return kBoxForms[static_cast<std::size_t>(best->form - 1)].name;
+}
+bool anyForm(const SiteModels& m) { return m.listing.count > 0; }
+
+constexpr int kBudyko = 0, kHoldridge = 1, kKoeppen = 2, kLiethWhittaker = 3, kThornthwaite = 4, kWoodward = 5;
+
+#define NUM(expr) OutputKind::Number, [](const SiteModels& m) -> double { return expr; }, nullptr, nullptr
+#define TXT(expr, list) OutputKind::Class, nullptr, [](const SiteModels& m) -> ClassText { return expr; }, list
+
+const OutputField kFields[] = {
+    // The common statistics.
+    {"mean_temperature", "Mean annual temperature", "degC", kStatisticsEntry, NUM(m.AVGTEMP), nullptr},
+    {"warmest_month_temperature", "Mean temperature of the warmest month", "degC", kStatisticsEntry, NUM(m.MAXAVGTEMP),
+     nullptr},
+    {"coldest_month_temperature", "Mean temperature of the coldest month", "degC", kStatisticsEntry, NUM(m.MINAVGTEMP),
+     nullptr},
+    {"absolute_maximum_temperature", "Absolute maximum temperature", "degC", kStatisticsEntry, NUM(m.MAXABSTEMP),
+     absTemps},
+    {"absolute_minimum_temperature", "Absolute minimum temperature", "degC", kStatisticsEntry, NUM(m.MINABSTEMP),
+     absTemps},
+    {"annual_precipitation", "Annual precipitation", "mm", kStatisticsEntry, NUM(m.PRECIPSUM), precip},
+    {"mean_radiation", "Mean daily solar radiation", "ly d-1", kStatisticsEntry, NUM(m.AVGRAD), nullptr},
+    {"mean_relative_humidity", "Mean relative humidity", "%", kStatisticsEntry, NUM(m.AVGRH), humidity},
+    // Budyko.
+    {"budyko_thermal_zone", "Budyko thermal zone", "", kBudyko, TXT(m.ZONE, budykoThermal), nullptr},
+    {"budyko_moisture", "Budyko moisture class", "", kBudyko, TXT(m.moistureClass, budykoMoisture), nullptr},
+    {"budyko_zone_original", "Budyko geographic zone (original classification)", "", kBudyko,
+     TXT(m.MIBVEGTYPE1, budykoOriginal), nullptr},
+    {"budyko_zone_modified", "Budyko geographic zone (modified classification)", "", kBudyko,
+     TXT(m.MIBVEGTYPE2, budykoModified), nullptr},
+    {"budyko_pet", "Budyko annual potential evapotranspiration", "cm", kBudyko, NUM(m.MIBPOTEVAP), nullptr},
+    {"budyko_absorbed_radiation", "Budyko mean absorbed radiation", "ly d-1", kBudyko, NUM(m.MIBABRAD / 365.0),
+     nullptr},
+    {"budyko_longwave_radiation", "Budyko net outgoing longwave radiation", "ly d-1", kBudyko,
+     NUM(m.MIBNETLWRAD / 365.0), nullptr},
+    {"budyko_net_radiation", "Budyko annual net radiation", "ly a-1", kBudyko, NUM(m.MIBNETRAD), nullptr},
+    {"budyko_dryness_index", "Budyko radiative index of dryness", "1", kBudyko, NUM(m.MIBRADDRYINDEX), nullptr},
+    // Holdridge.
+    {"holdridge_region", "Holdridge latitudinal region", "", kHoldridge, TXT(m.HLATREGION, holdridgeRegions), nullptr},
+    {"holdridge_belt", "Holdridge altitudinal belt", "", kHoldridge, TXT(m.HALTBELT, holdridgeBelts), nullptr},
+    {"holdridge_province", "Holdridge humidity province", "", kHoldridge, TXT(m.HUMIDPROVINCE, holdridgeProvinces),
+     nullptr},
+    {"holdridge_life_zone", "Holdridge life zone (vegetation type)", "", kHoldridge,
+     TXT(m.HVEGTYPE, holdridgeLifeZones), nullptr},
+    {"holdridge_biotemperature", "Holdridge mean annual biotemperature", "degC", kHoldridge, NUM(m.AVGBIOTEMP),
+     nullptr},
+    {"holdridge_pet", "Holdridge mean annual potential evapotranspiration", "mm", kHoldridge, NUM(m.AVGPOTEVAP),
+     nullptr},
+    {"holdridge_pet_ratio", "Holdridge potential evapotranspiration ratio", "1", kHoldridge, NUM(m.PEMPRRAT), nullptr},
+    // Koeppen.
+    {"koeppen_original", "Koeppen climate (original method)", "", kKoeppen, TXT(m.KGCLASS1, koeppenCodes),
+     koeppenOriginal},
+    {"koeppen_original_climate", "Koeppen climate name (original method)", "", kKoeppen,
+     TXT(m.KGCLIMNAME1, koeppenClimates), koeppenOriginal},
+    {"koeppen_original_vegetation", "Koeppen dominant vegetation (original method)", "", kKoeppen,
+     TXT(m.KGVEGTYPE1, koeppenVegetation), koeppenOriginal},
+    {"koeppen_modified", "Koeppen climate (modified method)", "", kKoeppen, TXT(m.KGCLASS2, koeppenCodes),
+     koeppenModified},
+    {"koeppen_modified_climate", "Koeppen climate name (modified method)", "", kKoeppen,
+     TXT(m.KGCLIMNAME2, koeppenClimates), koeppenModified},
+    {"koeppen_modified_vegetation", "Koeppen dominant vegetation (modified method)", "", kKoeppen,
+     TXT(m.KGVEGTYPE2, koeppenVegetation), koeppenModified},
+    {"koeppen_original_dry_border", "Koeppen dry-climate border (original method)", "cm a-1", kKoeppen,
+     NUM(m.OLDPRECIPLINE), precip},
+    {"koeppen_modified_dry_border", "Koeppen dry-climate border (modified method)", "cm a-1", kKoeppen,
+     NUM(m.NEWPRECIPLINE), precip},
+    // Lieth-Whittaker.
+    {"lieth_whittaker", "Lieth-Whittaker vegetation type", "", kLiethWhittaker, TXT(m.LWVEGTYPE, liethWhittaker),
+     nullptr},
+    // The Thornthwaite water balance and the models on it.
+    {"thornthwaite_climate_type", "Thornthwaite 1948 climate type", "", kThornthwaite,
+     TXT(m.moistureRegion, thornthwaiteMoisture), nullptr},
+    {"thornthwaite_seasonal_regime", "Thornthwaite seasonal moisture regime", "", kThornthwaite,
+     TXT(m.SEASMOISREG, thornthwaiteSeasons), nullptr},
+    {"thornthwaite_thermal_efficiency", "Thornthwaite thermal efficiency", "", kThornthwaite,
+     TXT(m.THERMREG, thornthwaiteThermal), nullptr},
+    {"thornthwaite_summer_concentration_type", "Thornthwaite summer concentration of thermal efficiency", "",
+     kThornthwaite, TXT(m.SCTHERMREG, thornthwaiteSummer), nullptr},
+    {"thornthwaite_pet", "Thornthwaite annual potential evapotranspiration", "mm", kThornthwaite, NUM(m.CWTPOTEVAP),
+     nullptr},
+    {"thornthwaite_aet", "Thornthwaite annual actual evapotranspiration", "mm", kThornthwaite, NUM(m.CWTACTEVAP),
+     nullptr},
+    {"thornthwaite_surplus", "Thornthwaite annual moisture surplus", "mm", kThornthwaite, NUM(m.SURPLUS), nullptr},
+    {"thornthwaite_deficit", "Thornthwaite annual moisture deficit", "mm", kThornthwaite, NUM(m.DEF), nullptr},
+    {"thornthwaite_humidity_index", "Thornthwaite humidity index", "1", kThornthwaite, NUM(m.HUMIDINDEX), nullptr},
+    {"thornthwaite_aridity_index", "Thornthwaite aridity index", "1", kThornthwaite, NUM(m.ARIDINDEX), nullptr},
+    {"thornthwaite_moisture_index", "Thornthwaite 1948 moisture index", "1", kThornthwaite, NUM(m.OLDMOISTINDEX),
+     nullptr},
+    {"thornthwaite_mather_moisture_index", "Thornthwaite and Mather 1955 moisture index", "1", kThornthwaite,
+     NUM(m.MOISTINDEX), nullptr},
+    {"willmott_feddema_moisture_index", "Willmott and Feddema 1992 moisture index", "1", kThornthwaite,
+     NUM(m.REVMOISTINDEX), nullptr},
+    {"thornthwaite_summer_concentration", "Thornthwaite summer concentration of thermal efficiency", "%", kThornthwaite,
+     NUM(m.SCTECONC), nullptr},
+    {"biome", "BIOME vegetation type", "", kThornthwaite, TXT(m.BIOMETYPE, biomes), nullptr},
+    {"biome_gdd5", "Growing degree days above 5 degrees C", "degC d", kThornthwaite, NUM(m.GDD5), nullptr},
+    {"biome_gdd0", "Growing degree days above 0 degrees C", "degC d", kThornthwaite, NUM(m.GDD0), nullptr},
+    {"biome_alpha", "Priestley-Taylor alpha coefficient", "1", kThornthwaite, NUM(m.PTALPHA), nullptr},
+    {"ecosieve_moisture_index", "Box moisture index", "1", kThornthwaite, NUM(m.BOXMOISTINDEX), nullptr},
+    {"ecosieve_forms", "Number of ECOSIEVE plant forms the site supports", "1", kThornthwaite, NUM(m.listing.count),
+     nullptr},
+    {"ecosieve_fittest_form", "ECOSIEVE plant form of the highest fitness", "", kThornthwaite,
+     TXT(fittestForm(m), ecosieveForms), anyForm},
+    {"mather_yoshioka", "Mather-Yoshioka vegetation type", "", kThornthwaite, TXT(m.MYVEGTYPE, matherYoshioka),
+     nullptr},
+    {"stephenson", "Stephenson vegetation type", "", kThornthwaite, TXT(m.NSVEGTYPE, stephenson), nullptr},
+    // Woodward.
+    {"woodward_vegetation", "Woodward vegetation type", "", kWoodward, TXT(m.FIWVEGTYPE, woodwardVegetation), nullptr},
+    {"woodward_max_lai", "Woodward maximum leaf area index", "1", kWoodward, NUM(m.LAREA), nullptr},
+    {"woodward_heat_sum", "Woodward annual heat sum", "degC d", kWoodward, NUM(m.HEATSUM), nullptr},
+    {"woodward_max_soil_water_deficit", "Woodward maximum soil water deficit", "mm", kWoodward, NUM(m.SWDMAX), nullptr},
+};
+
+#undef NUM
+#undef TXT
+
+}  // namespace
+
+std::span<const OutputField> OutputFields() { return kFields; }
+
+bool HasValue(const OutputField& f, const SiteModels& m, const ModelSelection& ran) {
+  if (f.entry != kStatisticsEntry && !ran[static_cast<std::size_t>(f.entry)]) return false;
+  return f.present == nullptr || f.present(m);
+}
+
+}  // namespace orvalis

@@ -1,0 +1,42 @@
+#pragma once
+// What a site's run gives as data rather than text: for the statistics and
+// each model, the classes and key numbers its section reports, one field
+// each. Site tables write them as columns, grids as variables and the Python
+// module as arrays; README lists them with their units.
+
+#include <span>
+#include <string_view>
+
+#include "core/tables.h"
+#include "run/model_table.h"
+#include "run/state.h"
+
+namespace orvalis {
+
+enum class OutputKind { Class, Number };
+
+struct OutputField {
+  const char* name;      // "koeppen_original", as a column or variable is named
+  const char* longName;  // "Koeppen climate class (original method)"
+  const char* unit;      // UDUNITS: "mm", "degC", "1" for a ratio; "" for a class
+  int entry;             // the model table entry that gives it; kStatisticsEntry: the statistics
+  OutputKind kind;
+  double (*number)(const SiteModels&);      // Number fields
+  ClassText (*text)(const SiteModels&);     // Class fields
+  std::span<const ClassText> (*classes)();  // Class fields: every text the class can take, in a fixed order
+  // Whether the field has a value for a site on which its entry ran (a
+  // statistic of a series not provided, a method that assigned no class:
+  // no value, as the report shows no line). Null: always.
+  bool (*present)(const SiteModels&);
+};
+
+inline constexpr int kStatisticsEntry = -1;
+
+// Every field, the statistics first, then the model table's entries in run
+// order.
+std::span<const OutputField> OutputFields();
+
+// Whether the field has a value for a site whose entries ran as given.
+bool HasValue(const OutputField& f, const SiteModels& m, const ModelSelection& ran);
+
+}  // namespace orvalis

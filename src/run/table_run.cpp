@@ -1,0 +1,199 @@
+#include "run/table_run.h"
+
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/report_file.h"
+#include "core/shell.h"
+#include "data/site_table.h"
+#include "data/table_format.h"
+#include "run/outputs.h"
+#include "run/run_driver.h"
+#include "run/site_models.h"
+#include "run/state.h"
+
+namespace orvalis {
+
+namespace {
+
+// Rows travel through the pipeline in blocks, so that handing them between
+// threads costs little against their work.
+constexpr std::size_t kBlockRows = 256;
+
+struct Block {
+  std::vector<TableRow> rows;
+  std::string results;               // the block's lines of the results table
+  std::vector<std::string> reports;  // per row, when reports are written
+  std::vector<std::string> charts;   // per row, when charts are drawn
+};
+
+bool jsonLines(const std::string& output) {
+  return output.size() > 6 && output.compare(output.size() - 6, 6, ".jsonl") == 0;
+}
+
+std::vector<const OutputField*> selectedFields(const ModelSelection& models) {
+  std::vector<const OutputField*> fields;
+  for (const OutputField& f : OutputFields())
+    if (f.entry == kStatisticsEntry || models[static_cast<std::size_t>(f.entry)]) fields.push_back(&f);
+  return fields;
+}
+
+class TableWriter {
+ public:
+  TableWriter(bool json, std::vector<std::string> carried, std::vector<const OutputField*> fields)
+      : json_(json), carried_(std::move(carried)), fields_(std::move(fields)) {}
+
+  // The first line of a CSV table; JSON Lines name each field in each line.
+  std::string header() const {
+    if (json_) return {};
+    std::string line;
+    for (const std::string& c : carried_) AppendCsvField(line += ',', c);
+    for (const OutputField* f : fields_) AppendCsvField(line += ',', f->name);
+    return line.substr(1) + "\r\n";
+  }
+
+  void row(std::string& out, const TableRow& row, const SiteModels& m, const ModelSelection& ran) const {
+    if (json_) out += '{';
+    bool first = true;
+    auto key = [&](std::string_view name) {
+      if (!first) out += ',';
+      first = false;
+      if (json_) {
+        AppendJsonString(out, name);
+        out += ':';
+      }
+    };
+    for (std::size_t i = 0; i < carried_.size(); ++i) {
+      key(carried_[i]);
+      if (json_)
+        AppendJsonString(out, row.carried[i]);
+      else
+        AppendCsvField(out, row.carried[i]);
+    }
+    for (const OutputField* f : fields_) {
+      key(f->name);
+      if (!HasValue(*f, m, ran)) {
+        if (json_) out += "null";
+      } else if (f->kind == OutputKind::Number) {
+        AppendNumber(out, f->number(m));
+      } else if (json_) {
+        AppendJsonString(out, f->text(m));
+      } else {
+        AppendCsvField(out, f->text(m));
+      }
+    }
+    out += json_ ? "}\n" : "\r\n";
+  }
+
+ private:
+  bool json_;
+  std::vector<std::string> carried_;
+  std::vector<const OutputField*> fields_;
+};
+
+// The report of one row: what a batch writes for it as its first site, with
+// the table and the row as the input listing's source.
+std::string rowReport(const TableRow& row, const std::string& table, const ModelSelection& models) {
+  auto s = std::make_unique<State>();
+  static_cast<SiteRecord&>(*s) = row.site;
+  static_cast<DataFlags&>(*s) = row.flags;
+  s->BATCH_MODE = true;
+  s->IFILE = table + ", row " + std::to_string(row.row);
+  s->OUTFILE.createInMemory(s->IFILE);
+  HeadlessShell quiet;
+  RunSite(*s, quiet, models);
+  return s->OUTFILE.takeText();
+}
+
+std::string rowFile(const std::string& dir, long row, const char* extension) {
+  return (std::filesystem::path(dir) / (std::to_string(row) + extension)).string();
+}
+
+}  // namespace
+
+TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
+  SiteTableReader reader(o.input, o.cloud);
+  const TableWriter writer(jsonLines(o.output), reader.carriedColumns(), selectedFields(o.models));
+  AtomicFile results(o.output);
+  results.write(writer.header());
+
+  const bool reports = !o.reportsDir.empty(), charts = !o.chartsDir.empty();
+  if (charts && !hooks.newPainter) throw IoError("this build makes no chart images");
+  const int jobs = std::max(1, o.jobs);
+  oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
+                                      static_cast<std::size_t>(jobs));
+  // One chart painter per thread that draws; each is made on its thread.
+  oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
+  TableResult result;
+  bool done = false;
+  oneapi::tbb::parallel_pipeline(static_cast<std::size_t>(2 * jobs),
+                                 // Read a block of rows, in order.
+                                 oneapi::tbb::make_filter<void, std::shared_ptr<Block>>(
+                                     oneapi::tbb::filter_mode::serial_in_order,
+                                     [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Block> {
+                                       if (done || (hooks.stopRequested && hooks.stopRequested())) {
+                                         result.stopped = !done;
+                                         fc.stop();
+                                         return nullptr;
+                                       }
+                                       auto block = std::make_shared<Block>();
+                                       block->rows.resize(kBlockRows);
+                                       std::size_t n = 0;
+                                       while (n < kBlockRows && reader.next(block->rows[n])) ++n;
+                                       block->rows.resize(n);
+                                       if (n < kBlockRows) done = true;
+                                       if (n == 0) {
+                                         fc.stop();
+                                         return nullptr;
+                                       }
+                                       return block;
+                                     }) &
+                                     // Run its sites, on any thread.
+                                     oneapi::tbb::make_filter<std::shared_ptr<Block>, std::shared_ptr<Block>>(
+                                         oneapi::tbb::filter_mode::parallel,
+                                         [&](std::shared_ptr<Block> block) {
+                                           std::unique_ptr<ChartPainter>& painter = painters.local();
+                                           if (charts && !painter) painter = hooks.newPainter();
+                                           SiteModels m;
+                                           for (const TableRow& row : block->rows) {
+                                             m = SiteModels{};
+                                             static_cast<SiteRecord&>(m) = row.site;
+                                             static_cast<DataFlags&>(m) = row.flags;
+                                             const ModelSelection ran = ComputeSite(m, o.models);
+                                             writer.row(block->results, row, m, ran);
+                                             if (reports)
+                                               block->reports.push_back(rowReport(row, reader.name(), o.models));
+                                             if (charts) block->charts.push_back(painter->png(row.site, row.flags));
+                                           }
+                                           return block;
+                                         }) &
+                                     // Write its results and files, in order.
+                                     oneapi::tbb::make_filter<std::shared_ptr<Block>, void>(
+                                         oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Block> block) {
+                                           results.write(block->results);
+                                           for (std::size_t i = 0; i < block->rows.size(); ++i) {
+                                             const long row = block->rows[i].row;
+                                             if (reports) {
+                                               ReportFile out;
+                                               out.create(rowFile(o.reportsDir, row, ".out"));
+                                               out.text(block->reports[i]);
+                                               out.close();
+                                             }
+                                             if (charts)
+                                               WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block->charts[i],
+                                                              "chart image");
+                                           }
+                                           result.rows = block->rows.back().row;
+                                           if (hooks.progress) hooks.progress(result.rows);
+                                         }));
+  if (!result.stopped) results.commit();
+  return result;
+}
+
+}  // namespace orvalis

@@ -1,0 +1,51 @@
+#pragma once
+// Site tables run: every row of a table is one independent site, run on a
+// fresh state as the first site of a batch is, on as many threads as asked
+// for. The results go to a table (CSV, or JSON Lines), one row per site in
+// the order of the input whatever the number of threads; each row's report
+// and chart image, when asked for, to files of their own.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/site.h"
+#include "run/model_table.h"
+
+namespace orvalis {
+
+struct TableOptions {
+  std::string input;   // the site table; "-" reads standard input
+  std::string output;  // the results; a name ending in ".jsonl" gets JSON Lines, any other CSV
+  ModelSelection models = kAllModels;
+  std::string reportsDir;  // when given, each row's report as DIR/N.out
+  std::string chartsDir;   // when given, each row's chart as DIR/N.png
+  int jobs = 1;
+  double cloud = 0.5;  // the cloudiness of a row without a cloud cell
+};
+
+// Draws a site's climate chart as PNG bytes. A worker thread makes its own.
+class ChartPainter {
+ public:
+  virtual ~ChartPainter() = default;
+  virtual std::string png(const SiteRecord& site, const DataFlags& flags) = 0;
+};
+
+struct TableHooks {
+  std::function<std::unique_ptr<ChartPainter>()> newPainter;  // needed for chartsDir
+  std::function<bool()> stopRequested;                        // asked between blocks of rows
+  std::function<void(long rowsDone)> progress;                // after each block, in order
+};
+
+struct TableResult {
+  long rows = 0;         // rows whose results (and files) are written
+  bool stopped = false;  // stopped on request: the results file was not made
+};
+
+// Runs the table. The results file is written under a temporary name and
+// gets its name only when every row has run; a bad row (named by file, row
+// and column) or a stop leaves no results file, and every report and image
+// written before it whole. Throws IoError for bad input and failed writes.
+TableResult RunTable(const TableOptions& options, const TableHooks& hooks);
+
+}  // namespace orvalis
