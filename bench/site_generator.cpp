@@ -6,19 +6,19 @@
 #include <numbers>
 #include <random>
 
-#include "core/site_state.h"
+#include "core/format.h"
+#include "core/site.h"
 #include "core/stats.h"
 #include "data/input_file.h"
 
 namespace orvalis::bench {
 
-void writeSites(const std::string& folder, int count) {
-  std::filesystem::create_directories(folder);
+void generateSites(int count, const std::function<void(int i, const SiteRecord&, const DataFlags&)>& each) {
   std::mt19937 rng(20261215);
   std::uniform_real_distribution<double> uni(0.0, 1.0);
-  std::ofstream batch(folder + "/sites.ini", std::ios::binary | std::ios::trunc);
   for (int i = 1; i <= count; ++i) {
-    SiteState s;
+    SiteRecord s;
+    DataFlags f;
     s.SITENAME = "Generated site " + std::to_string(i);
     s.LAT = std::round((uni(rng) * 150.0 - 70.0) * 10.0) / 10.0;
     s.LON = std::round((uni(rng) * 360.0 - 180.0) * 10.0) / 10.0;
@@ -43,11 +43,11 @@ void writeSites(const std::string& folder, int count) {
     auto missing = [&](Monthly& series, int every) {
       if (i % (2 * every) == 0) series.fill(MISSING_MONTH);
     };
-    if (i % 10 == 0) s.PRECIPDATA = 1, missing(s.MPR, 10);
-    if (i % 7 == 0) s.ABSTEMPDATA = 1, missing(s.MXT, 7), missing(s.MNT, 7);
-    if (i % 11 == 0) s.RHDATA = 1, missing(s.MRH, 11);
+    if (i % 10 == 0) f.PRECIPDATA = 1, missing(s.MPR, 10);
+    if (i % 7 == 0) f.ABSTEMPDATA = 1, missing(s.MXT, 7), missing(s.MNT, 7);
+    if (i % 11 == 0) f.RHDATA = 1, missing(s.MRH, 11);
     if (i % 13 == 0) {  // radiation estimated for clear skies, as data entry does
-      s.RADDATA = 1;
+      f.RADDATA = 1;
       for (int m = 1; m <= 12; ++m) s.MR[m] = std::round(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]) * 10.0) / 10.0;
     }
     // Climates at the edges of what the readers accept.
@@ -66,10 +66,38 @@ void writeSites(const std::string& folder, int count) {
       s.ELEV = (i % 2 == 0) ? -430.0 : 8849.0;
     }
     for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
-    const std::string name = "site" + std::to_string(i);
-    std::ofstream(folder + "/" + name + ".dat", std::ios::binary | std::ios::trunc) << SiteDataText(s);
-    batch << "/" << name << ".dat\r\n/" << name << ".out\r\n/" << name << ".png\r\n" << (i % 10) / 10.0 << "\r\n";
+    s.CLOUD = (i % 10) / 10.0;
+    each(i, s, f);
   }
+}
+
+void writeSites(const std::string& folder, int count) {
+  std::filesystem::create_directories(folder);
+  std::ofstream batch(folder + "/sites.ini", std::ios::binary | std::ios::trunc);
+  generateSites(count, [&](int i, const SiteRecord& s, const DataFlags& f) {
+    const std::string name = "site" + std::to_string(i);
+    std::ofstream(folder + "/" + name + ".dat", std::ios::binary | std::ios::trunc) << SiteDataText(s, f);
+    batch << "/" << name << ".dat\r\n/" << name << ".out\r\n/" << name << ".png\r\n" << s.CLOUD << "\r\n";
+  });
+}
+
+void writeSiteTable(const std::string& path, int count) {
+  std::ofstream table(path, std::ios::binary | std::ios::trunc);
+  table << "station,name,lat,lon,elev,cloud";
+  for (const char* series : {"mt", "mxt", "mnt", "mpr", "mr", "mrh"})
+    for (int m = 1; m <= 12; ++m) table << ',' << series << m;
+  table << "\r\n";
+  std::string line;
+  generateSites(count, [&](int i, const SiteRecord& s, const DataFlags& f) {
+    line = "ST" + std::to_string(i) + "," + s.SITENAME;
+    for (double v : {s.LAT, s.LON, s.ELEV, s.CLOUD}) line += "," + fixed(v, 0, 1);
+    const std::pair<const Monthly*, bool> series[] = {
+        {&s.MT, true}, {&s.MXT, !notProvided(f.ABSTEMPDATA)}, {&s.MNT, !notProvided(f.ABSTEMPDATA)},
+        {&s.MPR, !notProvided(f.PRECIPDATA)}, {&s.MR, !notProvided(f.RADDATA)}, {&s.MRH, !notProvided(f.RHDATA)}};
+    for (const auto& [values, provided] : series)
+      for (int m = 1; m <= 12; ++m) line += provided ? "," + fixed((*values)[m], 0, 1) : std::string(",");
+    table << line << "\r\n";
+  });
 }
 
 }  // namespace orvalis::bench

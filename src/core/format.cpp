@@ -4,6 +4,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 namespace orvalis {
@@ -71,7 +73,37 @@ bool convert(std::string_view t, double& value) {
 
 }  // namespace
 
+// The common case of data files, read fast: an optional sign, at most 15
+// digits with an optional point, no exponent. The digits form an integer
+// that a double holds exactly, and so does a power of ten up to 10^22; one
+// division of the two is correctly rounded, the very value from_chars gives.
+// Anything else returns false and takes the general way.
+bool fastDecimal(std::string_view t, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9u; };
+  std::uint64_t digits = 0;  // wraps for more than 19 digits, which are refused below
+  const char* const first = p;
+  while (p != end && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+  std::ptrdiff_t count = p - first, decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    decimals = p - fraction;
+    count += decimals;
+  }
+  if (p != end || count == 0 || count > 15) return false;
+  const double v = static_cast<double>(digits) / kPowers[decimals];
+  value = negative ? -v : v;
+  return true;
+}
+
 bool parseDecimal(std::string_view token, double& value) {
+  if (fastDecimal(token, value)) return true;
   std::size_t n = scanDecimal(token);
   if (n == 0 || n != token.size()) return false;
   return convert(token, value);

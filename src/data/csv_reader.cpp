@@ -56,90 +56,136 @@ bool CsvReader::readMore() {
     return false;
   }
   end_ += n;
-  if (first_ && end_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
-  if (end_ >= 3 || eof_) first_ = false;
+  if (first_ && end_ >= 3) {
+    if (std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    first_ = false;
+  }
   return true;
 }
 
-// Scans for the end of the record that starts at pos_, quotes respected;
-// recordEnd is the offset of its line end (or of the end of input).
-bool CsvReader::fillRecord(std::size_t& recordEnd) {
+bool CsvReader::findRecord(std::size_t& recordEnd, std::size_t& nextStart, long& lines) {
   for (;;) {
-    bool quoted = false;
+    const char* const data = buf_.data();
+    // Most records are a line without quotes or carriage returns inside.
+    if (const void* lf = std::memchr(data + pos_, '\n', end_ - pos_)) {
+      const std::size_t nl = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      std::size_t stop = nl;
+      if (stop > pos_ && data[stop - 1] == '\r') --stop;
+      if (std::memchr(data + pos_, '"', stop - pos_) == nullptr &&
+          std::memchr(data + pos_, '\r', stop - pos_) == nullptr) {
+        recordEnd = stop;
+        nextStart = nl + 1;
+        lines = 1;
+        return true;
+      }
+    }
+    // Else quotes decide: a quote opens a quoted field only at the start of
+    // a field, and a line end inside a quoted field belongs to the field.
+    bool quoted = false, fieldStart = true, needMore = false;
+    long newlines = 0;
     std::size_t i = pos_;
     for (; i < end_; ++i) {
-      const char c = buf_[i];
-      if (c == '"')
-        quoted = !quoted;
-      else if (!quoted && (c == '\n' || c == '\r'))
+      const char c = data[i];
+      if (quoted) {
+        if (c == '"') {
+          if (i + 1 == end_ && !eof_) {
+            needMore = true;  // a doubled quote or the closing one: the next byte tells
+            break;
+          }
+          if (i + 1 < end_ && data[i + 1] == '"')
+            ++i;
+          else
+            quoted = false;
+        } else if (c == '\n' || (c == '\r' && (i + 1 == end_ || data[i + 1] != '\n'))) {
+          ++newlines;
+        }
+      } else if (c == ',') {
+        fieldStart = true;
+      } else if (c == '\n' || c == '\r') {
         break;
+      } else {
+        if (c == '"' && fieldStart) quoted = true;
+        fieldStart = false;
+      }
     }
-    // A CR that ends the block might be the first half of CR LF.
-    const bool complete = i < end_ && !(buf_[i] == '\r' && i + 1 == end_ && !eof_);
-    if (complete || (eof_ && i == end_)) {
-      if (pos_ == end_ && eof_) return false;
-      if (quoted && i == end_)
-        throw IoError(name_ + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
+    // A CR that ends the buffer might be the first half of CR LF.
+    const bool whole = !needMore && i < end_ && !(data[i] == '\r' && i + 1 == end_ && !eof_);
+    if (whole || (eof_ && !needMore)) {
+      if (i == pos_ && i == end_) return false;
+      if (quoted) throw IoError(name_ + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
       recordEnd = i;
+      nextStart = i;
+      if (nextStart < end_ && data[nextStart] == '\r') ++nextStart;
+      if (nextStart < end_ && data[nextStart] == '\n' && (nextStart == i || data[nextStart - 1] == '\r')) ++nextStart;
+      lines = 1 + newlines;
       return true;
     }
     if (!readMore() && pos_ == end_) return false;
   }
 }
 
-bool CsvReader::next(std::vector<std::string_view>& fields) {
+bool CsvReader::readRecords(std::string& text, std::vector<CsvRecord>& records, std::size_t maxRecords) {
+  text.clear();
+  records.clear();
   if (first_ && end_ == 0) readMore();
-  std::size_t recordEnd = 0;
-  if (!fillRecord(recordEnd)) return false;
-  recordLine_ = nextLine_;
+  while (records.size() < maxRecords) {
+    std::size_t recordEnd = 0, nextStart = 0;
+    long lines = 0;
+    if (!findRecord(recordEnd, nextStart, lines)) break;
+    records.push_back({text.size(), recordEnd - pos_, nextLine_});
+    text.append(buf_, pos_, recordEnd - pos_);
+    pos_ = nextStart;
+    nextLine_ += lines;
+  }
+  return !records.empty();
+}
+
+bool CsvReader::next(std::vector<std::string_view>& fields) {
+  std::vector<CsvRecord> one;
+  if (!readRecords(header_, one, 1)) return false;
+  SplitCsvRecord(header_.data(), header_.size(), fields, name_, one[0].line);
+  return true;
+}
+
+void SplitCsvRecord(char* data, std::size_t length, std::vector<std::string_view>& fields, const std::string& file,
+                    long line) {
   fields.clear();
-  char* const data = buf_.data();
-  std::size_t i = pos_;
+  std::size_t i = 0;
   for (;;) {
-    std::size_t start = i;
-    std::size_t stop;
-    if (i < recordEnd && data[i] == '"') {
-      // A quoted field: "" stands for one quote; the text is unescaped in
-      // place, which never makes it longer.
+    std::size_t start = i, stop;
+    if (i < length && data[i] == '"') {
+      // Unescaped in place, which never makes the text longer.
       std::size_t out = i;
-      ++i;
       start = out;
-      for (;;) {
-        if (data[i] == '"') {
-          if (i + 1 < recordEnd && data[i + 1] == '"') {
-            data[out++] = '"';
-            i += 2;
-            continue;
-          }
+      ++i;
+      for (;; ++i) {
+        if (data[i] != '"') {
+          data[out++] = data[i];
+        } else if (i + 1 < length && data[i + 1] == '"') {
+          data[out++] = '"';
+          ++i;
+        } else {
           ++i;  // the closing quote
           break;
         }
-        if (data[i] == '\n') ++nextLine_;
-        if (data[i] == '\r' && data[i + 1] != '\n') ++nextLine_;
-        data[out++] = data[i++];
       }
       stop = out;
-      if (i < recordEnd && data[i] != ',')
-        throw IoError(name_ + ", line " + std::to_string(recordLine_) +
+      if (i < length && data[i] != ',')
+        throw IoError(file + ", line " + std::to_string(line) +
                       ": text after the closing quote of a field (a quote inside a field is written twice)");
     } else {
-      while (i < recordEnd && data[i] != ',') ++i;
+      const void* comma = std::memchr(data + i, ',', length - i);
+      i = comma == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(comma) - data);
       stop = i;
     }
     fields.emplace_back(data + start, stop - start);
-    if (i >= recordEnd) break;
-    ++i;                   // the comma
-    if (i == recordEnd) {  // a comma at the end: one more, empty field
+    if (i >= length) break;
+    ++i;                // the comma
+    if (i == length) {  // a comma at the end: one more, empty field
       fields.emplace_back();
       break;
     }
   }
-  // Past the line end: CR LF, LF or CR.
-  pos_ = recordEnd;
-  if (pos_ < end_ && buf_[pos_] == '\r') ++pos_;
-  if (pos_ < end_ && buf_[pos_] == '\n' && (pos_ == recordEnd || buf_[pos_ - 1] == '\r')) ++pos_;
-  ++nextLine_;
-  return true;
 }
 
 }  // namespace orvalis

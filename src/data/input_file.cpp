@@ -173,14 +173,14 @@ void ImportArray(SiteState& s, Shell& shell) {
   s.INFILE.open = false;
 }
 
-std::string SiteDataText(const SiteState& s) {
+std::string SiteDataText(const SiteRecord& s, const DataFlags& flags) {
   std::string out = s.SITENAME + "\r\n";
   appendField(out, s.LAT, 8, 1);
   appendField(out, s.LON, 8, 1);
   appendField(out, s.ELEV, 7, 0);
   out += "\r\n";
   for (const Monthly* series : {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH}) appendSeries(out, *series);
-  for (double flag : {s.ABSTEMPDATA, s.PRECIPDATA, s.RADDATA, s.RHDATA}) {
+  for (double flag : {flags.ABSTEMPDATA, flags.PRECIPDATA, flags.RADDATA, flags.RHDATA}) {
     out += "      ";  // the six blanks already separate the flags
     appendFixed(out, flag, 1, 0);
   }
@@ -193,7 +193,7 @@ void OutSiteData(SiteState& s, Shell& shell) {
     shell.showMessage("No input data file has been named.  Please name a new input file before saving.");
     return;
   }
-  const std::string text = SiteDataText(s);
+  const std::string text = SiteDataText(s, s);
   errno = 0;
   std::ofstream site(s.IFILE, std::ios::binary | std::ios::trunc);
   if (!site) throw IoError(describeSystemError(s.IFILE, "cannot create the input data file"));

@@ -7,6 +7,8 @@
 namespace orvalis {
 
 struct SiteState;
+struct SiteRecord;
+struct DataFlags;
 class Shell;
 
 // Reads the file bound to INFILE into the state and shows it in the entry
@@ -19,7 +21,7 @@ void ImportArray(SiteState& s, Shell& shell);
 // file is named.
 void OutSiteData(SiteState& s, Shell& shell);
 
-// The nine lines of the file for the state as it is.
-std::string SiteDataText(const SiteState& s);
+// The nine lines of the file for a site.
+std::string SiteDataText(const SiteRecord& site, const DataFlags& flags);
 
 }  // namespace orvalis

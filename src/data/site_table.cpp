@@ -38,7 +38,20 @@ std::string normalised(std::string_view name) {
   return out;
 }
 
-bool blank(std::string_view cell) { return cell.find_first_not_of(" \t") == std::string_view::npos; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool blank(std::string_view cell) {
+  for (char c : cell)
+    if (!isBlank(c)) return false;
+  return true;
+}
+
+// A cell without the blanks around it.
+std::string_view trimmed(std::string_view cell) {
+  while (!cell.empty() && isBlank(cell.front())) cell.remove_prefix(1);
+  while (!cell.empty() && isBlank(cell.back())) cell.remove_suffix(1);
+  return cell;
+}
 
 }  // namespace
 
@@ -99,23 +112,35 @@ void SiteTableReader::fail(const TableRow& row, std::size_t column, const std::s
   throw IoError(where + ": " + what);
 }
 
-bool SiteTableReader::next(TableRow& row) {
-  // Lines that hold nothing at all (a last line end, say) are no sites.
+bool SiteTableReader::readBlock(RowBlock& block, std::size_t count) {
+  block.firstRow = rows_ + 1;
   do {
-    if (!csv_.next(cells_)) return false;
-  } while (cells_.size() == 1 && cells_[0].empty());
-  row.row = ++rows_;
-  row.line = csv_.line();
-  if (cells_.size() != columns_)
-    fail(row, npos, "the row has " + std::to_string(cells_.size()) + " cells, the header " + std::to_string(columns_));
+    if (!csv_.readRecords(block.text, block.records, count)) return false;
+    // Lines that hold nothing at all (a last line end, say) are no sites.
+    std::erase_if(block.records, [](const CsvRecord& r) { return r.length == 0; });
+  } while (block.records.empty());
+  rows_ += static_cast<long>(block.records.size());
+  return true;
+}
+
+bool SiteTableReader::next(TableRow& row) {
+  if (!readBlock(one_, 1)) return false;
+  parse(one_, 0, row, cells_);
+  return true;
+}
+
+void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::vector<std::string_view>& cells) const {
+  const CsvRecord& record = block.records[i];
+  row.row = block.firstRow + static_cast<long>(i);
+  row.line = record.line;
+  SplitCsvRecord(block.text.data() + record.offset, record.length, cells, csv_.name(), record.line);
+  if (cells.size() != columns_)
+    fail(row, npos, "the row has " + std::to_string(cells.size()) + " cells, the header " + std::to_string(columns_));
 
   auto number = [&](std::size_t column, const ValueRange& range) {
-    const std::string_view cell = cells_[column];
+    const std::string_view cell = cells[column];
     double v = 0;
-    std::string_view token = cell;
-    const std::size_t first = token.find_first_not_of(" \t");
-    if (first != std::string_view::npos) token = token.substr(first, token.find_last_not_of(" \t") - first + 1);
-    if (!parseDecimal(token, v)) {
+    if (!parseDecimal(trimmed(cell), v)) {
       if (blank(cell)) fail(row, column, "the cell is empty; a number is needed here");
       fail(row, column, Quoted(cell) + " is not a number (numbers are written with a point)");
     }
@@ -124,11 +149,11 @@ bool SiteTableReader::next(TableRow& row) {
   };
 
   SiteRecord& s = row.site;
-  s.SITENAME.assign(cells_[name_]);
+  s.SITENAME.assign(cells[name_]);
   s.LAT = number(lat_, kLatitudeRange);
   s.LON = number(lon_, kLongitudeRange);
   s.ELEV = number(elev_, kElevationRange);
-  s.CLOUD = (cloud_ == npos || blank(cells_[cloud_])) ? defaultCloud_ : number(cloud_, kCloudRange);
+  s.CLOUD = (cloud_ == npos || blank(cells[cloud_])) ? defaultCloud_ : number(cloud_, kCloudRange);
 
   Monthly* values[6] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
   double* flags[6] = {
@@ -142,7 +167,7 @@ bool SiteTableReader::next(TableRow& row) {
     if (columns[0] == npos) {
       empty = 12;
     } else {
-      for (std::size_t c : columns) empty += blank(cells_[c]) ? 1 : 0;
+      for (std::size_t c : columns) empty += blank(cells[c]) ? 1 : 0;
     }
     if (empty == 12 && k != kMeanTemp) {
       values[k]->fill(MISSING_MONTH);
@@ -151,7 +176,7 @@ bool SiteTableReader::next(TableRow& row) {
       continue;
     }
     if (empty > 0) {
-      const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells_[c]); });
+      const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells[c]); });
       fail(row, *gap,
            std::string("the series ") + kSeries[k].prefix + " is partly empty: give all twelve months or none");
     }
@@ -170,8 +195,7 @@ bool SiteTableReader::next(TableRow& row) {
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 
   row.carried.resize(carried_.size());
-  for (std::size_t i = 0; i < carried_.size(); ++i) row.carried[i].assign(cells_[carried_[i]]);
-  return true;
+  for (std::size_t c = 0; c < carried_.size(); ++c) row.carried[c].assign(cells[carried_[c]]);
 }
 
 }  // namespace orvalis

@@ -31,6 +31,14 @@ struct TableRow {
   std::vector<std::string> carried;  // the cells of the carried columns, in header order
 };
 
+// The text of a block of rows, as read in order; parse() turns each into a
+// TableRow, on any thread.
+struct RowBlock {
+  std::string text;
+  std::vector<CsvRecord> records;
+  long firstRow = 0;  // the row number of records[0]
+};
+
 class SiteTableReader {
  public:
   // Opens the table (path "-": standard input) and reads its header. The
@@ -48,12 +56,21 @@ class SiteTableReader {
   // another number of cells than the header.
   bool next(TableRow& row);
 
+  // The text of the next rows, up to count of them; false at the end. Lines
+  // that hold nothing at all are no rows.
+  bool readBlock(RowBlock& block, std::size_t count);
+  // Row i of a block read into row, with the errors of next(); cells is
+  // scratch room. Reads nothing of the reader's own state but the header, so
+  // blocks can be parsed on several threads at once.
+  void parse(RowBlock& block, std::size_t i, TableRow& row, std::vector<std::string_view>& cells) const;
+
  private:
   [[noreturn]] void fail(const TableRow& row, std::size_t column, const std::string& what) const;
 
   CsvReader csv_;
   double defaultCloud_;
   std::vector<std::string_view> cells_;
+  RowBlock one_;
   std::vector<std::string> header_;
   std::size_t columns_ = 0;
   // Where each value of the site is: the column index, or npos when the

@@ -1,15 +1,18 @@
 #include "data/table_format.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace orvalis {
 
 void AppendCsvField(std::string& out, std::string_view field) {
-  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+  for (char c : field)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
   if (!quote) {
     out.append(field);
     return;
@@ -85,11 +88,36 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendNumber(std::string& out, double value) {
   assert(std::isfinite(value) && "a non-finite number must never reach a table");
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
-  if (text == "-0") text = "0";
-  out.append(text);
+  if (value == 0.0) {  // no "-0"
+    out += '0';
+    return;
+  }
+  // The shortest decimal digits that read back to the same double, from fmt's
+  // Dragonbox, several times faster than the standard library's conversion,
+  // which matters for tables of many sites: value = digits x 10^exponent.
+  const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+  std::array<char, 20> buf{};
+  char* const end = buf.data() + buf.size();
+  char* p = end;
+  for (std::uint64_t d = decimal.significand; d != 0; d /= 10) *--p = static_cast<char>('0' + d % 10);
+  const std::string_view digits(p, static_cast<std::size_t>(end - p));
+  const int n = static_cast<int>(digits.size()), e = decimal.exponent, point = n + e;  // digits before the point
+  if (value < 0) out += '-';
+  if (point > 21 || point < -5) {
+    // Far from 1: scientific, as "1.5e-07".
+    out += digits[0];
+    if (n > 1) (out += '.').append(digits.substr(1));
+    out += 'e';
+    out += std::to_string(point - 1);
+  } else if (e >= 0) {
+    out.append(digits).append(static_cast<std::size_t>(e), '0');
+  } else if (point > 0) {
+    out.append(digits.substr(0, static_cast<std::size_t>(point))) += '.';
+    out.append(digits.substr(static_cast<std::size_t>(point)));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0').append(digits);
+  }
 }
 
 }  // namespace orvalis

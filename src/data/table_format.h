@@ -16,7 +16,7 @@ void AppendCsvField(std::string& out, std::string_view field);
 void AppendJsonString(std::string& out, std::string_view text);
 
 // A finite number in the shortest form that reads back to the same double
-// ("12.3", "0.1", "1e-07"), valid in CSV and JSON alike.
+// ("12.3", "0.1", "100", "1e-07"), valid in CSV and JSON alike.
 void AppendNumber(std::string& out, double value);
 
 }  // namespace orvalis

@@ -20,14 +20,6 @@ const BoxLimit& limitOf(int form, int y) {
   return kBoxForms[static_cast<std::size_t>(form - 1)].limits[static_cast<std::size_t>(y - 1)];
 }
 
-bool passes(double v, const BoxLimit& l) {
-  const bool lo = present(l.lo), up = present(l.up);
-  if (lo && up) return l.lo <= v && v <= l.up;
-  if (up) return v <= l.up;
-  if (lo) return v >= l.lo;
-  return true;
-}
-
 // Fitness of a site value v on one limit, given the largest distances to an
 // upper and to a lower limit among the forms that passed the sieve. Close to a
 // one-sided limit the fitness is the distance relative to the largest such
@@ -49,7 +41,33 @@ double fitness(double v, const BoxLimit& l, double divUp, double divLo) {
 
 }  // namespace
 
+namespace {
+
+// The limits of each form as closed intervals, an absent limit open to
+// infinity: the sieve's test of one variable is then two comparisons.
+struct Interval {
+  double lo, up;
+};
+using FormIntervals = std::array<std::array<Interval, kBoxVariables>, 93>;
+
+const FormIntervals& formIntervals() {
+  static const FormIntervals table = [] {
+    FormIntervals t{};
+    for (int x = 1; x <= 93; ++x)
+      for (int y = 1; y <= kBoxVariables; ++y) {
+        const BoxLimit& l = limitOf(x, y);
+        t[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(y - 1)] = {
+            present(l.lo) ? l.lo : kNoLowerBound, present(l.up) ? l.up : kNoUpperBound};
+      }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void SieveForms(const BoxData& v, EcosieveListing& listing) {
+  const FormIntervals& intervals = formIntervals();
   // Forms that pass on all eight variables, in table order.
   std::array<int, 93> passed{};
   int passedCount = 0;
@@ -60,8 +78,12 @@ void SieveForms(const BoxData& v, EcosieveListing& listing) {
   divLo.fill(0.000001);
 
   for (int x = 1; x <= 93; ++x) {
+    const auto& form = intervals[static_cast<std::size_t>(x - 1)];
     bool ok = true;
-    for (int y = 1; y <= kBoxVariables && ok; ++y) ok = passes(v[y], limitOf(x, y));
+    for (int y = 1; y <= kBoxVariables && ok; ++y) {
+      const Interval& i = form[static_cast<std::size_t>(y - 1)];
+      ok = i.lo <= v[y] && v[y] <= i.up;
+    }
     if (!ok) continue;
     passed[static_cast<std::size_t>(passedCount++)] = x;
     for (int y = 1; y <= kBoxVariables; ++y) {

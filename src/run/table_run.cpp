@@ -4,6 +4,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 
+#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -27,10 +28,15 @@ namespace {
 constexpr std::size_t kBlockRows = 256;
 
 struct Block {
-  std::vector<TableRow> rows;
-  std::string results;               // the block's lines of the results table
+  RowBlock text;                     // the rows as read
+  std::vector<long> rows;            // the row numbers of the rows run
+  std::string results;               // their lines of the results table
   std::vector<std::string> reports;  // per row, when reports are written
   std::vector<std::string> charts;   // per row, when charts are drawn
+  // A row that could not be read ends the block; its error is raised when
+  // the rows before it are written, so that the first bad row of the table is
+  // the one reported, whatever the threads did.
+  std::exception_ptr error;
 };
 
 bool jsonLines(const std::string& output) {
@@ -131,45 +137,47 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   // One chart painter per thread that draws; each is made on its thread.
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   TableResult result;
-  bool done = false;
   oneapi::tbb::parallel_pipeline(static_cast<std::size_t>(2 * jobs),
-                                 // Read a block of rows, in order.
+                                 // Read the text of a block of rows, in order.
                                  oneapi::tbb::make_filter<void, std::shared_ptr<Block>>(
                                      oneapi::tbb::filter_mode::serial_in_order,
                                      [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Block> {
-                                       if (done || (hooks.stopRequested && hooks.stopRequested())) {
-                                         result.stopped = !done;
+                                       if (hooks.stopRequested && hooks.stopRequested()) {
+                                         result.stopped = true;
                                          fc.stop();
                                          return nullptr;
                                        }
                                        auto block = std::make_shared<Block>();
-                                       block->rows.resize(kBlockRows);
-                                       std::size_t n = 0;
-                                       while (n < kBlockRows && reader.next(block->rows[n])) ++n;
-                                       block->rows.resize(n);
-                                       if (n < kBlockRows) done = true;
-                                       if (n == 0) {
+                                       if (!reader.readBlock(block->text, kBlockRows)) {
                                          fc.stop();
                                          return nullptr;
                                        }
                                        return block;
                                      }) &
-                                     // Run its sites, on any thread.
+                                     // Read and run its sites, on any thread.
                                      oneapi::tbb::make_filter<std::shared_ptr<Block>, std::shared_ptr<Block>>(
                                          oneapi::tbb::filter_mode::parallel,
                                          [&](std::shared_ptr<Block> block) {
                                            std::unique_ptr<ChartPainter>& painter = painters.local();
                                            if (charts && !painter) painter = hooks.newPainter();
+                                           TableRow row;
+                                           std::vector<std::string_view> cells;
                                            SiteModels m;
-                                           for (const TableRow& row : block->rows) {
-                                             m = SiteModels{};
-                                             static_cast<SiteRecord&>(m) = row.site;
-                                             static_cast<DataFlags&>(m) = row.flags;
-                                             const ModelSelection ran = ComputeSite(m, o.models);
-                                             writer.row(block->results, row, m, ran);
-                                             if (reports)
-                                               block->reports.push_back(rowReport(row, reader.name(), o.models));
-                                             if (charts) block->charts.push_back(painter->png(row.site, row.flags));
+                                           try {
+                                             for (std::size_t i = 0; i < block->text.records.size(); ++i) {
+                                               reader.parse(block->text, i, row, cells);
+                                               m = SiteModels{};
+                                               static_cast<SiteRecord&>(m) = row.site;
+                                               static_cast<DataFlags&>(m) = row.flags;
+                                               const ModelSelection ran = ComputeSite(m, o.models);
+                                               writer.row(block->results, row, m, ran);
+                                               if (reports)
+                                                 block->reports.push_back(rowReport(row, reader.name(), o.models));
+                                               if (charts) block->charts.push_back(painter->png(row.site, row.flags));
+                                               block->rows.push_back(row.row);
+                                             }
+                                           } catch (...) {
+                                             block->error = std::current_exception();
                                            }
                                            return block;
                                          }) &
@@ -178,7 +186,7 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                          oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Block> block) {
                                            results.write(block->results);
                                            for (std::size_t i = 0; i < block->rows.size(); ++i) {
-                                             const long row = block->rows[i].row;
+                                             const long row = block->rows[i];
                                              if (reports) {
                                                ReportFile out;
                                                out.create(rowFile(o.reportsDir, row, ".out"));
@@ -188,8 +196,9 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                              if (charts)
                                                WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block->charts[i],
                                                               "chart image");
+                                             result.rows = row;
                                            }
-                                           result.rows = block->rows.back().row;
+                                           if (block->error) std::rethrow_exception(block->error);
                                            if (hooks.progress) hooks.progress(result.rows);
                                          }));
   if (!result.stopped) results.commit();

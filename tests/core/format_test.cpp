@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 namespace orvalis {
 namespace {
@@ -61,6 +65,29 @@ TEST(Format, LeadingNumberSkipsBlanksAndIgnoresTheRest) {
   EXPECT_FALSE(parseLeadingDecimal("", v));
   EXPECT_FALSE(parseLeadingDecimal("  nan", v));
   EXPECT_FALSE(parseLeadingDecimal("abc", v));
+}
+
+}  // namespace
+}  // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+// Decimal tokens of the shapes that data files hold read to exactly the
+// double that the general conversion gives, last bit included.
+TEST(Format, PlainDecimalsReadToTheCorrectlyRoundedDouble) {
+  std::mt19937_64 rng(42);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = (rng() % 3 == 0) ? "-" : "";
+    const int whole = 1 + static_cast<int>(rng() % 8), frac = static_cast<int>(rng() % 9);
+    for (int k = 0; k < whole; ++k) t += static_cast<char>('0' + rng() % 10);
+    if (frac > 0 || rng() % 2 == 0) t += '.';
+    for (int k = 0; k < frac; ++k) t += static_cast<char>('0' + rng() % 10);
+    double expected = 0, got = 0;
+    std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_TRUE(parseDecimal(t, got)) << t;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << t;
+  }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(InputFile, OrdinaryValuesKeepTheSevenColumnLayoutExactly) {
   s.ELEV = 42;
   s.MT.fill(-99.9);
   s.MPR.fill(1000.0);
-  const std::string text = SiteDataText(s);
+  const std::string text = SiteDataText(s, s);
   EXPECT_THAT(text, ::testing::HasSubstr("X\r\n   -33.9    18.4     42\r\n  -99.9  -99.9"));
   EXPECT_THAT(text, ::testing::HasSubstr(" 1000.0 1000.0 1000.0"));
 }
