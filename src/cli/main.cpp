@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "Run one input data file into a report");
   run->add_option("input", input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
   run->add_option("-o,--output", output,
-                  "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output");
+                  "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output")
+      ->check([](const std::string& name) -> std::string { return name.empty() ? "the report name is empty" : ""; });
   run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")->check(cloudCheck);
   run->add_option("-m,--models", models, modelHelp)->delimiter(',');
 
