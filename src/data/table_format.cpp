@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace orvalis {
 
@@ -96,28 +99,53 @@ void AppendNumber(std::string& out, double value) {
   // Dragonbox, several times faster than the standard library's conversion,
   // which matters for tables of many sites: value = digits x 10^exponent.
   const auto decimal = fmt::detail::dragonbox::to_decimal(value);
-  std::array<char, 20> buf{};
-  char* const end = buf.data() + buf.size();
-  char* p = end;
-  for (std::uint64_t d = decimal.significand; d != 0; d /= 10) *--p = static_cast<char>('0' + d % 10);
-  const std::string_view digits(p, static_cast<std::size_t>(end - p));
+  // The digits, two at a time from the right.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::array<char, 20> digitsBuf{};
+  char* const digitsEnd = digitsBuf.data() + digitsBuf.size();
+  char* d = digitsEnd;
+  std::uint64_t rest = decimal.significand;
+  for (; rest >= 100; rest /= 100) {
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * (rest % 100), 2);
+  }
+  if (rest >= 10) {
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * rest, 2);
+  } else {
+    *--d = static_cast<char>('0' + rest);
+  }
+  const std::string_view digits(d, static_cast<std::size_t>(digitsEnd - d));
   const int n = static_cast<int>(digits.size()), e = decimal.exponent, point = n + e;  // digits before the point
-  if (value < 0) out += '-';
+
+  // The number laid out in a buffer, then appended at once.
+  std::array<char, 48> buf{};
+  char* p = buf.data();
+  if (value < 0) *p++ = '-';
   if (point > 21 || point < -5) {
     // Far from 1: scientific, as "1.5e-07".
-    out += digits[0];
-    if (n > 1) (out += '.').append(digits.substr(1));
-    out += 'e';
-    out += std::to_string(point - 1);
+    *p++ = digits[0];
+    if (n > 1) {
+      *p++ = '.';
+      p = std::copy(digits.begin() + 1, digits.end(), p);
+    }
+    *p++ = 'e';
+    p = std::to_chars(p, buf.data() + buf.size(), point - 1).ptr;
   } else if (e >= 0) {
-    out.append(digits).append(static_cast<std::size_t>(e), '0');
+    p = std::fill_n(std::copy(digits.begin(), digits.end(), p), e, '0');
   } else if (point > 0) {
-    out.append(digits.substr(0, static_cast<std::size_t>(point))) += '.';
-    out.append(digits.substr(static_cast<std::size_t>(point)));
+    p = std::copy(digits.begin(), digits.begin() + point, p);
+    *p++ = '.';
+    p = std::copy(digits.begin() + point, digits.end(), p);
   } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0').append(digits);
+    *p++ = '0';
+    *p++ = '.';
+    p = std::copy(digits.begin(), digits.end(), std::fill_n(p, -point, '0'));
   }
+  out.append(buf.data(), static_cast<std::size_t>(p - buf.data()));
 }
 
 }  // namespace orvalis
