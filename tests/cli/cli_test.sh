@@ -91,6 +91,35 @@ check "a cloudiness that is not a number" "[ $? -ne 0 ] && grep -q 'cloud.ini, g
 "$CLI" batch nowhere.ini 2>err.txt
 check "missing batch file" "[ $? -ne 0 ] && grep -q 'nowhere.ini' err.txt"
 
+# The report on standard output.
+"$CLI" run vienna.dat >stdout.out 2>/dev/null
+check "run without -o writes the report to standard output" "cmp -s stdout.out vienna-c.out || diff <(tail -n +8 stdout.out) <(tail -n +8 vienna-c.out) >/dev/null"
+"$CLI" run vienna.dat -o - >dash.out 2>/dev/null
+check "-o - writes to standard output too" "cmp -s dash.out stdout.out"
+
+# A site table: results in input order, reports and the table from standard input.
+{
+  printf 'name,lat,lon,elev'
+  for s in mt mpr; do for m in 1 2 3 4 5 6 7 8 9 10 11 12; do printf ',%s%s' $s $m; done; done
+  printf ',country\r\n'
+  printf '"Vienna, Hohe Warte",48.2,16.4,203'
+  printf ',%s' -0.4 1.2 5.5 10.4 15.3 18.4 20.2 19.7 15.7 10.1 4.8 1.1 37.2 39.4 46.1 51.7 61.8 70.2 68.3 57.9 53.0 40.2 50.3 43.5
+  printf ',AT\r\n'
+  printf 'Dry Place,23.5,5.5,1400'
+  printf ',%s' 14.8 17.3 21.1 25.7 29.9 32.3 32.7 32.3 30.5 26.2 20.6 16.2 0 0 0 0 0 0 0 0 0 0 0 0
+  printf ',DZ\r\n'
+} >sites.csv
+"$CLI" table sites.csv -o results.csv --reports rep -j 2 2>err.txt
+check "table exits 0 and says how many sites ran" "[ $? -eq 0 ] && grep -q '2 site(s) run' err.txt"
+check "table results: a header and one row per site" "[ \$(wc -l <results.csv) -eq 3 ] && head -1 results.csv | grep -q '^name,country,mean_temperature,'"
+check "table results carry the quoted name" "sed -n 2p results.csv | grep -q '^\"Vienna, Hohe Warte\",AT,'"
+check "table reports name the table and the row" "grep -q 'Listing of input data from: sites.csv, row 2' rep/2.out"
+"$CLI" table - -o stdin.jsonl -m koeppen <sites.csv 2>/dev/null
+check "table reads standard input and writes JSON Lines" "[ \$(wc -l <stdin.jsonl) -eq 2 ] && grep -q '\"koeppen_modified\":\"BWh\"' stdin.jsonl"
+sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
+expect_error "a partly empty series" "partial.csv, row 2 (line 3), column mpr6: the series mpr is partly empty" "$CLI" table partial.csv -o partial-results.csv
+check "a failed table leaves no results file" "[ ! -e partial-results.csv ] && ! ls partial-results.csv.partial* >/dev/null 2>&1"
+
 # Unhappy paths through the command line: each gives a clear error naming the
 # file, exits non-zero and leaves every file as it was.
 same() { cmp -s "$1" "$2"; }

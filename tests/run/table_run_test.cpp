@@ -1,0 +1,254 @@
+// Site tables through the table path: results and reports equal what the
+// sites give run one by one, whatever the number of threads; a bad row or a
+// stop leaves no results file and every report written before it whole.
+
+#include "run/table_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "data/input_file.h"
+#include "data/table_format.h"
+#include "run/outputs.h"
+#include "run/run_driver.h"
+#include "run/site_models.h"
+#include "run/state.h"
+#include "support/test_support.h"
+
+namespace orvalis {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+const char* const kExamples[] = {"vienna", "manaus", "cairo", "capetown", "fairbanks", "pontianak", "summit"};
+
+struct LoadedSite {
+  std::string file;
+  std::unique_ptr<State> state;
+};
+
+// The example sites as the input data file reader loads them.
+std::vector<LoadedSite> exampleSites() {
+  std::vector<LoadedSite> sites;
+  HeadlessShell shell;
+  for (const char* name : kExamples) {
+    LoadedSite site{std::string(ORVALIS_EXAMPLES_DIR) + "/" + name + ".dat", std::make_unique<State>()};
+    site.state->BATCH_MODE = true;
+    site.state->IFILE = site.file;
+    site.state->INFILE = BoundFile{site.file, true};
+    ImportArray(*site.state, shell);
+    sites.push_back(std::move(site));
+  }
+  return sites;
+}
+
+// A site table of the sites, each value as the input data file writes it; a
+// series not provided is left empty. times repeats the list.
+std::string tableOf(const std::vector<LoadedSite>& sites, int times = 1) {
+  std::string text = "station,name,lat,lon,elev,cloud";
+  for (const char* series : {"mt", "mxt", "mnt", "mpr", "mr", "mrh"})
+    for (int m = 1; m <= 12; ++m) text += std::string(",") + series + std::to_string(m);
+  text += "\r\n";
+  for (int t = 0; t < times; ++t)
+    for (const LoadedSite& site : sites) {
+      const State& s = *site.state;
+      text += fs::path(site.file).stem().string() + ",";
+      AppendCsvField(text, s.SITENAME);
+      text += "," + fixed(s.LAT, 0, 1) + "," + fixed(s.LON, 0, 1) + "," + fixed(s.ELEV, 0, 0) + ",0.4";
+      const std::pair<const Monthly*, double> series[] = {
+          {&s.MT, 0},         {&s.MXT, s.ABSTEMPDATA}, {&s.MNT, s.ABSTEMPDATA}, {&s.MPR, s.PRECIPDATA},
+          {&s.MR, s.RADDATA}, {&s.MRH, s.RHDATA}};
+      for (const auto& [values, flag] : series)
+        for (int m = 1; m <= 12; ++m) text += notProvided(flag) ? "," : "," + fixed((*values)[m], 0, 1);
+      text += "\r\n";
+    }
+  return text;
+}
+
+// What a batch writes for a site as its first site, with the cloudiness 0.4.
+std::string batchReport(const LoadedSite& site) {
+  HeadlessShell shell;
+  auto s = std::make_unique<State>();
+  s->BATCH_MODE = true;
+  s->IFILE = site.file;
+  s->INFILE = BoundFile{site.file, true};
+  ImportArray(*s, shell);
+  s->CLOUD = 0.4;
+  s->OUTFILE.createInMemory("report");
+  RunSite(*s, shell, kAllModels);
+  return s->OUTFILE.takeText();
+}
+
+std::string withoutListingLine(const std::string& report) {
+  const std::size_t at = report.find("Listing of input data from: ");
+  return report.substr(0, at) + report.substr(report.find('\n', at) + 1);
+}
+
+// The cells of a CSV line without quoted commas.
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      cells.push_back(std::exchange(cell, {}));
+    else if (c != '\r')
+      cell += c;
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
+  TempDir dir;
+  const std::vector<LoadedSite> sites = exampleSites();
+  writeFile("sites.csv", tableOf(sites));
+  TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = 2};
+  fs::create_directory("reports");
+  EXPECT_EQ(RunTable(o, {}).rows, 7);
+
+  std::istringstream results(readFile("results.csv"));
+  std::string line;
+  std::getline(results, line);
+  const std::vector<std::string> header = cellsOf(line);
+  ASSERT_EQ(header[0], "station");
+  ASSERT_EQ(header[1], "name");
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    SCOPED_TRACE(kExamples[i]);
+    // The report: a batch's for the site, but for the line that names its source.
+    const std::string report = readFile("reports/" + std::to_string(i + 1) + ".out");
+    EXPECT_EQ(withoutListingLine(report), withoutListingLine(batchReport(sites[i])));
+    EXPECT_THAT(report, HasSubstr("Listing of input data from: sites.csv, row " + std::to_string(i + 1) + "\r\n"));
+
+    // The results: each field as the site's own run gives it, and each class
+    // as its report names it.
+    SiteModels m;
+    static_cast<SiteRecord&>(m) = *sites[i].state;
+    static_cast<DataFlags&>(m) = *sites[i].state;
+    m.CLOUD = 0.4;
+    const ModelSelection ran = ComputeSite(m, kAllModels);
+    std::getline(results, line);
+    const std::vector<std::string> cells = cellsOf(line);
+    ASSERT_EQ(cells.size(), header.size());
+    EXPECT_EQ(cells[1], sites[i].state->SITENAME);
+    for (std::size_t c = 2; c < header.size(); ++c) {
+      const auto f = std::find_if(OutputFields().begin(), OutputFields().end(),
+                                  [&](const OutputField& field) { return field.name == header[c]; });
+      ASSERT_NE(f, OutputFields().end()) << header[c];
+      std::string expected;
+      if (HasValue(*f, m, ran)) {
+        if (f->kind == OutputKind::Number)
+          AppendNumber(expected, f->number(m));
+        else
+          expected = f->text(m);
+      }
+      EXPECT_EQ(cells[c], expected) << header[c];
+      if (f->kind == OutputKind::Class && !expected.empty()) EXPECT_THAT(report, HasSubstr(expected)) << header[c];
+    }
+  }
+}
+
+TEST(TableRun, OneOrTwoThreadsWriteTheSameFiles) {
+  TempDir dir;
+  writeFile("sites.csv", tableOf(exampleSites(), 80));  // 560 rows: several blocks
+  std::string previous;
+  for (int jobs : {1, 2}) {
+    const std::string reports = "reports" + std::to_string(jobs);
+    fs::create_directory(reports);
+    for (const char* output : {"results.csv", "results.jsonl"}) {
+      TableOptions o{.input = "sites.csv", .output = output, .reportsDir = reports, .jobs = jobs};
+      EXPECT_EQ(RunTable(o, {}).rows, 560);
+    }
+    const std::string files = readFile("results.csv") + readFile("results.jsonl");
+    if (!previous.empty()) EXPECT_EQ(files, previous);
+    previous = files;
+  }
+  for (int row : {1, 257, 560})
+    EXPECT_EQ(readFile("reports1/" + std::to_string(row) + ".out"),
+              readFile("reports2/" + std::to_string(row) + ".out"));
+  // JSON Lines: the same fields, a missing value as null.
+  std::istringstream json(readFile("results.jsonl"));
+  std::string first;
+  std::getline(json, first);
+  EXPECT_THAT(first, HasSubstr("{\"station\":\"vienna\",\"name\":\"Vienna Hohe Warte, Austria\","));
+  EXPECT_THAT(first, HasSubstr(",\"koeppen_original\":\"Cfb\","));
+  std::string summit;
+  for (int i = 0; i < 6; ++i) std::getline(json, summit);
+  EXPECT_THAT(summit, HasSubstr("\"annual_precipitation\":null"));
+  EXPECT_THAT(summit, HasSubstr("\"budyko_thermal_zone\":null"));
+}
+
+TEST(TableRun, ModelsCanBeChosen) {
+  TempDir dir;
+  writeFile("sites.csv", tableOf(exampleSites()));
+  TableOptions o{.input = "sites.csv", .output = "results.csv", .models = {false, false, true, false, false, false}};
+  RunTable(o, {});
+  const std::string header = readFile("results.csv").substr(0, readFile("results.csv").find('\r'));
+  EXPECT_THAT(header, HasSubstr("koeppen_original"));
+  EXPECT_THAT(header, HasSubstr("mean_temperature"));
+  EXPECT_EQ(header.find("holdridge"), std::string::npos);
+  EXPECT_EQ(header.find("woodward"), std::string::npos);
+}
+
+// A bad row ends the run at itself: the rows before it keep their reports,
+// and no results file (nor a temporary one) is left.
+TEST(TableRun, ABadRowLeavesNoResultsAndEveryEarlierReportWhole) {
+  TempDir dir;
+  std::string text = tableOf(exampleSites(), 60);  // 420 rows
+  std::size_t at = 0;
+  for (int line = 0; line < 301; ++line) at = text.find('\n', at) + 1;  // the start of row 301
+  text.insert(text.find(",0.4,", at) + 1, "x");                         // its cloudiness is no number
+  writeFile("sites.csv", text);
+  fs::create_directory("reports");
+  for (int jobs : {1, 2}) {
+    TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = jobs};
+    try {
+      RunTable(o, {});
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("sites.csv, row 301 (line 302), column cloud: \"x0.4\" is not a number"));
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+    EXPECT_THAT(left, ::testing::UnorderedElementsAre("sites.csv", "reports")) << jobs;
+    EXPECT_THAT(readFile("reports/300.out"), HasSubstr("WOODWARD WATER-BALANCE MODEL:"));
+    EXPECT_FALSE(fs::exists("reports/301.out"));
+  }
+}
+
+TEST(TableRun, AStopLeavesNoResultsAndTheReportsOfTheRowsRunWhole) {
+  TempDir dir;
+  writeFile("sites.csv", tableOf(exampleSites(), 100));  // 700 rows
+  fs::create_directory("reports");
+  int asked = 0;
+  TableHooks hooks;
+  hooks.stopRequested = [&] { return ++asked > 1; };  // one block, then stop
+  TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = 2};
+  const TableResult r = RunTable(o, hooks);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_GT(r.rows, 0);
+  EXPECT_LT(r.rows, 700);
+  EXPECT_FALSE(fs::exists("results.csv"));
+  for (long row = 1; row <= r.rows; ++row)
+    ASSERT_THAT(readFile("reports/" + std::to_string(row) + ".out"), HasSubstr("WOODWARD WATER-BALANCE MODEL:")) << row;
+  EXPECT_FALSE(fs::exists("reports/" + std::to_string(r.rows + 1) + ".out"));
+}
+
+}  // namespace
+}  // namespace orvalis
