@@ -22,6 +22,7 @@
 #include "core/shell.h"
 #include "data/input_file.h"
 #include "data/value_ranges.h"
+#include "run/batch_threads.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
@@ -135,9 +136,9 @@ int runSite(orvalis::cli::CliShell& shell, const std::string& input, const std::
   return 0;
 }
 
-// batch: a batch file, as the window runs it.
+// batch: a batch file, as the window runs it, on jobs threads.
 int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
-             const std::string& batchFile, const std::string& folder, bool noImages) {
+             const std::string& batchFile, const std::string& folder, bool noImages, int jobs) {
   auto state = std::make_unique<orvalis::State>();
   orvalis::State& s = *state;
   s.ORVALISPATH = folder.empty() ? currentFolder() : folder;
@@ -147,7 +148,11 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     shell.skipImages();
   else
     charts.start(program);
-  const orvalis::BatchResult result = orvalis::RunBatch(s, shell);
+  // Chart images are drawn on the main thread until the chart can be drawn
+  // on several at once.
+  const orvalis::BatchResult result = (jobs <= 1 || !noImages)
+                                          ? orvalis::RunBatch(s, shell)
+                                          : orvalis::RunBatchOnThreads(s, shell, jobs, orvalis::ChartPainterFactory());
   shell.finish();
   if (result.cancelled)
     return interrupted(shell, "stopped after site " + std::to_string(result.sitesDone) + " of " +
@@ -221,6 +226,11 @@ int main(int argc, char** argv) {
   bool noImages = false;
   batch->add_flag("--no-images", noImages,
                   "Make no chart images (drawing them is most of a batch's time); the reports are the same");
+  int batchJobs = static_cast<int>(cores);
+  batch
+      ->add_option("-j,--jobs", batchJobs,
+                   "Threads to run on (default: every core); the files are the same whatever the number")
+      ->check(CLI::Range(1, 1024));
 
   orvalis::TableOptions table;
   table.jobs = static_cast<int>(cores);
@@ -254,7 +264,7 @@ int main(int argc, char** argv) {
       shell.selectModels(parseModels(models));
       return runSite(shell, input, output, cloud);
     }
-    if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages);
+    if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages, batchJobs);
     table.models = parseModels(tableModels);
     return runTable(shell, charts, argv[0], table, isatty(STDERR_FILENO) != 0 && !verbose);
   } catch (const CLI::Error& e) {

@@ -1,8 +1,10 @@
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -19,9 +21,18 @@ namespace fs = std::filesystem;
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   if (a.empty() || b.empty()) return false;
+  return SameFile(a, FileIdentity(a), b, FileIdentity(b));
+}
+
+bool SameFile(const std::string& a, const std::optional<FileId>& idA, const std::string& b,
+              const std::optional<FileId>& idB) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  if (idA && idB) return *idA == *idB;  // two files, or one under two names
+  if (idA || idB) return false;         // a file and a name no file has yet
+  // Two names of files that do not exist yet: the same when their folders,
+  // links resolved, are one.
   std::error_code ec;
-  if (fs::equivalent(fs::path(a), fs::path(b), ec)) return true;
-  if (fs::exists(fs::path(a), ec) && fs::exists(fs::path(b), ec)) return false;  // two files
   const fs::path ca = fs::weakly_canonical(fs::absolute(fs::path(a), ec), ec);
   if (ec) return false;
   const fs::path cb = fs::weakly_canonical(fs::absolute(fs::path(b), ec), ec);
@@ -53,28 +64,39 @@ void RequireRegularFileIfExists(const std::string& path, const char* what) {
 std::string ReadSmallFile(const std::string& path, std::size_t limit, const char* what) {
   if (path.empty()) throw IoError(std::string("no ") + what + " has been named");
   if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
-  std::error_code ec;
-  const fs::file_status st = fs::status(fs::path(path), ec);
-  if (!fs::exists(st)) {
-    errno = ec ? ec.value() : ENOENT;
-    throw IoError(describeSystemError(path, std::string("cannot open the ") + what));
-  }
-  requireRegular(path, st, what);
-  const std::uintmax_t size = fs::file_size(fs::path(path), ec);
-  if (!ec && size > limit)
-    throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+  // Opened without blocking, so that a pipe named by mistake cannot hang the
+  // run, and checked to be a regular file before anything is read.
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IoError(describeSystemError(path, std::string("cannot open the ") + what));
-  std::string content;
-  if (!ec) content.reserve(static_cast<std::size_t>(size));
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    content.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > limit)  // the file grew since it was measured
-      throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw IoError(describeSystemError(path, std::string("cannot open the ") + what));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IoError(describeSystemError(path, std::string("cannot read the ") + what));
+  if (S_ISDIR(st.st_mode)) throw IoError(path + ": is a folder; the " + what + " must be a file");
+  if (!S_ISREG(st.st_mode)) throw IoError(path + ": is a device or a pipe; the " + what + " must be a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > limit)
+    throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    errno = 0;
+    const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(describeSystemError(path, std::string("cannot read the ") + what));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == content.size()) {  // the file grew since it was measured
+      if (content.size() > limit)
+        throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+      content.resize(std::min(limit + 1, content.size() * 2));
+    }
   }
-  if (in.bad()) throw IoError(describeSystemError(path, std::string("cannot read the ") + what));
+  content.resize(got);
   return content;
 }
 

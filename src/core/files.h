@@ -26,6 +26,11 @@ struct FileId {
 };
 std::optional<FileId> FileIdentity(const std::string& path);
 
+// SameFile for names whose identities are known already (FileIdentity), so
+// that checking one name against several stats it once.
+bool SameFile(const std::string& a, const std::optional<FileId>& idA, const std::string& b,
+              const std::optional<FileId>& idB);
+
 // Throws IoError naming the file when path exists and is not a regular file
 // (a folder, a device, a pipe). what names the file's role ("input data
 // file").

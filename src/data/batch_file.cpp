@@ -45,6 +45,7 @@ bool BatchAtEnd(BatchFile& f) {
 
 BatchListing ListRestOfBatch(SiteState& s) {
   BatchListing listing;
+  listing.batchFile = FileIdentity(s.INIFILE);
   BatchFile& f = s.INITFILE;
   if (!f.isOpen()) return listing;
   const auto start = f.stream.tellg();
@@ -96,9 +97,13 @@ void BatchGroup::read(const BatchListing& listing) {
   report_ = fileLine(2, "output file");
   image_ = fileLine(3, "chart image file");
   readCloud();
-  checkOutput(report_, reportLine(), "report", listing);
-  checkOutput(image_, imageLine(), "chart image", listing);
-  if (SameFile(image_, report_)) fail(imageLine(), "the chart image names the group's report " + report_);
+  // Each name is looked up once; the checks compare what they name.
+  const std::optional<FileId> input = FileIdentity(input_), report = FileIdentity(report_),
+                              image = FileIdentity(image_);
+  checkOutput(report_, report, input, reportLine(), "report", listing);
+  checkOutput(image_, image, input, imageLine(), "chart image", listing);
+  if (SameFile(image_, image, report_, report))
+    fail(imageLine(), "the chart image names the group's report " + report_);
 }
 
 void BatchGroup::fail(int line, const std::string& what) const { throw BatchError(where(line) + ": " + what); }
@@ -141,11 +146,12 @@ void BatchGroup::readCloud() {
 
 // A report or image may replace neither an input of the batch (the group's
 // own or another site's) nor the batch file itself.
-void BatchGroup::checkOutput(const std::string& path, int line, const std::string& role,
+void BatchGroup::checkOutput(const std::string& path, const std::optional<FileId>& id,
+                             const std::optional<FileId>& input, int line, const std::string& role,
                              const BatchListing& listing) const {
-  if (SameFile(path, input_)) fail(line, "the " + role + " names the group's input data file " + input_);
-  if (SameFile(path, s_.INIFILE)) fail(line, "the " + role + " names the batch file itself");
-  if (auto id = FileIdentity(path); id && listing.inputs.contains(*id))
+  if (SameFile(path, id, input_, input)) fail(line, "the " + role + " names the group's input data file " + input_);
+  if (SameFile(path, id, s_.INIFILE, listing.batchFile)) fail(line, "the " + role + " names the batch file itself");
+  if (id && listing.inputs.contains(*id))
     fail(line, "the " + role + " names the input data file of a site of this batch: " + path);
 }
 

@@ -5,6 +5,7 @@
 // its site, and no report or image of a batch may replace an input.
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,6 +35,7 @@ bool BatchAtEnd(BatchFile& f);
 struct BatchListing {
   int groups = 0;
   std::set<FileId> inputs;
+  std::optional<FileId> batchFile;
 };
 // Lists the rest of the open batch file and returns to where it was.
 BatchListing ListRestOfBatch(SiteState& s);
@@ -64,7 +66,8 @@ class BatchGroup {
  private:
   std::string fileLine(int n, const char* role);
   void readCloud();
-  void checkOutput(const std::string& path, int line, const std::string& role, const BatchListing& listing) const;
+  void checkOutput(const std::string& path, const std::optional<FileId>& id, const std::optional<FileId>& input,
+                   int line, const std::string& role, const BatchListing& listing) const;
 
   SiteState& s_;
   int group_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/site.h"
+#include "run/chart_painter.h"
 #include "run/model_table.h"
 
 namespace orvalis {
@@ -24,17 +25,10 @@ struct TableOptions {
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
 };
 
-// Draws a site's climate chart as PNG bytes. A worker thread makes its own.
-class ChartPainter {
- public:
-  virtual ~ChartPainter() = default;
-  virtual std::string png(const SiteRecord& site, const DataFlags& flags) = 0;
-};
-
 struct TableHooks {
-  std::function<std::unique_ptr<ChartPainter>()> newPainter;  // needed for chartsDir
-  std::function<bool()> stopRequested;                        // asked between blocks of rows
-  std::function<void(long rowsDone)> progress;                // after each block, in order
+  ChartPainterFactory newPainter;               // needed for chartsDir
+  std::function<bool()> stopRequested;          // asked between blocks of rows
+  std::function<void(long rowsDone)> progress;  // after each block, in order
 };
 
 struct TableResult {
