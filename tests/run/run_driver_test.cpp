@@ -410,3 +410,81 @@ TEST(RunDriver, RunningWithNoOutputFileChosenIsAnError) {
 
 }  // namespace
 }  // namespace orvalis
+
+#include "run/batch_threads.h"
+
+namespace orvalis {
+namespace {
+
+// A batch whose sites inherit from the sites before them: a warm site, then a
+// cold one without precipitation (the Koeppen classification keeps what it
+// cannot assign), repeated; on two threads its files are those of one.
+TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
+  TempDir dir;
+  writeFile("warm.dat", test::temperateSiteFile());
+  writeFile("cold.dat",
+            skipSiteFile("    2.0    4.0    8.0   10.5   10.0    9.0    6.0    3.0    1.0    0.0   -1.0    0.5"));
+  writeFile("tropic.dat", crlf(test::humidTropicalSiteLines()));
+  std::vector<std::string> lines;
+  const char* sites[] = {"warm", "cold", "tropic", "cold"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    lines.insert(lines.end(), {std::string("/") + sites[i % 4] + ".dat", "/" + n + ".out", "/" + n + ".png",
+                               "0." + std::to_string(i % 10)});
+  }
+  writeFile("sites.ini", crlf(lines));
+  std::vector<std::string> previous;
+  for (int jobs : {1, 2}) {
+    State s;
+    s.ORVALISPATH = dir.path().string();
+    FakeShell shell;
+    OpenBatchFile(s, "sites.ini");
+    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+    EXPECT_EQ(r.sitesDone, 40);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_THAT(shell.progress, ::testing::Contains("Temperate Town"));
+    EXPECT_EQ(shell.progress.back(), "We're done!");
+    std::vector<std::string> reports;
+    for (int i = 0; i < 40; ++i) reports.push_back(readFile(std::to_string(i) + ".out"));
+    if (!previous.empty()) EXPECT_EQ(reports, previous);
+    previous = reports;
+  }
+  EXPECT_THAT(previous[1], HasSubstr("The minimum data requirements for the original Koeppen classification"));
+}
+
+// A failing group stops the batch there, on threads as on one: every site
+// before it is written, none after it, and the message is the same.
+TEST(BatchOnThreads, AFailingGroupStopsWhereItDoesOnOneThread) {
+  std::string messages[2];
+  for (int jobs : {1, 2}) {
+    TempDir dir;
+    writeFile("a.dat", test::temperateSiteFile());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i) {
+      const std::string n = std::to_string(i);
+      lines.insert(lines.end(), {i == 17 ? "/missing.dat" : "/a.dat", "/" + n + ".out", "/" + n + ".png", "0.5"});
+    }
+    writeFile("sites.ini", crlf(lines));
+    State s;
+    s.ORVALISPATH = dir.path().string();
+    FakeShell shell;
+    OpenBatchFile(s, "sites.ini");
+    try {
+      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+      ADD_FAILURE() << "no error";
+    } catch (const BatchError& e) {
+      messages[jobs - 1] = e.what();
+    }
+    EXPECT_THAT(readFile("16.out"), HasSubstr("WOODWARD")) << jobs;
+    for (int i = 17; i < 30; ++i) EXPECT_FALSE(std::filesystem::exists(std::to_string(i) + ".out")) << jobs << " " << i;
+    EXPECT_TRUE(s.BATCH_MODE);
+  }
+  EXPECT_THAT(messages[0], HasSubstr("sites.ini, group 18 (line 69):"));
+  EXPECT_THAT(messages[0], HasSubstr("missing.dat: cannot open the input data file"));
+  // The same words but for the temporary folder each run had.
+  auto words = [](const std::string& m) { return m.substr(0, m.find("/tmp")) + m.substr(m.find("missing.dat")); };
+  EXPECT_EQ(words(messages[1]), words(messages[0]));
+}
+
+}  // namespace
+}  // namespace orvalis
