@@ -3,6 +3,7 @@
 // window implements it; the command line implements what it needs and
 // ignores the rest; tests use a fake that records what was shown.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,10 @@ enum class Series { Prec = 0, MeanTemp, MaxTemp, MinTemp, Rad, RH };
 // The three file-name edits of the files page.
 enum class FileEdit { Input = 0, NewInput, Output };
 
-// What a file dialog is asked for. An existing input file and a batch file
-// must exist; a new input file and an output file are names to be created.
-enum class FileRole { Input = 0, NewInput, Output, Batch };
+// What a file dialog is asked for. An existing input file, a batch file and
+// a site table must exist; a new input file, an output file and a results
+// table are names to be created.
+enum class FileRole { Input = 0, NewInput, Output, Batch, Table, Results };
 struct FileDialogRequest {
   FileRole role;
   std::string folder;  // where the dialog opens; empty: where it was last
@@ -114,6 +116,18 @@ class Shell : public ProgressLog {
   // Batch runs: draw the loaded site's climate chart without showing it and
   // save it as a PNG image named path. Throws IoError when it cannot be written.
   virtual void saveBatchChart(const SiteState& state, const std::string& path) = 0;
+
+  // Long work that runs on threads of its own (a site table): the window
+  // stays painted, shows what is done and offers to cancel. work receives
+  // how to report progress (units done so far) and how to ask whether the
+  // user cancelled; its error is raised here when it ends.
+  using ProgressReport = std::function<void(long done)>;
+  using CancelQuery = std::function<bool()>;
+  virtual void runInBackground(const std::string& what,
+                               const std::function<void(const ProgressReport&, const CancelQuery&)>& work) {
+    (void)what;
+    work([](long) {}, [] { return false; });
+  }
 };
 
 // A shell with no window: everything shown is dropped, every model box is

@@ -17,6 +17,8 @@ class Shell;
 inline constexpr const char* kDataFilter = "Data files (*.dat)|*.dat";
 inline constexpr const char* kOutputFilter = "Output files (*.out)|*.out";
 inline constexpr const char* kBatchFilter = "Batch files (*.ini)|*.ini";
+inline constexpr const char* kTableFilter = "Site tables (*.csv)|*.csv";
+inline constexpr const char* kResultsFilter = "Results tables (*.csv *.jsonl)|*.csv;*.jsonl";
 
 // Choosing by dialog: an existing input file, a new input file, the output
 // file, a batch file.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,11 +29,13 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
@@ -41,6 +44,7 @@
 #include "data/file_selection.h"
 #include "run/run_driver.h"
 #include "run/state.h"
+#include "run/table_run.h"
 #include "ui/about_dialog.h"
 #include "ui/document_lookup.h"
 
@@ -494,6 +498,7 @@ void TOrvalisForm::buildMenus() {
   file->setObjectName("File1");
   item(file, "Open &batch file", "Openbatchfile1", &TOrvalisForm::Openbatchfile1Click);
   item(file, "C&lose batch file", "Closebatchfile1", &TOrvalisForm::Closebatchfile1Click);
+  item(file, "Run a site &table...", "Runsitetable1", &TOrvalisForm::Runsitetable1Click);
   file->addSeparator();
   item(file, "&Close input file", "Closeinputfile1", &TOrvalisForm::Closeinputfile1Click);
   item(file, "Close &output file", "Closeoutputfile1", &TOrvalisForm::Closeoutputfile1Click);
@@ -609,30 +614,69 @@ void TOrvalisForm::Close1Click() {
   guarded([this] { orvalis::Close1Click(state_, *this); });
 }
 
-void TOrvalisForm::ExecuteButtonClick() {
-  if (running_) return;
+void TOrvalisForm::beginRun(const QString& what, bool showPanel) {
   running_ = true;
   cancelRequested_ = false;
-  const bool batch = state_.BATCH_MODE;
-  // While a batch keeps the window painted, nothing but the cancel button
-  // may start another action on the state the batch is working on.
   OrvalisControl_->setEnabled(false);
   menuBar()->setEnabled(false);
-  if (batch) {
-    batchLabel_->setText("Reading the batch file…");
+  if (showPanel) {
+    batchLabel_->setText(what);
     batchBar_->setRange(0, 0);
     cancelBatchButton_->setEnabled(true);
     batchPanel_->show();
     QApplication::processEvents();
   }
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  guarded([this] { orvalis::ExecuteButtonClick(state_, *this); });
+}
+
+void TOrvalisForm::endRun() {
   QApplication::restoreOverrideCursor();
   batchPanel_->hide();
   OrvalisControl_->setEnabled(true);
   menuBar()->setEnabled(true);
   running_ = false;
   if (closeAfterRun_) close();
+}
+
+void TOrvalisForm::ExecuteButtonClick() {
+  if (running_) return;
+  beginRun("Reading the batch file…", state_.BATCH_MODE);
+  guarded([this] { orvalis::ExecuteButtonClick(state_, *this); });
+  endRun();
+}
+
+void TOrvalisForm::Runsitetable1Click() {
+  if (running_) return;
+  guarded([this] { orvalis::Runsitetable1Click(state_, *this); });
+}
+
+void TOrvalisForm::runInBackground(const std::string& what,
+                                   const std::function<void(const ProgressReport&, const CancelQuery&)>& work) {
+  // The work runs on a thread of its own (and its helpers); this thread keeps
+  // the window painted and shows the units done until it ends.
+  beginRun(fromBytes(what) + "…", true);
+  std::atomic<long> done = 0;
+  std::atomic<bool> finished = false;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      work([&](long n) { done = n; }, [&] { return cancelRequested_.load(); });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+  });
+  QEventLoop loop;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    batchLabel_->setText(QString("%1: %2 done").arg(fromBytes(what)).arg(done.load()));
+    if (finished) loop.quit();
+  });
+  poll.start(50);
+  loop.exec();
+  worker.join();
+  endRun();
+  if (error) std::rethrow_exception(error);
 }
 
 void TOrvalisForm::Exit1Click() { close(); }
@@ -784,16 +828,17 @@ void TOrvalisForm::setFileEditHighlighted(FileEdit edit, bool highlighted) {
 std::optional<std::string> TOrvalisForm::chooseFile(const orvalis::FileDialogRequest& request) {
   using orvalis::FileRole;
   static const char* const kTitles[] = {"Open existing input file", "Create new input file", "Create output file",
-                                        "Open batch file"};
+                                        "Open batch file",          "Open site table",       "Create results table"};
   QFileDialog dialog(this, kTitles[static_cast<int>(request.role)]);
   dialog.setObjectName("OpenDialog");
-  const bool mustExist = request.role == FileRole::Input || request.role == FileRole::Batch;
+  const bool mustExist =
+      request.role == FileRole::Input || request.role == FileRole::Batch || request.role == FileRole::Table;
   dialog.setAcceptMode(mustExist ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   // The core decides what becomes of an existing name (refusal or backup).
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setNameFilter(nameFilter(request.filter));
-  dialog.setDefaultSuffix("dat");
+  dialog.setDefaultSuffix(request.role == FileRole::Table || request.role == FileRole::Results ? "csv" : "dat");
   dialog.setDirectory(request.folder.empty() ? lastDialogFolder_ : fromFileName(request.folder));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   lastDialogFolder_ = dialog.directory().absolutePath();

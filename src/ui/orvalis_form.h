@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +74,7 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   void ExecuteButtonClick();
   void PrintButtonClick();
   void Openbatchfile1Click();
+  void Runsitetable1Click();
   void Closebatchfile1Click();
   void Closeinputfile1Click();
   void Closeoutputfile1Click();
@@ -119,6 +122,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   void openDocument(const std::string& path, bool maximised) override;
   bool batchProgress(int sitesDone, int sitesListed) override;
   void saveBatchChart(const orvalis::SiteState& state, const std::string& path) override;
+  void runInBackground(const std::string& what,
+                       const std::function<void(const ProgressReport&, const CancelQuery&)>& work) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,6 +146,10 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // Runs one core handler; an error it raises is shown and ends the action.
   template <class Handler>
   void guarded(Handler&& handler);
+  // While a run works, nothing but its cancel button may start another
+  // action on the state it works on; these lock and free the window.
+  void beginRun(const QString& what, bool showPanel);
+  void endRun();
 
   orvalis::State& state_;
   TAboutDialog* AboutDialog_ = nullptr;
@@ -168,7 +177,7 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   QString lastDialogFolder_;
   std::vector<std::string> installedDocuments_;
   bool running_ = false;
-  bool cancelRequested_ = false;
+  std::atomic<bool> cancelRequested_ = false;
   bool closeAfterRun_ = false;
   bool inFocusHandler_ = false;
 };

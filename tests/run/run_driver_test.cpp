@@ -446,7 +446,9 @@ TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
     EXPECT_EQ(shell.progress.back(), "We're done!");
     std::vector<std::string> reports;
     for (int i = 0; i < 40; ++i) reports.push_back(readFile(std::to_string(i) + ".out"));
-    if (!previous.empty()) EXPECT_EQ(reports, previous);
+    if (!previous.empty()) {
+      EXPECT_EQ(reports, previous);
+    }
     previous = reports;
   }
   EXPECT_THAT(previous[1], HasSubstr("The minimum data requirements for the original Koeppen classification"));

@@ -79,6 +79,15 @@ std::string tableOf(const std::vector<LoadedSite>& sites, int times = 1) {
   return text;
 }
 
+TableOptions options(std::string input, std::string output, std::string reportsDir = "", int jobs = 1) {
+  TableOptions o;
+  o.input = std::move(input);
+  o.output = std::move(output);
+  o.reportsDir = std::move(reportsDir);
+  o.jobs = jobs;
+  return o;
+}
+
 // What a batch writes for a site as its first site, with the cloudiness 0.4.
 std::string batchReport(const LoadedSite& site) {
   HeadlessShell shell;
@@ -119,7 +128,7 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
   TempDir dir;
   const std::vector<LoadedSite> sites = exampleSites();
   writeFile("sites.csv", tableOf(sites));
-  TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = 2};
+  TableOptions o = options("sites.csv", "results.csv", "reports", 2);
   fs::create_directory("reports");
   EXPECT_EQ(RunTable(o, {}).rows, 7);
 
@@ -159,7 +168,9 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
           expected = f->text(m);
       }
       EXPECT_EQ(cells[c], expected) << header[c];
-      if (f->kind == OutputKind::Class && !expected.empty()) EXPECT_THAT(report, HasSubstr(expected)) << header[c];
+      if (f->kind == OutputKind::Class && !expected.empty()) {
+        EXPECT_THAT(report, HasSubstr(expected)) << header[c];
+      }
     }
   }
 }
@@ -172,11 +183,13 @@ TEST(TableRun, OneOrTwoThreadsWriteTheSameFiles) {
     const std::string reports = "reports" + std::to_string(jobs);
     fs::create_directory(reports);
     for (const char* output : {"results.csv", "results.jsonl"}) {
-      TableOptions o{.input = "sites.csv", .output = output, .reportsDir = reports, .jobs = jobs};
+      TableOptions o = options("sites.csv", output, reports, jobs);
       EXPECT_EQ(RunTable(o, {}).rows, 560);
     }
     const std::string files = readFile("results.csv") + readFile("results.jsonl");
-    if (!previous.empty()) EXPECT_EQ(files, previous);
+    if (!previous.empty()) {
+      EXPECT_EQ(files, previous);
+    }
     previous = files;
   }
   for (int row : {1, 257, 560})
@@ -197,7 +210,8 @@ TEST(TableRun, OneOrTwoThreadsWriteTheSameFiles) {
 TEST(TableRun, ModelsCanBeChosen) {
   TempDir dir;
   writeFile("sites.csv", tableOf(exampleSites()));
-  TableOptions o{.input = "sites.csv", .output = "results.csv", .models = {false, false, true, false, false, false}};
+  TableOptions o = options("sites.csv", "results.csv");
+  o.models = {false, false, true, false, false, false};
   RunTable(o, {});
   const std::string header = readFile("results.csv").substr(0, readFile("results.csv").find('\r'));
   EXPECT_THAT(header, HasSubstr("koeppen_original"));
@@ -217,7 +231,7 @@ TEST(TableRun, ABadRowLeavesNoResultsAndEveryEarlierReportWhole) {
   writeFile("sites.csv", text);
   fs::create_directory("reports");
   for (int jobs : {1, 2}) {
-    TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = jobs};
+    TableOptions o = options("sites.csv", "results.csv", "reports", jobs);
     try {
       RunTable(o, {});
       ADD_FAILURE() << "no error";
@@ -239,7 +253,7 @@ TEST(TableRun, AStopLeavesNoResultsAndTheReportsOfTheRowsRunWhole) {
   int asked = 0;
   TableHooks hooks;
   hooks.stopRequested = [&] { return ++asked > 1; };  // one block, then stop
-  TableOptions o{.input = "sites.csv", .output = "results.csv", .reportsDir = "reports", .jobs = 2};
+  TableOptions o = options("sites.csv", "results.csv", "reports", 2);
   const TableResult r = RunTable(o, hooks);
   EXPECT_TRUE(r.stopped);
   EXPECT_GT(r.rows, 0);

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -364,6 +365,56 @@ TEST_F(BatchWindow, CancelStopsBetweenSitesAndSaysWhere) {
   EXPECT_FALSE(std::filesystem::exists("s2.out"));
   EXPECT_EQ(log().back(), "Batch run cancelled after site 1 of 3.");
   EXPECT_FALSE(s.BATCH_MODE);
+}
+
+// A site table from the File menu: the table and the results chosen by
+// dialog, the ticked models run on worker threads while the window shows the
+// rows done, and the log says where the results went.
+TEST_F(Window, ASiteTableRunsFromTheFileMenu) {
+  std::string table = "name,lat,lon,elev";
+  for (int m = 1; m <= 12; ++m) table += ",mt" + std::to_string(m);
+  for (int m = 1; m <= 12; ++m) table += ",mpr" + std::to_string(m);
+  table += "\r\n";
+  for (int i = 1; i <= 600; ++i) {
+    table += "Site " + std::to_string(i) + "," + std::to_string(40 + i % 20) + ".5,10.0,200";
+    for (int m = 1; m <= 12; ++m) table += "," + std::to_string(m + i % 7) + ".0";
+    for (int m = 1; m <= 12; ++m) table += ",55.0";
+    table += "\r\n";
+  }
+  writeFile("sites.csv", table);
+  w<QCheckBox>("WoodwardBox")->setChecked(false);
+  form.answers = {std::string("sites.csv"), std::string("results.csv")};
+  bool lockedWhileRunning = false;
+  QTimer::singleShot(0, &form, [&] {
+    lockedWhileRunning = w<QWidget>("BatchProgressPanel")->isVisible() && !w<QTabWidget>("OrvalisControl")->isEnabled();
+  });
+  w<QAction>("Runsitetable1")->trigger();
+  ASSERT_TRUE(form.errors.empty()) << form.errors.front();
+  EXPECT_TRUE(lockedWhileRunning);
+  ASSERT_EQ(form.requests.size(), 2u);
+  EXPECT_EQ(form.requests[0].role, orvalis::FileRole::Table);
+  EXPECT_EQ(form.requests[1].role, orvalis::FileRole::Results);
+  const std::string results = readFile("results.csv");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 601);
+  EXPECT_NE(results.find(",koeppen_original,"), std::string::npos);
+  EXPECT_EQ(results.find("woodward"), std::string::npos);  // not ticked
+  EXPECT_EQ(log(), QStringList({"Running the site table:", "sites.csv", " ", "600 sites run; the results are in",
+                                "results.csv", "We're done!"}));
+  EXPECT_TRUE(w<QTabWidget>("OrvalisControl")->isEnabled());
+}
+
+TEST_F(Window, ACancelledSiteTableLeavesNoResults) {
+  std::string table = "name,lat,lon,elev";
+  for (int m = 1; m <= 12; ++m) table += ",mt" + std::to_string(m);
+  table += "\r\n";
+  for (int i = 1; i <= 20000; ++i) table += "S,45.0,10.0,200,1,2,3,4,5,6,7,8,9,10,11,12\r\n";
+  writeFile("sites.csv", table);
+  form.answers = {std::string("sites.csv"), std::string("results.csv")};
+  QTimer::singleShot(0, &form, [&] { QTest::mouseClick(w<QPushButton>("CancelBatchButton"), Qt::LeftButton); });
+  w<QAction>("Runsitetable1")->trigger();
+  ASSERT_TRUE(form.errors.empty()) << form.errors.front();
+  EXPECT_FALSE(std::filesystem::exists("results.csv"));
+  EXPECT_TRUE(log().back().startsWith("Site table cancelled after row ")) << log().back().toStdString();
 }
 
 TEST_F(Window, ChartItemsOpenTheirDocumentsFromTheStartUpFolder) {
