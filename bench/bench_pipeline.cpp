@@ -1,15 +1,19 @@
 // Sites per second and peak memory of whole batch runs through the core:
-// input file, statistics, every model, report. Also writes the generated
-// sites for bench/run-bench.sh: bench_pipeline --generate DIR COUNT.
+// input file, statistics, every model, report, on one thread and on two
+// (no chart images). Also writes the generated sites for bench/run-bench.sh:
+// bench_pipeline --generate DIR COUNT.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/shell.h"
+#include "run/batch_threads.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "site_generator.h"
@@ -26,14 +30,24 @@ const std::string& sitesFolder() {
   return folder;
 }
 
+// Each run writes its reports afresh into a copy of the sites' folder, as a
+// new batch does (replacing a thousand old reports costs the file system
+// more than writing them).
 void BM_BatchOf1000Sites(benchmark::State& st) {
-  const std::string& folder = sitesFolder();
+  const std::string& sites = sitesFolder();
+  const std::string folder = sites + "-run";
+  const int jobs = static_cast<int>(st.range(0));
   for (auto _ : st) {
-    orvalis::State s;
+    st.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(sites, folder);
+    ::sync();  // the copy's writing is not the batch's
+    st.ResumeTiming();
+    auto s = std::make_unique<orvalis::State>();
     orvalis::HeadlessShell shell;
-    s.ORVALISPATH = folder;
-    orvalis::OpenBatchFile(s, folder + "/sites.ini");
-    auto result = orvalis::RunBatch(s, shell);
+    s->ORVALISPATH = folder;
+    orvalis::OpenBatchFile(*s, folder + "/sites.ini");
+    auto result = jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, shell, jobs, {});
     benchmark::DoNotOptimize(result);
   }
   st.SetItemsProcessed(st.iterations() * 1000);
@@ -41,7 +55,7 @@ void BM_BatchOf1000Sites(benchmark::State& st) {
   getrusage(RUSAGE_SELF, &usage);
   st.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_BatchOf1000Sites)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BatchOf1000Sites)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

@@ -42,13 +42,13 @@ void ReportFile::create(const std::string& path) {
     ::close(fd);
     throw IoError(path + ": another run is writing this report; wait until it has finished or choose another name");
   }
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+  if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
     errno = err;
     throw IoError(describeSystemError(path, "cannot create the output file"));
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it means nothing for a regular file or a terminal.
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     ::close(fd);

@@ -81,13 +81,13 @@ std::string fieldName(int k) {
 // Reads the text of an input data file into IMPORT and SITENAME: the first
 // line is the name (after a UTF-8 byte-order mark, ended by CR LF, LF or CR),
 // then 79 numbers separated by blanks, tabs or line ends.
-void parseSiteText(SiteState& s, const std::string& name, std::string_view content) {
+void parseSiteText(std::string& siteName, ImportData& import, const std::string& name, std::string_view content) {
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   std::size_t pos = content.find_first_of("\r\n");
   if (std::min(pos, content.size()) > kMaxSiteName)
     throw IoError(name + ": the first line (the site name) is longer than " + std::to_string(kMaxSiteName) +
                   " bytes; this is not an input data file");
-  s.SITENAME = std::string(content.substr(0, pos));
+  siteName = std::string(content.substr(0, pos));
   int line = 1;
   auto skipLineEnd = [&](std::size_t& p) {
     if (content[p] == '\r' && p + 1 < content.size() && content[p + 1] == '\n') ++p;
@@ -118,32 +118,35 @@ void parseSiteText(SiteState& s, const std::string& name, std::string_view conte
                     " of the 79 numbers of an input data file: " + fieldName(k) + ")");
     if (const NumberField f = fieldOf(k); f.range != nullptr && !InRange(*f.range, value))
       throw IoError(where + Quoted(token) + " is out of range for " + fieldName(k) + ": " + RangeExplanation(*f.range));
-    s.IMPORT[k / 12 + 1][k % 12 + 1] = value;
+    import[k / 12 + 1][k % 12 + 1] = value;
     pos = end;
   }
 }
 
 }  // namespace
 
-void ImportArray(SiteState& s, Shell& shell) {
-  const std::string name = s.INFILE.name;
+void ReadInputDataFile(const std::string& name, SiteRecord& site, DataFlags& flags, ImportData& import) {
   if (name.empty()) throw IoError("no input data file has been chosen");
   const std::string content = ReadSmallFile(name, kMaxInputFile, "input data file");
-  s.INFILE.open = true;
-  parseSiteText(s, name, content);
+  parseSiteText(site.SITENAME, import, name, content);
 
-  auto at = [&](int flatIndex) { return s.IMPORT[flatIndex / 12 + 1][flatIndex % 12 + 1]; };
-  s.LAT = at(0);
-  s.LON = at(1);
-  s.ELEV = at(2);
-  Monthly* series[] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+  auto at = [&](int flatIndex) { return import[flatIndex / 12 + 1][flatIndex % 12 + 1]; };
+  site.LAT = at(0);
+  site.LON = at(1);
+  site.ELEV = at(2);
+  Monthly* series[] = {&site.MT, &site.MXT, &site.MNT, &site.MPR, &site.MR, &site.MRH};
   for (int k = 0; k < 6; ++k)
     for (int m = 1; m <= 12; ++m) (*series[k])[m] = at(3 + 12 * k + (m - 1));
-  s.ABSTEMPDATA = at(75);
-  s.PRECIPDATA = at(76);
-  s.RADDATA = at(77);
-  s.RHDATA = at(78);
-  for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
+  flags.ABSTEMPDATA = at(75);
+  flags.PRECIPDATA = at(76);
+  flags.RADDATA = at(77);
+  flags.RHDATA = at(78);
+  for (int m = 1; m <= 12; ++m) site.MTR[m] = site.MXT[m] - site.MNT[m];
+}
+
+void ImportArray(SiteState& s, Shell& shell) {
+  s.INFILE.open = true;
+  ReadInputDataFile(s.INFILE.name, s, s, s.IMPORT);
 
   const char sep = shell.decimalSeparator();
   shell.setSiteField(SiteField::SiteName, s.SITENAME);

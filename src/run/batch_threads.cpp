@@ -57,17 +57,19 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
 
   // The sites as the batch carries them from one to the next: only what
   // their computations read of each other is kept up to date here.
-  auto carried = std::make_unique<State>();
-  carried->BATCH_MODE = true;
+  auto carried = std::make_unique<SiteModels>();
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(std::max(1, jobs)));
   int group = 0;
   bool failed = false;    // a group failed: read no further
   bool stopping = false;  // a stop or cancel: write no further
+  // Reading files and formatting reports run on any thread; reading the
+  // batch file, passing on what sites inherit and writing the files run one
+  // site at a time in the order of the batch.
   oneapi::tbb::parallel_pipeline(
-      static_cast<std::size_t>(2 * std::max(1, jobs)),
-      // Read, check and load each group, in order.
+      static_cast<std::size_t>(4 * std::max(1, jobs)),
+      // Read and check each group of the batch file.
       oneapi::tbb::make_filter<void, std::shared_ptr<Site>>(
           oneapi::tbb::filter_mode::serial_in_order,
           [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Site> {
@@ -78,73 +80,88 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
             }
             auto site = std::make_shared<Site>();
             site->group = ++group;
-            BatchGroup g(s, group);
             site->where = s.INIFILE + ", group " + std::to_string(group);
-            int line = 0;
+            BatchGroup g(s, group);
             try {
               g.read(listing);
-              site->input = g.input();
-              site->report = g.report();
-              site->image = g.image();
-              site->inputLine = line = g.inputLine();
-              site->reportLine = g.reportLine();
-              site->imageLine = g.imageLine();
-              State& c = *carried;
-              c.IFILE = site->input;
-              c.INFILE = BoundFile{c.IFILE, true};
-              ImportArray(c, shell);
-              c.CLOUD = g.cloud();
-              site->record = c;
-              site->flags = c;
-              site->koeppen = c;
-              // The inheritance to the next site: its statistics and Koeppen.
-              StoreResult(c, MonthlyData(StatisticsInputOf(c)));
-              if (EntryHasData(ModelEntry::Koeppen, c, c)) StoreResult(c, Koeppen(KoeppenInputOf(c)));
-              static_cast<DataFlags&>(c) = DataFlags{};  // as closing the site leaves them
             } catch (const BatchError&) {
               site->error = std::current_exception();
               failed = true;
-            } catch (const std::bad_alloc&) {
-              site->error = std::make_exception_ptr(std::runtime_error("out of memory"));
-              site->errorLine = line;
-              failed = true;
-            } catch (const std::exception&) {
-              site->error = std::current_exception();
-              site->errorLine = line;
-              failed = true;
+              return site;
             }
+            site->input = g.input();
+            site->report = g.report();
+            site->image = g.image();
+            site->inputLine = g.inputLine();
+            site->reportLine = g.reportLine();
+            site->imageLine = g.imageLine();
+            site->record.CLOUD = g.cloud();
             return site;
           }) &
-          // Run each site with its report in memory and draw its image, on any thread.
+          // Read each site's input data file.
           oneapi::tbb::make_filter<std::shared_ptr<Site>, std::shared_ptr<Site>>(
               oneapi::tbb::filter_mode::parallel,
               [&](std::shared_ptr<Site> site) {
                 if (site->error) return site;
                 try {
-                  auto run = std::make_unique<State>();
-                  State& r = *run;
-                  static_cast<SiteRecord&>(r) = site->record;
-                  static_cast<DataFlags&>(r) = site->flags;
-                  static_cast<KoeppenResult&>(r) = site->koeppen;
-                  r.BATCH_MODE = true;
-                  r.IFILE = site->input;
-                  r.OFILE = site->report;
-                  r.OUTFILE.createInMemory(site->report);
-                  HeadlessShell quiet;
-                  RunSite(r, quiet, kAllModels);
-                  site->reportText = r.OUTFILE.takeText();
-                  if (newPainter) {
-                    std::unique_ptr<ChartPainter>& painter = painters.local();
-                    if (!painter) painter = newPainter();
-                    site->png = painter->png(site->record, site->flags);
-                  }
+                  const double cloud = site->record.CLOUD;
+                  ImportData numbers{};
+                  ReadInputDataFile(site->input, site->record, site->flags, numbers);
+                  site->record.CLOUD = cloud;
+                } catch (const std::bad_alloc&) {
+                  site->error = std::make_exception_ptr(std::runtime_error("out of memory"));
+                  site->errorLine = site->inputLine;
                 } catch (const std::exception&) {
                   site->error = std::current_exception();
-                  site->errorLine = site->imageLine;
+                  site->errorLine = site->inputLine;
                 }
                 return site;
               }) &
-          // Write each site's files, in order.
+          // Pass on what each site inherits from the sites before it.
+          oneapi::tbb::make_filter<std::shared_ptr<Site>,
+                                   std::shared_ptr<Site>>(oneapi::tbb::filter_mode::serial_in_order,
+                                                          [&](std::shared_ptr<Site> site) {
+                                                            if (site->error) return site;
+                                                            SiteModels& c = *carried;
+                                                            site->koeppen = c;
+                                                            static_cast<SiteRecord&>(c) = site->record;
+                                                            static_cast<DataFlags&>(c) = site->flags;
+                                                            StoreResult(c, MonthlyData(StatisticsInputOf(c)));
+                                                            if (EntryHasData(ModelEntry::Koeppen, c, c))
+                                                              StoreResult(c, Koeppen(KoeppenInputOf(c)));
+                                                            return site;
+                                                          }) &
+          // Run each site with its report in memory and draw its image.
+          oneapi::tbb::make_filter<std::shared_ptr<Site>,
+                                   std::shared_ptr<Site>>(oneapi::tbb::filter_mode::parallel,
+                                                          [&](std::shared_ptr<Site> site) {
+                                                            if (site->error) return site;
+                                                            try {
+                                                              auto run = std::make_unique<State>();
+                                                              State& r = *run;
+                                                              static_cast<SiteRecord&>(r) = site->record;
+                                                              static_cast<DataFlags&>(r) = site->flags;
+                                                              static_cast<KoeppenResult&>(r) = site->koeppen;
+                                                              r.BATCH_MODE = true;
+                                                              r.IFILE = site->input;
+                                                              r.OFILE = site->report;
+                                                              r.OUTFILE.createInMemory(site->report);
+                                                              HeadlessShell quiet;
+                                                              RunSite(r, quiet, kAllModels);
+                                                              site->reportText = r.OUTFILE.takeText();
+                                                              if (newPainter) {
+                                                                std::unique_ptr<ChartPainter>& painter =
+                                                                    painters.local();
+                                                                if (!painter) painter = newPainter();
+                                                                site->png = painter->png(site->record, site->flags);
+                                                              }
+                                                            } catch (const std::exception&) {
+                                                              site->error = std::current_exception();
+                                                              site->errorLine = site->imageLine;
+                                                            }
+                                                            return site;
+                                                          }) &
+          // Write each site's files.
           oneapi::tbb::make_filter<std::shared_ptr<Site>, void>(
               oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Site> site) {
                 // After a stop the sites under way are dropped, as a run on
@@ -164,8 +181,6 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
                   line = site->reportLine;
                   out.text(site->reportText);
                   out.close();
-                } catch (const BatchError&) {
-                  throw;
                 } catch (const std::exception& e) {
                   failAt(*site, line, e.what());
                 }
