@@ -261,6 +261,11 @@ ChartImageWriter::ChartImageWriter(QSize size) {
   requireChartThread("ChartImageWriter");
   scene_ = new QGraphicsScene;
   chart_ = new ClimateChart(ChartKind::Window);
+  // The chart's background is the theme's: a gradient from white to white
+  // over the whole chart, which RenderChart's white image already is. Filled
+  // pixel by pixel through the gradient it took a sixth of each image's
+  // rendering; left out, the images are the same.
+  chart_->setBackgroundVisible(false);
   scene_->addItem(chart_);
   chart_->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
 }
