@@ -16,12 +16,13 @@ struct ChartImageService::Request {
   bool done = false;
 };
 
-ChartImageService::ChartImageService(QSize size) : writer_(size) {}
+// writer_ refuses any thread but the application's.
+ChartImageService::ChartImageService(QSize size) : writer_(size), chartThread_(std::this_thread::get_id()) {}
 
 ChartImageService::~ChartImageService() { close(); }
 
 QImage ChartImageService::render(const SiteState& s) {
-  if (OnChartThread()) return writer_.render(s);
+  if (std::this_thread::get_id() == chartThread_) return writer_.render(s);
   Request request{&s, {}, {}, false};
   std::unique_lock lock(mutex_);
   if (closed_) throw ChartImagesClosed("the chart images were closed");
@@ -35,7 +36,8 @@ QImage ChartImageService::render(const SiteState& s) {
 std::string ChartImageService::png(const SiteState& s) { return EncodePng(render(s)); }
 
 void ChartImageService::serveUntil(const std::function<bool()>& done) {
-  if (!OnChartThread()) throw std::logic_error("ChartImageService::serveUntil: only on the application's thread");
+  if (std::this_thread::get_id() != chartThread_)
+    throw std::logic_error("ChartImageService::serveUntil: only on the application's thread");
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!queue_.empty()) {

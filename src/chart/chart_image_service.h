@@ -26,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "chart/climate_chart.h"
 #include "core/errors.h"
@@ -75,6 +76,7 @@ class ChartImageService {
   struct Request;
 
   ChartImageWriter writer_;
+  std::thread::id chartThread_;  // the application's thread, where writer_ draws
   std::mutex mutex_;
   std::condition_variable asked_;   // a request came, or wake() was called
   std::condition_variable served_;  // a request was rendered, or the service closed

@@ -13,8 +13,8 @@ namespace orvalis::chart {
 
 namespace {
 
-// Level 3 of zlib: the files are within a tenth of the default level's size
-// in about half its time (bench_chart measures both).
+// Level 3 of zlib: about half the time of its default level 6, for files
+// about a seventh larger, as large as those of QImage::save.
 constexpr int kDeflateLevel = 3;
 
 struct PngSink {

@@ -7,9 +7,10 @@
 // antialiasing. Such images compress about as well without PNG's per-row
 // filters as with them, and trying all five filters on every row (libpng's
 // and Qt's default) takes about as long as compressing, so rows are stored
-// unfiltered and deflated at a moderate level: a quarter of the time of
-// QImage::save for files of about the same size. The pixels are exactly
-// those of the image, whatever the settings.
+// unfiltered and deflated at a moderate level: a fraction of the time of
+// QImage::save (bench_chart's BM_EncodePng and BM_EncodePngQt) for files of
+// about the same size. The pixels are exactly those of the image, whatever
+// the settings.
 
 #include <QImage>
 #include <string>
