@@ -6,7 +6,8 @@
 // of its own. It asks this service instead: render() and png() may be called
 // from any thread; the chart itself is drawn and rendered on the application's
 // thread while that thread is in serveUntil(), and png() then encodes on the
-// calling thread, which is where most of an image's time goes.
+// calling thread: the encoding, about half of an image's time, is shared out,
+// and the rendering stays on one thread (bench_chart's BM_ImagesOnWorkers).
 //
 // A batch over worker threads, with the application's thread writing the
 // results in batch order, looks like:
@@ -15,6 +16,14 @@
 //   workers: bytes[i] = images.png(site i); ready[i] = true; images.wake();
 //   main:    for each i: images.serveUntil([&] { return ready[i]; }); write bytes[i]
 //   on a failure: images.close(), so that no worker waits for an image for ever.
+//
+// A thread pool whose calling thread takes part in the work (TBB's
+// parallel_pipeline, for one) must be started from a thread of its own, so
+// that the application's thread is free to serve until the pool is done:
+//
+//   std::thread run([&] { RunPool(); finished = true; images.wake(); });
+//   images.serveUntil([&] { return finished.load(); });
+//   run.join();
 //
 // The chart is one object reused for every site, as in ChartImageWriter; the
 // images are exactly those that a ChartImageWriter renders.
