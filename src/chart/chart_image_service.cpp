@@ -79,4 +79,9 @@ void ChartImageService::close() {
   served_.notify_all();
 }
 
+std::size_t ChartImageService::waiting() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 }  // namespace orvalis::chart

@@ -80,6 +80,8 @@ class ChartImageService {
   // Any thread: refuses every request from now on; those waiting get
   // ChartImagesClosed. On the application's thread, render() still works.
   void close();
+  // Any thread: how many requests of other threads wait to be rendered.
+  std::size_t waiting();
 
  private:
   struct Request;

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -164,8 +163,7 @@ TEST(ChartImageService, ClosingReleasesAWaitingWorker) {
       error = e.what();
     }
   });
-  // Most likely the worker waits by now; closed before it asked, it fails alike.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (images.waiting() == 0) std::this_thread::yield();
   images.close();
   worker.join();
   EXPECT_NE(error, "");
