@@ -1,12 +1,12 @@
 #include "chart/climate_chart.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPen>
+#include <QThread>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 
+#include "chart/png_image.h"
 #include "core/errors.h"
 #include "core/site_state.h"
 
@@ -216,24 +218,22 @@ QImage RenderChartView(QChartView& view) {
   return RenderChart(*view.chart());
 }
 
-std::string EncodePng(const QImage& img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!img.save(&buffer, "PNG")) throw IoError("cannot encode the chart as a PNG image");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+void WritePng(const QImage& img, const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = EncodePng(img);
+  } catch (const IoError&) {
+    throw IoError(path + ": cannot encode the chart as a PNG image");
+  }
+  WritePngFile(bytes, path);
 }
 
-void WritePng(const QImage& img, const std::string& path) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!img.save(&buffer, "PNG")) throw IoError(path + ": cannot encode the chart as a PNG image");
+void WritePngFile(std::string_view png, const std::string& path) {
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw IoError(describeSystemError(path, "cannot create the chart image"));
-  const std::size_t n = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
-  const bool ok = n == static_cast<std::size_t>(bytes.size()) && std::fflush(f) == 0;
+  const std::size_t n = std::fwrite(png.data(), 1, png.size(), f);
+  const bool ok = n == png.size() && std::fflush(f) == 0;
   const int err = errno;
   const bool closed = std::fclose(f) == 0;
   if (!ok || !closed) {
@@ -242,8 +242,30 @@ void WritePng(const QImage& img, const std::string& path) {
   }
 }
 
-ChartImageWriter::ChartImageWriter(QSize size)
-    : scene_(new QGraphicsScene), chart_(new ClimateChart(ChartKind::Window)) {
+bool OnChartThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+namespace {
+
+void requireChartThread(const char* what) {
+  if (!OnChartThread())
+    throw std::logic_error(std::string(what) +
+                           ": Qt Charts draws only on the application's thread; other threads use ChartImageService");
+}
+
+}  // namespace
+
+ChartImageWriter::ChartImageWriter(QSize size) {
+  requireChartThread("ChartImageWriter");
+  scene_ = new QGraphicsScene;
+  chart_ = new ClimateChart(ChartKind::Window);
+  // The chart's background is the theme's: a gradient from white to white
+  // over the whole chart, which RenderChart's white image already is. Filled
+  // pixel by pixel through the gradient it took a sixth of each image's
+  // rendering; left out, the images are the same.
+  chart_->setBackgroundVisible(false);
   scene_->addItem(chart_);
   chart_->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
 }
@@ -251,9 +273,12 @@ ChartImageWriter::ChartImageWriter(QSize size)
 ChartImageWriter::~ChartImageWriter() { delete scene_; }
 
 QImage ChartImageWriter::render(const SiteState& s) {
+  requireChartThread("ChartImageWriter::render");
   chart_->draw(s);
   return RenderChart(*chart_);
 }
+
+std::string ChartImageWriter::png(const SiteState& s) { return EncodePng(render(s)); }
 
 void ChartImageWriter::write(const SiteState& s, const std::string& path) { WritePng(render(s), path); }
 

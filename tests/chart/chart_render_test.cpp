@@ -276,6 +276,8 @@ TEST(TavrinForm, BatchImageKeepsTheWindowHiddenAndHasTheChartsSize) {
   const QImage img = loadPng(dir.file("batch.png"));
   expectSiteDrawn(form->climateChart(), img, s);
   EXPECT_EQ(form->climateChart().title(), "Pixel Site");
+  // orvalis-cli's images draw the chart of the window, pixel for pixel.
+  EXPECT_TRUE(ChartImageWriter().render(s) == img);
 
   // Closing destroys the window.
   form->ExitChartButtonClick();
