@@ -21,6 +21,7 @@
 
 #include "chart/png_image.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/site_state.h"
 
 namespace orvalis::chart {
@@ -228,19 +229,7 @@ void WritePng(const QImage& img, const std::string& path) {
   WritePngFile(bytes, path);
 }
 
-void WritePngFile(std::string_view png, const std::string& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) throw IoError(describeSystemError(path, "cannot create the chart image"));
-  const std::size_t n = std::fwrite(png.data(), 1, png.size(), f);
-  const bool ok = n == png.size() && std::fflush(f) == 0;
-  const int err = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) {
-    errno = ok ? errno : err;
-    throw IoError(describeSystemError(path, "cannot write the chart image"));
-  }
-}
+void WritePngFile(std::string_view png, const std::string& path) { WriteWholeFile(path, png, "chart image"); }
 
 bool OnChartThread() {
   const QCoreApplication* app = QCoreApplication::instance();

@@ -1,9 +1,13 @@
 #include "cli/cli_charts.h"
 
 #include <QApplication>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
+#include "chart/chart_image_service.h"
 #include "chart/climate_chart.h"
 #include "cli/cli_shell.h"
 #include "core/site_state.h"
@@ -49,23 +53,52 @@ void ChartSession::start(const char* programName) {
 
 namespace {
 
-// The window chart of a table's site as PNG bytes, on the thread that made it.
+// The window chart of a site as PNG bytes, for a worker thread: the service
+// draws it on the application's thread and the worker encodes it.
 class ImagePainter final : public ChartPainter {
  public:
+  explicit ImagePainter(chart::ChartImageService& images) : images_(images) {}
   std::string png(const SiteRecord& site, const DataFlags& flags) override {
     static_cast<SiteRecord&>(*state_) = site;
     static_cast<DataFlags&>(*state_) = flags;
-    return chart::EncodePng(writer_.render(*state_));
+    return images_.png(*state_);
   }
 
  private:
+  chart::ChartImageService& images_;
   std::unique_ptr<SiteState> state_ = std::make_unique<SiteState>();
-  chart::ChartImageWriter writer_;
 };
 
 }  // namespace
 
-std::unique_ptr<ChartPainter> NewChartPainter() { return std::make_unique<ImagePainter>(); }
+void ChartSession::runDrawing(const std::function<void(const ChartPainterFactory&)>& work) {
+  if (impl_ == nullptr) {
+    work(ChartPainterFactory());
+    return;
+  }
+  chart::ChartImageService images;
+  std::atomic<bool> finished{false};
+  std::exception_ptr failure;
+  std::thread run([&] {
+    try {
+      work([&images]() -> std::unique_ptr<ChartPainter> { return std::make_unique<ImagePainter>(images); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+    images.wake();
+  });
+  try {
+    images.serveUntil([&] { return finished.load(); });
+  } catch (...) {
+    // No worker may wait for an image that is never drawn.
+    images.close();
+    run.join();
+    throw;
+  }
+  run.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }
 

@@ -3,6 +3,7 @@
 // parts (ORVALIS_BUILD_GUI=OFF) has no chart: batch runs then read each
 // group's image line and make no image.
 
+#include <functional>
 #include <memory>
 
 #include "run/table_run.h"
@@ -24,21 +25,24 @@ class ChartSession {
   ChartSession& operator=(const ChartSession&) = delete;
   void start(const char* programName);
 
+  // Runs work on a thread of its own while this thread, the application's,
+  // draws the chart images that work's threads ask for through the painters
+  // that the factory makes (Qt Charts draws on the application's thread
+  // only). Before start(), work runs here and its factory is empty. What work
+  // throws is thrown here once its thread has ended.
+  void runDrawing(const std::function<void(const ChartPainterFactory&)>& work);
+
  private:
   struct Impl;
   Impl* impl_ = nullptr;
 };
-// A painter of chart images for the threads of a table run; it needs a
-// started ChartSession.
-std::unique_ptr<ChartPainter> NewChartPainter();
 #else
 inline constexpr bool kMakesChartImages = false;
-
-inline std::unique_ptr<ChartPainter> NewChartPainter() { return nullptr; }
 
 class ChartSession {
  public:
   void start(const char*) {}
+  void runDrawing(const std::function<void(const ChartPainterFactory&)>& work) { work(ChartPainterFactory()); }
 };
 #endif
 

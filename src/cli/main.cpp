@@ -148,11 +148,13 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     shell.skipImages();
   else
     charts.start(program);
-  // Chart images are drawn on the main thread until the chart can be drawn
-  // on several at once.
-  const orvalis::BatchResult result = (jobs <= 1 || !noImages)
-                                          ? orvalis::RunBatch(s, shell)
-                                          : orvalis::RunBatchOnThreads(s, shell, jobs, orvalis::ChartPainterFactory());
+  orvalis::BatchResult result;
+  if (jobs <= 1)
+    result = orvalis::RunBatch(s, shell);
+  else
+    charts.runDrawing([&](const orvalis::ChartPainterFactory& painters) {
+      result = orvalis::RunBatchOnThreads(s, shell, jobs, painters);
+    });
   shell.finish();
   if (result.cancelled)
     return interrupted(shell, "stopped after site " + std::to_string(result.sitesDone) + " of " +
@@ -171,13 +173,14 @@ int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     return 1;
   }
   orvalis::TableHooks hooks;
-  if (!options.chartsDir.empty()) {
-    charts.start(program);
-    hooks.newPainter = orvalis::cli::NewChartPainter;
-  }
+  if (!options.chartsDir.empty()) charts.start(program);
   hooks.stopRequested = [&] { return shell.stopRequested(); };
   if (showProgress) hooks.progress = [&](long rows) { shell.tableProgress(rows); };
-  const orvalis::TableResult result = orvalis::RunTable(options, hooks);
+  orvalis::TableResult result;
+  charts.runDrawing([&](const orvalis::ChartPainterFactory& painters) {
+    hooks.newPainter = painters;
+    result = orvalis::RunTable(options, hooks);
+  });
   shell.finish();
   if (result.stopped)
     return interrupted(shell, "stopped after row " + std::to_string(result.rows) + "; no results file was written" +

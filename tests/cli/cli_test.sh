@@ -75,6 +75,15 @@ for site in vienna manaus cairo capetown fairbanks pontianak summit; do
 done
 check "batch reports name the joined input path" "grep -q \"Listing of input data from: $WORK/cairo.dat\" cairo.out"
 check "batch and run give the same sections" "diff <(tail -n +8 vienna.out) <(tail -n +8 vienna-c.out) >/dev/null"
+# One thread or two: the same reports and the same images, byte for byte.
+"$CLI" batch sites.ini --folder "$WORK" -j 1 2>/dev/null
+mkdir -p one-job && cp vienna.out vienna.png summit.out summit.png fairbanks.png one-job/
+rm -f vienna.png summit.png fairbanks.png
+"$CLI" batch sites.ini --folder "$WORK" -j 2 2>err.txt
+check "a batch on two threads draws its images" "[ $? -eq 0 ] && [ -s vienna.png ] && [ -s fairbanks.png ]"
+for f in vienna.out vienna.png summit.out summit.png fairbanks.png; do
+  check "$f is the same on one thread and on two" "cmp -s $f one-job/$f"
+done
 
 mkdir -p noimg
 printf '\\vienna.dat\r\n\\noimg.out\r\n\\noimg\\vienna.png\r\n0.5\r\n' >noimg.ini
@@ -114,6 +123,10 @@ check "table exits 0 and says how many sites ran" "[ $? -eq 0 ] && grep -q '2 si
 check "table results: a header and one row per site" "[ \$(wc -l <results.csv) -eq 3 ] && head -1 results.csv | grep -q '^name,country,mean_temperature,'"
 check "table results carry the quoted name" "sed -n 2p results.csv | grep -q '^\"Vienna, Hohe Warte\",AT,'"
 check "table reports name the table and the row" "grep -q 'Listing of input data from: sites.csv, row 2' rep/2.out"
+"$CLI" table sites.csv -o charts1.csv --charts charts1 -j 1 2>/dev/null
+"$CLI" table sites.csv -o charts2.csv --charts charts2 -j 2 2>err.txt
+check "table charts on two threads" "[ $? -eq 0 ] && [ -s charts2/1.png ] && [ -s charts2/2.png ]"
+check "table charts are the same on one thread and on two" "cmp -s charts1/1.png charts2/1.png && cmp -s charts1/2.png charts2/2.png"
 "$CLI" table - -o stdin.jsonl -m koeppen <sites.csv 2>/dev/null
 check "table reads standard input and writes JSON Lines" "[ \$(wc -l <stdin.jsonl) -eq 2 ] && grep -q '\"koeppen_modified\":\"BWh\"' stdin.jsonl"
 sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
