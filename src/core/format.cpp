@@ -33,6 +33,23 @@ std::string fixed(double value, int width, int decimals) {
   return s;
 }
 
+double RoundedToTenth(double value) {
+  const double tenths = value * 10.0;
+  const double below = std::floor(tenths);
+  // value * 10 is rounded to a double: a value whose tenths lie close to a
+  // half is decided on its written digits, as fixed() decides it. Elsewhere
+  // the nearest whole number of tenths is the one written, and dividing it
+  // by ten rounds as reading the decimal text does.
+  const double gap = std::fabs(tenths - below - 0.5);
+  if (!(std::fabs(tenths) < 1e15) || gap < 1e-9 * (1.0 + std::fabs(tenths))) {
+    double read = 0;
+    parseDecimal(fixed(value, 0, 1), read);
+    return read;
+  }
+  const double whole = tenths - below < 0.5 ? below : below + 1.0;
+  return whole == 0.0 ? 0.0 : whole / 10.0;  // no "-0.0", as fixed() writes none
+}
+
 void appendInt(std::string& out, long long value, int width) {
   std::array<char, 32> buf{};
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);

@@ -13,6 +13,10 @@ namespace orvalis {
 void appendFixed(std::string& out, double value, int width, int decimals);
 std::string fixed(double value, int width, int decimals);
 
+// The double that reading fixed(value, 0, 1) back gives: value written to the
+// tenth, as an input data file holds it, without the text in between.
+double RoundedToTenth(double value);
+
 // An integer right-aligned in width characters.
 void appendInt(std::string& out, long long value, int width);
 

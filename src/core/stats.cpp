@@ -30,15 +30,12 @@ std::string FloatToStrFn(double value, int decimals) {
 
 namespace {
 
-double sinElevation(double lat, double decl, double hour) {
-  return std::cos(Radian(lat)) * std::cos(Radian(decl)) * std::cos(Radian(15.0 * (hour - 12.0))) +
-         std::sin(Radian(lat)) * std::sin(Radian(decl));
-}
-
-// The parts of sinElevation that do not depend on the site, for the day
-// lengths: the declinations' sines and cosines and the cosines of the 24
-// hourly hour angles (at the middle of each hour). The products are formed
-// in the same order as in sinElevation, so the signs come out the same.
+// The sine of the sun's elevation at an hour of a day is
+// cos(lat) cos(decl) cos(hour angle) + sin(lat) sin(decl), the products formed
+// in that order everywhere, so that the signs come out the same. The parts
+// that do not depend on the site, for the day lengths and the clear-sky
+// radiation: the declinations' sines and cosines and the cosines of the 24
+// hourly hour angles (at the middle of each hour).
 struct SunTables {
   Monthly cosDecl{}, sinDecl{};
   std::array<double, 24> cosHour{};
@@ -63,13 +60,21 @@ const SunTables& sunTables() {
 double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
   const double P = PO * std::exp(-ELEV / HO);
   const double top = JO / Power(RADIUSVEC, 2.0);
+  // What does not change over the day is worked out once; each hour's sine
+  // of the sun's elevation is formed as above.
+  const double cosLatDecl = std::cos(Radian(LAT)) * std::cos(Radian(SOLARDEC));
+  const double sinLatDecl = std::sin(Radian(LAT)) * std::sin(Radian(SOLARDEC));
+  const double airMass = P / PO;
+  static_assert(AT > 0.0);
+  const double logAT = std::log(AT);  // Power(AT, M) = exp(M log AT)
+  const std::array<double, 24>& cosHour = sunTables().cosHour;
   double ATMRAD = 0, SURFDIR = 0, SURFDIF = 0, SURFTOT = 0;
-  for (double H = 0.5; H <= 24.0; H += 1.0) {
-    const double SINPHI = sinElevation(LAT, SOLARDEC, H);
+  for (std::size_t h = 0; h < 24; ++h) {  // the middle of each hour, 0.5 to 23.5
+    const double SINPHI = cosLatDecl * cosHour[h] + sinLatDecl;
     if (SINPHI > 0) {
       ATMRAD += top * SINPHI / 24.0;
-      const double M = (P / PO) / SINPHI;
-      SURFDIR += top * Power(AT, M) * SINPHI / 24.0;
+      const double M = airMass / SINPHI;
+      SURFDIR += top * std::exp(M * logAT) * SINPHI / 24.0;
       SURFDIF = (0.91 * ATMRAD - SURFDIR) / 2.0;
       SURFTOT = SURFDIF + SURFDIR;
     }

@@ -174,8 +174,8 @@ void SplitCsvRecord(char* data, std::size_t length, std::vector<std::string_view
         throw IoError(file + ", line " + std::to_string(line) +
                       ": text after the closing quote of a field (a quote inside a field is written twice)");
     } else {
-      const void* comma = std::memchr(data + i, ',', length - i);
-      i = comma == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(comma) - data);
+      // Fields are short: a plain loop beats a call per field.
+      while (i < length && data[i] != ',') ++i;
       stop = i;
     }
     fields.emplace_back(data + start, stop - start);

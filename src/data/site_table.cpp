@@ -190,7 +190,7 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
   if (notProvided(row.flags.RADDATA)) {
     // Clear-sky estimates, as data entry makes them, to the tenth an input
     // data file holds.
-    for (int m = 1; m <= 12; ++m) parseDecimal(fixed(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]), 0, 1), s.MR[m]);
+    for (int m = 1; m <= 12; ++m) s.MR[m] = RoundedToTenth(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]));
   }
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 

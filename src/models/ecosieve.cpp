@@ -43,22 +43,27 @@ double fitness(double v, const BoxLimit& l, double divUp, double divLo) {
 
 namespace {
 
-// The limits of each form as closed intervals, an absent limit open to
-// infinity: the sieve's test of one variable is then two comparisons.
-struct Interval {
-  double lo, up;
+// The limits of the forms as closed intervals, an absent limit open to
+// infinity, laid out variable by variable so that the sieve tests every form
+// on one variable at a time, without a branch. The rows are padded past the
+// 93 forms with empty intervals, which nothing passes.
+constexpr std::size_t kFormRows = 96;
+struct FormIntervals {
+  std::array<std::array<double, kFormRows>, kBoxVariables> lo, up;
 };
-using FormIntervals = std::array<std::array<Interval, kBoxVariables>, 93>;
 
 const FormIntervals& formIntervals() {
   static const FormIntervals table = [] {
     FormIntervals t{};
-    for (int x = 1; x <= 93; ++x)
-      for (int y = 1; y <= kBoxVariables; ++y) {
-        const BoxLimit& l = limitOf(x, y);
-        t[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(y - 1)] = {
-            present(l.lo) ? l.lo : kNoLowerBound, present(l.up) ? l.up : kNoUpperBound};
+    for (std::size_t y = 0; y < static_cast<std::size_t>(kBoxVariables); ++y) {
+      t.lo[y].fill(kNoUpperBound);
+      t.up[y].fill(kNoLowerBound);
+      for (int x = 1; x <= 93; ++x) {
+        const BoxLimit& l = limitOf(x, static_cast<int>(y) + 1);
+        t.lo[y][static_cast<std::size_t>(x - 1)] = present(l.lo) ? l.lo : kNoLowerBound;
+        t.up[y][static_cast<std::size_t>(x - 1)] = present(l.up) ? l.up : kNoUpperBound;
       }
+    }
     return t;
   }();
   return table;
@@ -77,14 +82,17 @@ void SieveForms(const BoxData& v, EcosieveListing& listing) {
   divUp.fill(0.000001);
   divLo.fill(0.000001);
 
+  std::array<unsigned char, kFormRows> pass;
+  pass.fill(1);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(kBoxVariables); ++y) {
+    const double value = v[static_cast<int>(y) + 1];
+    const auto& lo = intervals.lo[y];
+    const auto& up = intervals.up[y];
+    for (std::size_t x = 0; x < kFormRows; ++x)
+      pass[x] &= static_cast<unsigned char>((lo[x] <= value) & (value <= up[x]));
+  }
   for (int x = 1; x <= 93; ++x) {
-    const auto& form = intervals[static_cast<std::size_t>(x - 1)];
-    bool ok = true;
-    for (int y = 1; y <= kBoxVariables && ok; ++y) {
-      const Interval& i = form[static_cast<std::size_t>(y - 1)];
-      ok = i.lo <= v[y] && v[y] <= i.up;
-    }
-    if (!ok) continue;
+    if (pass[static_cast<std::size_t>(x - 1)] == 0) continue;
     passed[static_cast<std::size_t>(passedCount++)] = x;
     for (int y = 1; y <= kBoxVariables; ++y) {
       const BoxLimit& l = limitOf(x, y);

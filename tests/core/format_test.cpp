@@ -90,5 +90,26 @@ TEST(Format, PlainDecimalsReadToTheCorrectlyRoundedDouble) {
   }
 }
 
+// A value written to the tenth and read back, without the text: the same
+// double as the round trip, also for values whose tenths lie on a half.
+TEST(Format, RoundedToTenthIsTheWrittenTenthReadBack) {
+  auto roundTrip = [](double v) {
+    double read = 0;
+    parseDecimal(fixed(v, 0, 1), read);
+    return read;
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> any(-2000.0, 2000.0);
+  std::vector<double> values = {0.0, -0.0, -0.04, 0.05, 0.25, 0.35, 0.45, 2.5e-1, -0.25, 1e300, -7.75, 1234.55};
+  for (int i = 0; i < 200000; ++i) values.push_back(any(rng));
+  // Values on or next to a half tenth, where the written digits decide.
+  for (int k = -20000; k <= 20000; ++k) {
+    const double half = (k + 0.5) / 10.0;
+    values.insert(values.end(), {half, std::nextafter(half, 1e9), std::nextafter(half, -1e9)});
+  }
+  for (double v : values)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundedToTenth(v)), std::bit_cast<std::uint64_t>(roundTrip(v))) << v;
+}
+
 }  // namespace
 }  // namespace orvalis

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/constants.h"
 #include "run/model_inputs.h"
 #include "run/state.h"
 #include "support/test_support.h"
@@ -12,9 +15,7 @@ namespace {
 
 using test::TempDir;
 
-StatisticsInput temperateSite() {
-  return StatisticsInputOf(*test::siteWithStatistics(test::temperateSiteFile()));
-}
+StatisticsInput temperateSite() { return StatisticsInputOf(*test::siteWithStatistics(test::temperateSiteFile())); }
 
 TEST(Statistics, TemperateSiteGivesItsStatisticsAndReportLines) {
   TempDir dir;
@@ -109,6 +110,32 @@ TEST(Statistics, ClearSkyRadiation) {
   EXPECT_NEAR(SolarRad(48.2, -20, 203, 0.98), 155.17959, 1e-4);
   EXPECT_NEAR(SolarRad(-33.9, 23.3, 1500, 1.02), 266.81214, 1e-4);
   EXPECT_EQ(SolarRad(90, -7.5, 0, 1), 0);  // polar night
+}
+
+// The estimates are written to the tenth into reports and input data files,
+// where one rounding the other way changes a byte: the hourly sum must give
+// the very same double as the formula taken literally, hour by hour.
+TEST(Statistics, ClearSkyRadiationIsTheHourlyFormulaToTheLastBit) {
+  auto literal = [](double lat, double decl, double elev, double radiusVec) {
+    const double P = PO * std::exp(-elev / HO);
+    const double top = JO / Power(radiusVec, 2.0);
+    double atm = 0, dir = 0, total = 0;
+    for (double H = 0.5; H <= 24.0; H += 1.0) {
+      const double sinPhi = std::cos(Radian(lat)) * std::cos(Radian(decl)) * std::cos(Radian(15.0 * (H - 12.0))) +
+                            std::sin(Radian(lat)) * std::sin(Radian(decl));
+      if (sinPhi > 0) {
+        atm += top * sinPhi / 24.0;
+        dir += top * Power(AT, (P / PO) / sinPhi) * sinPhi / 24.0;
+        total = (0.91 * atm - dir) / 2.0 + dir;
+      }
+    }
+    return total;
+  };
+  for (double lat = -90; lat <= 90; lat += 3.7)
+    for (double elev : {-400.0, 0.0, 203.0, 1500.0, 4300.0, 8800.0})
+      for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(SolarRad(lat, DECL[m], elev, RADVEC[m]), literal(lat, DECL[m], elev, RADVEC[m]))
+            << lat << " " << elev << " " << m;
 }
 
 TEST(Statistics, NumericRoutines) {
