@@ -1,5 +1,7 @@
 #include "models/ecosieve.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -82,15 +84,24 @@ void SieveForms(const BoxData& v, EcosieveListing& listing) {
   divUp.fill(0.000001);
   divLo.fill(0.000001);
 
-  std::array<unsigned char, kFormRows> pass;
-  pass.fill(1);
+  // Two forms per step, in the vectors of GCC and Clang: a comparison of two
+  // vectors gives all ones in each lane where it holds.
+  using Doubles = double __attribute__((vector_size(16)));
+  using Lanes = std::int64_t __attribute__((vector_size(16)));
+  constexpr std::size_t kWidth = 2;
+  std::array<Lanes, kFormRows / kWidth> passes;
+  for (Lanes& p : passes) p = Lanes{} - 1;
   for (std::size_t y = 0; y < static_cast<std::size_t>(kBoxVariables); ++y) {
-    const double value = v[static_cast<int>(y) + 1];
-    const auto& lo = intervals.lo[y];
-    const auto& up = intervals.up[y];
-    for (std::size_t x = 0; x < kFormRows; ++x)
-      pass[x] &= static_cast<unsigned char>((lo[x] <= value) & (value <= up[x]));
+    const Doubles value = Doubles{} + v[static_cast<int>(y) + 1];
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+      Doubles lo, up;
+      std::memcpy(&lo, &intervals.lo[y][k * kWidth], sizeof lo);
+      std::memcpy(&up, &intervals.up[y][k * kWidth], sizeof up);
+      passes[k] &= (lo <= value) & (value <= up);
+    }
   }
+  std::array<std::int64_t, kFormRows> pass;
+  std::memcpy(pass.data(), passes.data(), sizeof pass);
   for (int x = 1; x <= 93; ++x) {
     if (pass[static_cast<std::size_t>(x - 1)] == 0) continue;
     passed[static_cast<std::size_t>(passedCount++)] = x;
