@@ -1,7 +1,8 @@
 // Sites per second and peak memory of whole batch runs through the core:
 // input file, statistics, every model, report, on one thread and on two
 // (no chart images). Also writes the generated sites for bench/run-bench.sh:
-// bench_pipeline --generate DIR COUNT.
+// bench_pipeline --generate DIR COUNT, and a site table of generated sites:
+// bench_pipeline --generate-table FILE.csv COUNT.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -62,6 +63,10 @@ BENCHMARK(BM_BatchOf1000Sites)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->M
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
     orvalis::bench::writeSites(argv[2], std::stoi(argv[3]));
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--generate-table") == 0) {
+    orvalis::bench::writeSiteTable(argv[2], std::stoi(argv[3]));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

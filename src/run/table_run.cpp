@@ -4,6 +4,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -140,6 +141,9 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   // One chart painter per thread that draws; each is made on its thread.
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   TableResult result;
+  // The size of the last block's results, so that the next one's text is
+  // made in one piece rather than copied as it grows.
+  std::atomic<std::size_t> resultsBytes{0};
   oneapi::tbb::parallel_pipeline(static_cast<std::size_t>(2 * jobs),
                                  // Read the text of a block of rows, in order.
                                  oneapi::tbb::make_filter<void, std::shared_ptr<Block>>(
@@ -163,6 +167,7 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                          [&](std::shared_ptr<Block> block) {
                                            std::unique_ptr<ChartPainter>& painter = painters.local();
                                            if (charts && !painter) painter = hooks.newPainter();
+                                           block->results.reserve(resultsBytes.load(std::memory_order_relaxed) * 9 / 8);
                                            TableRow row;
                                            std::vector<std::string_view> cells;
                                            SiteModels m;
@@ -187,6 +192,7 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                      // Write its results and files, in order.
                                      oneapi::tbb::make_filter<std::shared_ptr<Block>, void>(
                                          oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Block> block) {
+                                           resultsBytes.store(block->results.size(), std::memory_order_relaxed);
                                            results.write(block->results);
                                            for (std::size_t i = 0; i < block->rows.size(); ++i) {
                                              const long row = block->rows[i];
