@@ -2,11 +2,14 @@
 # The command line tested as a program: exit codes, messages on stderr and
 # the files it writes. Run once in the C locale and once under a
 # decimal-comma locale; reports must be the same bytes in both.
-# Usage: cli_test.sh CLI EXAMPLES_DIR WORK_DIR
+# Usage: cli_test.sh CLI EXAMPLES_DIR WORK_DIR [IMAGES]
+# IMAGES is ON (the default) when the build draws chart images, OFF when it
+# was built without the chart; image checks then expect no images.
 set -u
 CLI=$1
 EXAMPLES=$2
 WORK=$3
+IMAGES=${4:-ON}
 passed=0
 failed=0
 ok() { passed=$((passed + 1)); }
@@ -77,13 +80,22 @@ check "batch reports name the joined input path" "grep -q \"Listing of input dat
 check "batch and run give the same sections" "diff <(tail -n +8 vienna.out) <(tail -n +8 vienna-c.out) >/dev/null"
 # One thread or two: the same reports and the same images, byte for byte.
 "$CLI" batch sites.ini --folder "$WORK" -j 1 2>/dev/null
-mkdir -p one-job && cp vienna.out vienna.png summit.out summit.png fairbanks.png one-job/
-rm -f vienna.png summit.png fairbanks.png
+mkdir -p one-job && cp vienna.out summit.out one-job/
+if [ "$IMAGES" = ON ]; then
+  cp vienna.png summit.png fairbanks.png one-job/
+  rm -f vienna.png summit.png fairbanks.png
+fi
 "$CLI" batch sites.ini --folder "$WORK" -j 2 2>err.txt
-check "a batch on two threads draws its images" "[ $? -eq 0 ] && [ -s vienna.png ] && [ -s fairbanks.png ]"
-for f in vienna.out vienna.png summit.out summit.png fairbanks.png; do
+check "a batch on two threads exits 0" "[ $? -eq 0 ]"
+for f in vienna.out summit.out; do
   check "$f is the same on one thread and on two" "cmp -s $f one-job/$f"
 done
+if [ "$IMAGES" = ON ]; then
+  check "a batch on two threads draws its images" "[ -s vienna.png ] && [ -s fairbanks.png ]"
+  for f in vienna.png summit.png fairbanks.png; do
+    check "$f is the same on one thread and on two" "cmp -s $f one-job/$f"
+  done
+fi
 
 mkdir -p noimg
 printf '\\vienna.dat\r\n\\noimg.out\r\n\\noimg\\vienna.png\r\n0.5\r\n' >noimg.ini
@@ -106,6 +118,19 @@ check "run without -o writes the report to standard output" "cmp -s stdout.out v
 "$CLI" run vienna.dat -o - >dash.out 2>/dev/null
 check "-o - writes to standard output too" "cmp -s dash.out stdout.out"
 
+# A command that must fail with a clear error and leave every file as it was.
+same() { cmp -s "$1" "$2"; }
+cp vienna.dat orig.dat
+expect_error() {  # name, expected message (grep -F), command...
+  local name=$1 msg=$2
+  shift 2
+  timeout 60 "$@" >out.txt 2>err.txt
+  local rc=$?
+  if [ $rc -ne 0 ] && [ $rc -ne 124 ] && grep -qF -- "$msg" err.txt && same vienna.dat orig.dat; then ok; else
+    bad "$name (exit $rc): $(head -c 300 err.txt)"
+  fi
+}
+
 # A site table: results in input order, reports and the table from standard input.
 {
   printf 'name,lat,lon,elev'
@@ -123,10 +148,12 @@ check "table exits 0 and says how many sites ran" "[ $? -eq 0 ] && grep -q '2 si
 check "table results: a header and one row per site" "[ \$(wc -l <results.csv) -eq 3 ] && head -1 results.csv | grep -q '^name,country,mean_temperature,'"
 check "table results carry the quoted name" "sed -n 2p results.csv | grep -q '^\"Vienna, Hohe Warte\",AT,'"
 check "table reports name the table and the row" "grep -q 'Listing of input data from: sites.csv, row 2' rep/2.out"
-"$CLI" table sites.csv -o charts1.csv --charts charts1 -j 1 2>/dev/null
-"$CLI" table sites.csv -o charts2.csv --charts charts2 -j 2 2>err.txt
-check "table charts on two threads" "[ $? -eq 0 ] && [ -s charts2/1.png ] && [ -s charts2/2.png ]"
-check "table charts are the same on one thread and on two" "cmp -s charts1/1.png charts2/1.png && cmp -s charts1/2.png charts2/2.png"
+if [ "$IMAGES" = ON ]; then
+  "$CLI" table sites.csv -o charts1.csv --charts charts1 -j 1 2>/dev/null
+  "$CLI" table sites.csv -o charts2.csv --charts charts2 -j 2 2>err.txt
+  check "table charts on two threads" "[ $? -eq 0 ] && [ -s charts2/1.png ] && [ -s charts2/2.png ]"
+  check "table charts are the same on one thread and on two" "cmp -s charts1/1.png charts2/1.png && cmp -s charts1/2.png charts2/2.png"
+fi
 "$CLI" table - -o stdin.jsonl -m koeppen <sites.csv 2>/dev/null
 check "table reads standard input and writes JSON Lines" "[ \$(wc -l <stdin.jsonl) -eq 2 ] && grep -q '\"koeppen_modified\":\"BWh\"' stdin.jsonl"
 sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
@@ -135,17 +162,6 @@ check "a failed table leaves no results file" "[ ! -e partial-results.csv ] && !
 
 # Unhappy paths through the command line: each gives a clear error naming the
 # file, exits non-zero and leaves every file as it was.
-same() { cmp -s "$1" "$2"; }
-cp vienna.dat orig.dat
-expect_error() {  # name, expected message (grep -F), command...
-  local name=$1 msg=$2
-  shift 2
-  timeout 60 "$@" >out.txt 2>err.txt
-  local rc=$?
-  if [ $rc -ne 0 ] && [ $rc -ne 124 ] && grep -qF -- "$msg" err.txt && same vienna.dat orig.dat; then ok; else
-    bad "$name (exit $rc): $(head -c 300 err.txt)"
-  fi
-}
 expect_error "an empty report name" "the report name is empty" "$CLI" run vienna.dat -o ''
 expect_error "--cloud nan" "is not a number" "$CLI" run vienna.dat -o x.out --cloud nan
 expect_error "--cloud with a comma" "is not a number (write it with a point: 0.5)" "$CLI" run vienna.dat -o x.out --cloud 0,5
