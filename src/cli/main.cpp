@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include "data/input_file.h"
 #include "data/value_ranges.h"
 #include "run/batch_threads.h"
+#include "run/grid_run.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
@@ -189,13 +193,44 @@ int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
   return 0;
 }
 
+// The history attribute of a grid output: when (UTC; SOURCE_DATE_EPOCH, as
+// reproducible builds set it, stands for now) and the command line.
+std::string gridHistory(int argc, char** argv) {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    double seconds = 0;
+    if (orvalis::parseDecimal(epoch, seconds) && seconds >= 0 && seconds < 1e12)
+      now = static_cast<std::time_t>(seconds);
+  }
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::string history = std::string(when) + ": orvalis-cli";
+  for (int i = 1; i < argc; ++i) {
+    history += ' ';
+    history += argv[i];
+  }
+  return history;
+}
+
+// grid: a NetCDF climatology into class and number maps.
+int runGrid(orvalis::cli::CliShell& shell, orvalis::GridOptions options) {
+  const orvalis::GridSummary summary = orvalis::RunGrid(options, [&] { return shell.stopRequested(); });
+  shell.finish();
+  if (summary.stopped) return interrupted(shell, "no output was written");
+  std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu)\n", summary.sites,
+               summary.rows * summary.cols, summary.rows, summary.cols);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
       "Orvalis classifies the climate of a site and predicts its vegetation from twelve monthly climate "
-      "normals, and writes a plain-text report. Run one input data file, a batch file of many sites, or a "
-      "table of sites."};
+      "normals, and writes a plain-text report. Run one input data file, a batch file of many sites, a table of "
+      "sites, or a gridded climatology."};
   app.set_version_flag("--version", std::string("orvalis-cli ") + orvalis::VERSION);
   app.require_subcommand(1);
   bool verbose = false;
@@ -255,19 +290,59 @@ int main(int argc, char** argv) {
   tableCmd->add_option("-c,--cloud", table.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
       ->check(cloudCheck);
 
+  orvalis::GridOptions gridOptions;
+  gridOptions.jobs = static_cast<int>(cores);
+  std::vector<std::string> gridNames;
+  CLI::App* gridCmd = app.add_subcommand(
+      "grid",
+      "Run a gridded climatology (NetCDF, 12 monthly steps on a latitude-longitude grid) into NetCDF-4 maps of every "
+      "model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn (absolute monthly "
+      "maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative humidity), orog "
+      "(elevation, required), clt (cloudiness); units from each variable's units attribute");
+  gridCmd->add_option("input", gridOptions.input, "Climatology (.nc)")->required()->check(CLI::ExistingFile);
+  gridCmd->add_option("-o,--output", gridOptions.output, "Maps to write (.nc); an existing file is replaced")
+      ->required()
+      ->check([](const std::string& name) -> std::string { return name.empty() ? "the output name is empty" : ""; });
+  gridCmd
+      ->add_option("--var", gridNames,
+                   "KEY=NAME: read input KEY (tas, txx, tnn, pr, rsds, hurs, orog, clt) from variable NAME")
+      ->check([](const std::string& pair) -> std::string {
+        const auto eq = pair.find('=');
+        if (eq == std::string::npos || eq + 1 == pair.size()) return "write KEY=NAME, e.g. tas=tmean";
+        for (const char* key : orvalis::grid::kInputKeys)
+          if (pair.compare(0, eq, key) == 0 && std::strlen(key) == eq) return {};
+        return "unknown input \"" + pair.substr(0, eq) + "\" (tas, txx, tnn, pr, rsds, hurs, orog, clt)";
+      });
+  gridCmd->add_option("-c,--cloud", gridOptions.cloud, "Cloudiness where the grid has no clt (default 0.5)")
+      ->check(cloudCheck);
+  gridCmd->add_option("-j,--jobs", gridOptions.jobs, "Threads to run on (default: every core); the file is the same")
+      ->check(CLI::Range(1, 1024));
+  gridCmd->add_option("--geotiff", gridOptions.geotiffDir,
+                      "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
+  gridCmd->add_option("--block-cells", gridOptions.blockCells,
+                      "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
+      ->check(CLI::Range(1, 1 << 26));
+
   CLI11_PARSE(app, argc, argv);
+  for (const std::string& pair : gridNames) {
+    const auto eq = pair.find('=');
+    for (std::size_t i = 0; i < orvalis::grid::kInputKeys.size(); ++i)
+      if (pair.compare(0, eq, orvalis::grid::kInputKeys[i]) == 0 && std::strlen(orvalis::grid::kInputKeys[i]) == eq) gridOptions.names[i] = pair.substr(eq + 1);
+  }
+  gridOptions.history = gridHistory(argc, argv);
 
   // Declared before the shell, which draws with it and must go first.
   orvalis::cli::ChartSession charts;
   orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
   catchStopSignals();
-  const std::string& mainFile = *run ? input : *batch ? batchFile : table.input;
+  const std::string& mainFile = *run ? input : *batch ? batchFile : *gridCmd ? gridOptions.input : table.input;
   try {
     if (*run) {
       shell.selectModels(parseModels(models));
       return runSite(shell, input, output, cloud);
     }
     if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages, batchJobs);
+    if (*gridCmd) return runGrid(shell, gridOptions);
     table.models = parseModels(tableModels);
     return runTable(shell, charts, argv[0], table, isatty(STDERR_FILENO) != 0 && !verbose);
   } catch (const CLI::Error& e) {

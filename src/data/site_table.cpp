@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/stats.h"
+#include "data/site_series.h"
 #include "data/value_ranges.h"
 
 namespace orvalis {
@@ -187,12 +188,7 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     const std::size_t given = series_[absTempsGiven[0] ? kMaxTemp : kMinTemp][0];
     fail(row, given, "the absolute maximum and minimum temperatures are given together or not at all");
   }
-  if (notProvided(row.flags.RADDATA)) {
-    // Clear-sky estimates, as data entry makes them, to the tenth an input
-    // data file holds.
-    for (int m = 1; m <= 12; ++m) s.MR[m] = RoundedToTenth(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]));
-  }
-  for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
+  CompleteSite(s, row.flags);
 
   row.carried.resize(carried_.size());
   for (std::size_t c = 0; c < carried_.size(); ++c) row.carried[c].assign(cells[carried_[c]]);

@@ -1,0 +1,171 @@
+#include "run/grid_run.h"
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "data/site_series.h"
+#include "grid/geotiff_file.h"
+#include "run/class_style.h"
+#include "run/outputs.h"
+#include "run/site_models.h"
+#include "run/state.h"
+
+namespace orvalis {
+
+namespace {
+
+// The code of each class text of a field: its place in the field's classes,
+// counted from 1.
+struct FieldCodes {
+  const OutputField* field;
+  std::unordered_map<ClassText, std::uint16_t> codes;
+};
+
+struct Work {
+  grid::CellBlock in;
+  grid::OutputBlock out;
+  std::size_t sites = 0;
+};
+
+}  // namespace
+
+std::vector<grid::OutputVariable> GridOutputVariables() {
+  std::vector<grid::OutputVariable> vars;
+  for (const OutputField& f : OutputFields()) {
+    grid::OutputVariable v;
+    v.name = f.name;
+    v.longName = f.longName;
+    if (f.kind == OutputKind::Class) v.flagMeanings = FlagWords(f.classes());
+    else v.units = f.unit;
+    vars.push_back(std::move(v));
+  }
+  return vars;
+}
+
+GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested) {
+  if (SameFile(o.input, o.output)) throw IoError(o.output + ": the output may not replace the input grid");
+  if (!o.geotiffDir.empty() && !std::filesystem::is_directory(o.geotiffDir))
+    throw IoError(o.geotiffDir + ": there is no such folder for the GeoTIFF maps");
+  grid::NetcdfGridReader reader(o.input, o.names, o.cloud);
+  const grid::GridAxes& axes = reader.axes();
+  const std::size_t rows = axes.rows(), cols = axes.cols();
+
+  std::vector<FieldCodes> classFields;
+  std::vector<const OutputField*> numberFields;
+  for (const OutputField& f : OutputFields()) {
+    if (f.kind == OutputKind::Class) {
+      FieldCodes c{&f, {}};
+      const auto texts = f.classes();
+      for (std::size_t k = 0; k < texts.size(); ++k) c.codes.emplace(texts[k], static_cast<std::uint16_t>(k + 1));
+      classFields.push_back(std::move(c));
+    } else {
+      numberFields.push_back(&f);
+    }
+  }
+
+  std::vector<std::pair<std::string, std::string>> attributes{
+      {"Conventions", "CF-1.8"},
+      {"title", "Climate classes and vegetation types of ten models"},
+      {"source", std::string("Orvalis ") + ORVALIS_VERSION},
+  };
+  if (!o.history.empty()) attributes.emplace_back("history", o.history);
+  grid::NetcdfGridWriter writer(o.output, axes, GridOutputVariables(), attributes);
+
+  DataFlags flags;
+  flags.ABSTEMPDATA = reader.provided(grid::kTxx) ? 0 : 1;
+  flags.PRECIPDATA = reader.provided(grid::kPr) ? 0 : 1;
+  flags.RADDATA = reader.provided(grid::kRsds) ? 0 : 1;
+  flags.RHDATA = reader.provided(grid::kHurs) ? 0 : 1;
+
+  const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / cols);
+  const int jobs = std::max(1, o.jobs);
+  oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
+                                      static_cast<std::size_t>(jobs));
+  GridSummary summary{rows, cols, 0, false};
+  std::size_t nextRow = 0;
+  oneapi::tbb::parallel_pipeline(
+      static_cast<std::size_t>(2 * jobs),
+      // Read a block of rows, in order.
+      oneapi::tbb::make_filter<void, std::shared_ptr<Work>>(
+          oneapi::tbb::filter_mode::serial_in_order,
+          [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Work> {
+            if (nextRow >= rows || (stopRequested && stopRequested())) {
+              summary.stopped = nextRow < rows;
+              fc.stop();
+              return nullptr;
+            }
+            auto work = std::make_shared<Work>();
+            const std::size_t n = std::min(blockRows, rows - nextRow);
+            reader.read(nextRow, n, work->in);
+            nextRow += n;
+            return work;
+          }) &
+          // Run its sites, on any thread.
+          oneapi::tbb::make_filter<std::shared_ptr<Work>, std::shared_ptr<Work>>(
+              oneapi::tbb::filter_mode::parallel,
+              [&](std::shared_ptr<Work> work) {
+                const grid::CellBlock& in = work->in;
+                grid::OutputBlock& out = work->out;
+                const std::size_t cells = in.cells();
+                out.row0 = in.row0;
+                out.rows = in.rows;
+                out.classes.assign(classFields.size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
+                out.numbers.assign(numberFields.size(), std::vector<float>(cells, grid::NumberFill()));
+                auto m = std::make_unique<SiteModels>();
+                for (std::size_t cell = 0; cell < cells; ++cell) {
+                  if (!in.site[cell]) continue;
+                  *m = SiteModels{};
+                  SiteRecord& s = *m;
+                  s.LAT = axes.lat.values[in.row0 + cell / cols];
+                  s.LON = axes.lon.values[cell % cols];
+                  s.ELEV = in.elev[cell];
+                  s.CLOUD = in.cloud[cell];
+                  Monthly* series[grid::kSeriesCount] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+                  for (int k = 0; k < grid::kSeriesCount; ++k)
+                    std::copy_n(in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12),
+                                12, &(*series[k])[1]);
+                  static_cast<DataFlags&>(*m) = flags;
+                  CompleteSite(s, flags);
+                  const ModelSelection ran = ComputeSite(*m, kAllModels);
+                  for (std::size_t k = 0; k < classFields.size(); ++k) {
+                    const OutputField& f = *classFields[k].field;
+                    if (!HasValue(f, *m, ran)) continue;
+                    const auto code = classFields[k].codes.find(f.text(*m));
+                    if (code != classFields[k].codes.end()) out.classes[k][cell] = code->second;
+                  }
+                  for (std::size_t k = 0; k < numberFields.size(); ++k) {
+                    const OutputField& f = *numberFields[k];
+                    if (HasValue(f, *m, ran)) out.numbers[k][cell] = static_cast<float>(f.number(*m));
+                  }
+                  ++work->sites;
+                }
+                work->in = {};  // the inputs are no longer needed while the block waits its turn
+                return work;
+              }) &
+          // Write it, in order.
+          oneapi::tbb::make_filter<std::shared_ptr<Work>, void>(oneapi::tbb::filter_mode::serial_in_order,
+                                                                [&](std::shared_ptr<Work> work) {
+                                                                  writer.write(work->out);
+                                                                  summary.sites += work->sites;
+                                                                }));
+  if (summary.stopped) return summary;
+  writer.finish();
+  if (!o.geotiffDir.empty()) {
+    std::vector<grid::ClassLegend> legends;
+    for (const FieldCodes& c : classFields) {
+      const auto texts = c.field->classes();
+      legends.push_back({c.field->name, std::vector<std::string>(texts.begin(), texts.end()), ClassColours(texts)});
+    }
+    WriteGeoTiffs(o.output, axes, legends, o.geotiffDir);
+  }
+  return summary;
+}
+
+}  // namespace orvalis

@@ -1,0 +1,40 @@
+#pragma once
+// Grids run: every cell of a gridded climatology that holds data is one
+// independent site, run with all ten models on a fresh state as the first
+// site of a batch is. Rows are read, run and written in blocks, so that the
+// memory a grid needs does not grow with its size, and the output does not
+// depend on the number of threads or the block size.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "grid/netcdf_grid.h"
+
+namespace orvalis {
+
+struct GridOptions {
+  std::string input;   // NetCDF monthly normals
+  std::string output;  // NetCDF-4 class and number maps
+  grid::VariableNames names = grid::DefaultVariableNames();
+  double cloud = 0.5;      // the cloudiness of cells when the grid has none
+  int jobs = 1;
+  std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
+  std::size_t blockCells = 8192;  // cells per block of rows (at least one row)
+  std::string history;     // the output's history attribute: when and how it was made
+};
+
+struct GridSummary {
+  std::size_t rows = 0, cols = 0, sites = 0;
+  bool stopped = false;  // stopped on request: no output was made
+};
+
+// Runs the grid. Throws IoError naming the file for bad input and failed
+// writes; the output then does not exist (nor when stopped).
+GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {});
+
+// The variables of every output, as the grid command writes them: each class
+// field with its flag words, each number field with its units.
+std::vector<grid::OutputVariable> GridOutputVariables();
+
+}  // namespace orvalis
