@@ -1,0 +1,569 @@
+// Grids against the sites they hold: a cell of a NetCDF climatology runs as
+// the same site read from an input data file, whatever the units, threads
+// and blocks; bad grids fail naming the file and leave no output.
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "data/input_file.h"
+#include "data/site_series.h"
+#include "grid/grid_units.h"
+#include "grid/netcdf_grid.h"
+#include "run/grid_run.h"
+#include "run/outputs.h"
+#include "run/site_models.h"
+#include "run/state.h"
+#include "support/test_support.h"
+
+namespace orvalis {
+namespace {
+
+namespace fs = std::filesystem;
+using grid::ParseUnits;
+using grid::Quantity;
+
+// --- Writing test grids -----------------------------------------------------------
+
+struct Var {
+  std::string name, units;
+  std::vector<std::string> dims;  // names of dimensions, in storage order
+  std::vector<double> values;
+  nc_type type = NC_DOUBLE;
+  std::optional<double> fill;
+  std::map<std::string, double> numbers;  // more numeric attributes
+};
+
+Var makeVar(std::string name, std::string units, std::vector<std::string> dims, std::vector<double> values = {}) {
+  Var v;
+  v.name = std::move(name);
+  v.units = std::move(units);
+  v.dims = std::move(dims);
+  v.values = std::move(values);
+  return v;
+}
+
+struct Grid {
+  std::vector<std::pair<std::string, std::size_t>> dims{{"time", 12}};
+  std::vector<double> lat, lon;
+  std::vector<Var> vars;
+};
+
+void ok(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
+
+void write(const std::string& path, const Grid& g) {
+  int nc = -1;
+  ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+  std::map<std::string, int> dimIds;
+  auto dims = g.dims;
+  dims.emplace_back("lat", g.lat.size());
+  dims.emplace_back("lon", g.lon.size());
+  for (const auto& [name, len] : dims) ok(nc_def_dim(nc, name.c_str(), len, &dimIds[name]));
+  int latId, lonId;
+  ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &dimIds["lat"], &latId));
+  ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+  ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &dimIds["lon"], &lonId));
+  ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+  std::vector<int> ids;
+  for (const Var& v : g.vars) {
+    std::vector<int> d;
+    for (const auto& n : v.dims) d.push_back(dimIds.at(n));
+    int id;
+    ok(nc_def_var(nc, v.name.c_str(), v.type, static_cast<int>(d.size()), d.data(), &id));
+    if (!v.units.empty()) ok(nc_put_att_text(nc, id, "units", v.units.size(), v.units.data()));
+    if (v.fill) ok(nc_put_att_double(nc, id, "_FillValue", v.type, 1, &*v.fill));
+    for (const auto& [name, value] : v.numbers) ok(nc_put_att_double(nc, id, name.c_str(), NC_FLOAT, 1, &value));
+    ids.push_back(id);
+  }
+  ok(nc_enddef(nc));
+  ok(nc_put_var_double(nc, latId, g.lat.data()));
+  ok(nc_put_var_double(nc, lonId, g.lon.data()));
+  for (std::size_t i = 0; i < g.vars.size(); ++i) ok(nc_put_var_double(nc, ids[i], g.vars[i].values.data()));
+  ok(nc_close(nc));
+}
+
+// A variable's values and the text of its attributes, as read back.
+struct ReadBack {
+  std::vector<double> values;
+  std::map<std::string, std::string> text;
+};
+ReadBack read(const std::string& path, const std::string& name) {
+  ReadBack r;
+  int nc = -1, id = -1, natts = 0;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  EXPECT_EQ(nc_inq_varid(nc, name.c_str(), &id), NC_NOERR) << name;
+  int dims[NC_MAX_VAR_DIMS], ndims = 0;
+  nc_inq_var(nc, id, nullptr, nullptr, &ndims, dims, &natts);
+  std::size_t n = 1;
+  for (int d = 0; d < ndims; ++d) {
+    std::size_t len;
+    nc_inq_dimlen(nc, dims[d], &len);
+    n *= len;
+  }
+  r.values.resize(n);
+  nc_get_var_double(nc, id, r.values.data());
+  for (int a = 0; a < natts; ++a) {
+    char attName[NC_MAX_NAME + 1];
+    nc_type type;
+    std::size_t len;
+    nc_inq_attname(nc, id, a, attName);
+    nc_inq_att(nc, id, attName, &type, &len);
+    if (type != NC_CHAR) continue;
+    std::string text(len, '\0');
+    nc_get_att_text(nc, id, attName, text.data());
+    r.text[attName] = text;
+  }
+  nc_close(nc);
+  return r;
+}
+
+// Every variable of a file with its values and attributes, the global
+// attributes but history, as text: two files that run alike compare equal.
+std::string dump(const std::string& path) {
+  std::string out;
+  int nc = -1, nvars = 0;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  nc_inq_nvars(nc, &nvars);
+  char name[NC_MAX_NAME + 1];
+  std::vector<std::string> names;
+  for (int v = 0; v < nvars; ++v) {
+    nc_inq_varname(nc, v, name);
+    names.emplace_back(name);
+  }
+  nc_close(nc);
+  for (const auto& n : names) {
+    const ReadBack r = read(path, n);
+    out += n + ":";
+    for (const auto& [a, t] : r.text) out += " " + a + "=" + t;
+    out.append(reinterpret_cast<const char*>(r.values.data()), r.values.size() * sizeof(double));
+    out += "\n";
+  }
+  return out;
+}
+
+// --- The example sites as a grid ------------------------------------------------------
+
+struct Site {
+  SiteRecord record;
+  DataFlags flags;
+};
+
+std::vector<Site> exampleSites() {
+  std::vector<Site> sites;
+  // Summit gives only temperatures; the grid of a site without a series
+  // leaves that series out (AMissingOptionalSeriesIsNotProvided).
+  for (const char* name : {"vienna", "manaus", "cairo", "capetown", "fairbanks", "pontianak"}) {
+    Site s;
+    ImportData import{};
+    ReadInputDataFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + name + ".dat", s.record, s.flags, import);
+    sites.push_back(s);
+  }
+  return sites;
+}
+
+// Site i on the diagonal cell (i, i) of an n x n grid at its latitude and
+// longitude; every other cell is sea (the fill value). Series that any site
+// lacks are left out of the grid. Temperatures in K and precipitation as a
+// flux when asked, stored as float, to test the conversions.
+Grid gridOf(const std::vector<Site>& sites, bool cfUnits) {
+  const std::size_t n = sites.size();
+  Grid g;
+  for (const Site& s : sites) {
+    g.lat.push_back(s.record.LAT);
+    g.lon.push_back(s.record.LON);
+  }
+  const double fill = -9999;
+  auto monthly = [&](const char* name, const char* units, Monthly SiteRecord::*series, double scale, double offset,
+                     bool perDay) {
+    Var v = makeVar(name, units, {"time", "lat", "lon"}, std::vector<double>(12 * n * n, fill));
+    v.fill = fill;
+    if (cfUnits) v.type = NC_FLOAT;
+    for (int m = 1; m <= 12; ++m)
+      for (std::size_t i = 0; i < n; ++i) {
+        const double days = perDay ? grid::DaysInMonth(m) : 1.0;
+        v.values[(static_cast<std::size_t>(m - 1) * n + i) * n + i] =
+            (sites[i].record.*series)[m] / days / scale - offset;
+      }
+    g.vars.push_back(v);
+  };
+  bool pr = true, abs = true, rad = true, rh = true;
+  for (const Site& s : sites) {
+    pr = pr && !notProvided(s.flags.PRECIPDATA);
+    abs = abs && !notProvided(s.flags.ABSTEMPDATA);
+    rad = rad && !notProvided(s.flags.RADDATA);
+    rh = rh && !notProvided(s.flags.RHDATA);
+  }
+  if (cfUnits) monthly("tas", "K", &SiteRecord::MT, 1, -273.15, false);
+  else monthly("tas", "degC", &SiteRecord::MT, 1, 0, false);
+  if (pr && cfUnits) monthly("pr", "kg m-2 s-1", &SiteRecord::MPR, 86400, 0, true);
+  else if (pr) monthly("pr", "mm", &SiteRecord::MPR, 1, 0, false);
+  if (abs) {
+    monthly("txx", "degC", &SiteRecord::MXT, 1, 0, false);
+    monthly("tnn", "degC", &SiteRecord::MNT, 1, 0, false);
+  }
+  if (rad) monthly("rsds", cfUnits ? "W m-2" : "ly/day", &SiteRecord::MR, cfUnits ? 1 / 0.484583 : 1, 0, false);
+  if (rh) monthly("hurs", "%", &SiteRecord::MRH, 1, 0, false);
+  Var orog = makeVar("orog", "m", {"lat", "lon"}, std::vector<double>(n * n, fill));
+  orog.fill = fill;
+  for (std::size_t i = 0; i < n; ++i) orog.values[i * n + i] = sites[i].record.ELEV;
+  g.vars.push_back(orog);
+  return g;
+}
+
+// The fields of a site run as a site table runs it, with the flags of the
+// grid (a series the grid lacks is not provided).
+std::map<std::string, double> siteFields(Site s, const DataFlags& gridFlags) {
+  auto m = std::make_unique<SiteModels>();
+  static_cast<SiteRecord&>(*m) = s.record;
+  static_cast<DataFlags&>(*m) = gridFlags;
+  CompleteSite(*m, gridFlags);
+  const ModelSelection ran = ComputeSite(*m, kAllModels);
+  std::map<std::string, double> fields;
+  for (const OutputField& f : OutputFields()) {
+    if (!HasValue(f, *m, ran)) {
+      fields[f.name] = std::numeric_limits<double>::quiet_NaN();
+    } else if (f.kind == OutputKind::Number) {
+      fields[f.name] = static_cast<float>(f.number(*m));
+    } else {
+      const auto texts = f.classes();
+      fields[f.name] = static_cast<double>(std::find(texts.begin(), texts.end(), f.text(*m)) - texts.begin() + 1);
+    }
+  }
+  return fields;
+}
+
+GridSummary run(const std::string& in, const std::string& out, int jobs = 1, std::size_t blockCells = 8192) {
+  GridOptions o;
+  o.input = in;
+  o.output = out;
+  o.jobs = jobs;
+  o.blockCells = blockCells;
+  o.history = "test";
+  return RunGrid(o);
+}
+
+// Runs the example sites as a grid and checks each diagonal cell against
+// the site; numbers within relTol, classes exactly.
+void expectCellsAreSites(bool cfUnits, double relTol) {
+  test::TempDir dir;
+  const auto sites = exampleSites();
+  const Grid g = gridOf(sites, cfUnits);
+  write(dir.file("in.nc"), g);
+  const GridSummary summary = run(dir.file("in.nc"), dir.file("out.nc"));
+  const std::size_t n = sites.size();
+  EXPECT_EQ(summary.sites, n);
+  DataFlags gridFlags;
+  auto has = [&](const char* name) {
+    return std::any_of(g.vars.begin(), g.vars.end(), [&](const Var& v) { return v.name == name; });
+  };
+  gridFlags.PRECIPDATA = has("pr") ? 0 : 1;
+  gridFlags.ABSTEMPDATA = has("txx") ? 0 : 1;
+  gridFlags.RADDATA = has("rsds") ? 0 : 1;
+  gridFlags.RHDATA = has("hurs") ? 0 : 1;
+  std::vector<std::map<std::string, double>> expected;
+  for (const Site& s : sites) expected.push_back(siteFields(s, gridFlags));
+  int classesChecked = 0;
+  for (const OutputField& f : OutputFields()) {
+    const ReadBack r = read(dir.file("out.nc"), f.name);
+    ASSERT_EQ(r.values.size(), n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double want = expected[i][f.name], got = r.values[i * n + i];
+      const bool fill = f.kind == OutputKind::Class ? got == 0 : got == grid::NumberFill();
+      SCOPED_TRACE(std::string(f.name) + " at " + sites[i].record.SITENAME);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(fill) << got;
+      } else if (f.kind == OutputKind::Class) {
+        EXPECT_EQ(got, want);
+        ++classesChecked;
+      } else {
+        EXPECT_NEAR(got, want, relTol * std::max(1.0, std::fabs(want)));
+      }
+      // Sea is fill everywhere.
+      const double sea = r.values[i * n + (i + 1) % n];
+      EXPECT_EQ(sea, f.kind == OutputKind::Class ? 0.0 : grid::NumberFill());
+    }
+  }
+  EXPECT_GT(classesChecked, 100);
+}
+
+TEST(Grid, CellsRunAsTheSitesTheyHold) { expectCellsAreSites(false, 0.0); }
+
+TEST(Grid, KelvinAndFluxesInFloatGiveTheSameClasses) { expectCellsAreSites(true, 2e-4); }
+
+TEST(Grid, UnitsConvertToTheModelsUnits) {
+  struct Case {
+    Quantity q;
+    const char* units;
+    double value;
+    int month;
+    double expected;
+  };
+  const Case cases[] = {
+      {Quantity::Temperature, "K", 273.15, 1, 0.0},
+      {Quantity::Temperature, "degC", 12.5, 1, 12.5},
+      {Quantity::Temperature, " degrees_Celsius ", -3, 1, -3},
+      {Quantity::Precipitation, "kg m-2 s-1", 1.0 / 86400, 1, 31},
+      {Quantity::Precipitation, "kg m**-2 s**-1", 1.0 / 86400, 2, 28},
+      {Quantity::Precipitation, "mm/day", 2, 4, 60},
+      {Quantity::Precipitation, "mm month-1", 45, 2, 45},
+      {Quantity::Precipitation, "mm", 45, 6, 45},
+      {Quantity::Radiation, "W m-2", 0.484583 * 300, 7, 300},
+      {Quantity::Radiation, "W/m2", 0.484583 * 100, 7, 100},
+      {Quantity::Radiation, "kJ m-2 day-1", 0.484583 * 86.4 * 200, 3, 200},
+      {Quantity::Radiation, "ly/day", 420, 3, 420},
+      {Quantity::Humidity, "%", 70, 1, 70},
+      {Quantity::Humidity, "1", 0.7, 1, 70},
+      {Quantity::Elevation, "m", 1200, 1, 1200},
+      {Quantity::Elevation, "km", 1.2, 1, 1200},
+      {Quantity::Cloud, "%", 40, 1, 0.4},
+      {Quantity::Cloud, "1", 0.4, 1, 0.4},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(ParseUnits(c.q, c.units, "f.nc", "v").apply(c.value, c.month), c.expected, 1e-9) << c.units;
+
+  for (auto [q, units, message] :
+       {std::tuple{Quantity::Temperature, "degF", "f.nc: variable v has units \"degF\", which are not a temperature unit"},
+        std::tuple{Quantity::Precipitation, "m", "which are not a precipitation unit"},
+        std::tuple{Quantity::Radiation, "", "f.nc: variable v has no units attribute"}}) {
+    try {
+      ParseUnits(q, units, "f.nc", "v");
+      ADD_FAILURE() << units << " was accepted";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A one-row grid of a temperate site in every cell but those spoiled.
+Grid temperateRow(std::size_t cols) {
+  Grid g;
+  g.lat = {48.25};
+  for (std::size_t c = 0; c < cols; ++c) g.lon.push_back(10.0 + static_cast<double>(c));
+  const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+  const double pr[12] = {37.2, 39.4, 46.1, 51.7, 61.8, 70.2, 68.3, 57.9, 53.0, 40.2, 50.3, 43.5};
+  Var tas = makeVar("tas", "degC", {"time", "lat", "lon"}), prv = makeVar("pr", "mm", {"time", "lat", "lon"});
+  for (int m = 0; m < 12; ++m)
+    for (std::size_t c = 0; c < cols; ++c) {
+      tas.values.push_back(mt[m]);
+      prv.values.push_back(pr[m]);
+    }
+  g.vars = {tas, prv, makeVar("orog", "m", {"lat", "lon"}, std::vector<double>(cols, 200.0))};
+  return g;
+}
+
+std::vector<double> koeppen(const std::string& path) { return read(path, "koeppen_modified").values; }
+
+TEST(Grid, MissingValuesMakeACellNoSite) {
+  test::TempDir dir;
+  Grid g = temperateRow(6);
+  Var& tas = g.vars[0];
+  Var& pr = g.vars[1];
+  tas.type = pr.type = NC_FLOAT;
+  tas.fill = -999;
+  tas.values[0 * 6 + 0] = -999;                                        // _FillValue in one month
+  pr.numbers["missing_value"] = 1e20;
+  pr.values[5 * 6 + 1] = 1e20;                                         // missing_value
+  tas.values[7 * 6 + 2] = std::numeric_limits<double>::quiet_NaN();    // NaN
+  pr.numbers["valid_max"] = 5000;
+  pr.values[3 * 6 + 3] = 6000;                                         // outside valid_max
+  write(dir.file("in.nc"), g);
+  EXPECT_EQ(run(dir.file("in.nc"), dir.file("out.nc")).sites, 2u);
+  const auto k = koeppen(dir.file("out.nc"));
+  EXPECT_EQ(std::vector<double>(k.begin(), k.begin() + 4), std::vector<double>(4, 0.0));
+  EXPECT_GT(k[4], 0);
+  EXPECT_EQ(k[4], k[5]);
+}
+
+TEST(Grid, PackedValuesAreUnpacked) {
+  test::TempDir dir;
+  Grid plain = temperateRow(2);
+  write(dir.file("plain.nc"), plain);
+  Grid packed = plain;
+  Var& tas = packed.vars[0];
+  tas.type = NC_SHORT;
+  tas.numbers = {{"scale_factor", 0.1}, {"add_offset", 10.0}};
+  for (double& v : tas.values) v = std::round((v - 10.0) / 0.1);
+  write(dir.file("packed.nc"), packed);
+  run(dir.file("plain.nc"), dir.file("plain-out.nc"));
+  run(dir.file("packed.nc"), dir.file("packed-out.nc"));
+  EXPECT_EQ(read(dir.file("packed-out.nc"), "mean_temperature").values,
+            read(dir.file("plain-out.nc"), "mean_temperature").values);
+  EXPECT_EQ(koeppen(dir.file("packed-out.nc")), koeppen(dir.file("plain-out.nc")));
+}
+
+TEST(Grid, SouthernAndPolarCellsRun) {
+  test::TempDir dir;
+  Grid g = temperateRow(1);
+  g.lat = {-48.25};
+  write(dir.file("south.nc"), g);
+  run(dir.file("south.nc"), dir.file("south-out.nc"));
+  // The same months south of the equator are another season: the clear-sky
+  // radiation estimated for January is that of summer there.
+  Grid north = temperateRow(1);
+  write(dir.file("north.nc"), north);
+  run(dir.file("north.nc"), dir.file("north-out.nc"));
+  EXPECT_NE(read(dir.file("south-out.nc"), "mean_radiation").values,
+            read(dir.file("north-out.nc"), "mean_radiation").values);
+
+  Grid polar = temperateRow(1);
+  polar.lat = {89.75};
+  for (double& v : polar.vars[0].values) v -= 40;
+  write(dir.file("polar.nc"), polar);
+  EXPECT_EQ(run(dir.file("polar.nc"), dir.file("polar-out.nc")).sites, 1u);
+  const auto codes = read(dir.file("polar-out.nc"), "koeppen_modified");
+  std::string meanings = codes.text.at("flag_meanings");
+  ASSERT_GT(codes.values[0], 0);
+  EXPECT_NE(meanings.find("EF"), std::string::npos);
+  // EF is the last Koeppen class.
+  EXPECT_EQ(codes.values[0], 31);
+}
+
+TEST(Grid, AMissingOptionalSeriesIsNotProvided) {
+  test::TempDir dir;
+  write(dir.file("in.nc"), temperateRow(2));  // no txx, tnn, rsds, hurs
+  run(dir.file("in.nc"), dir.file("out.nc"));
+  const auto rh = read(dir.file("out.nc"), "mean_relative_humidity").values;
+  const auto rad = read(dir.file("out.nc"), "mean_radiation").values;
+  const auto woodward = read(dir.file("out.nc"), "woodward_vegetation").values;
+  EXPECT_EQ(rh[0], grid::NumberFill());
+  EXPECT_EQ(woodward[0], 0);                       // Woodward needs the humidity
+  EXPECT_GT(rad[0], 100);                          // clear-sky radiation estimated
+  EXPECT_LT(rad[0], 1000);
+  EXPECT_GT(koeppen(dir.file("out.nc"))[0], 0);
+}
+
+// Runs a grid that must fail; the message holds every part of what.
+void expectFails(const std::string& in, const std::string& out, const std::vector<std::string>& what,
+                 const grid::VariableNames& names = grid::DefaultVariableNames()) {
+  GridOptions o;
+  o.input = in;
+  o.output = out;
+  o.names = names;
+  try {
+    RunGrid(o);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    for (const auto& w : what) EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(out));
+  if (!fs::is_directory(fs::path(out).parent_path())) return;
+  for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path()))
+    EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST(Grid, BadGridsFailNamingFileAndVariable) {
+  test::TempDir dir;
+  const std::string out = dir.file("out.nc");
+  {
+    Grid g = temperateRow(2);
+    g.vars.erase(g.vars.begin());
+    write(dir.file("no-tas.nc"), g);
+    expectFails(dir.file("no-tas.nc"), out, {"no-tas.nc", "mean temperature is required", "tas"});
+  }
+  {
+    Grid g = temperateRow(2);
+    g.vars.pop_back();
+    write(dir.file("no-orog.nc"), g);
+    expectFails(dir.file("no-orog.nc"), out, {"no-orog.nc", "elevation is required", "orog"});
+  }
+  {
+    Grid g = temperateRow(2);
+    g.dims = {{"time", 24}};
+    for (auto& v : g.vars)
+      if (v.dims.size() == 3) v.values.resize(v.values.size() * 2, 1.0);
+    write(dir.file("monthly.nc"), g);
+    expectFails(dir.file("monthly.nc"), out, {"monthly.nc", "variable tas", "24 steps along time", "ymonmean"});
+  }
+  {
+    Grid g = temperateRow(2);
+    g.vars[1].units = "inches";
+    write(dir.file("inches.nc"), g);
+    expectFails(dir.file("inches.nc"), out, {"inches.nc", "variable pr", "\"inches\""});
+  }
+  {
+    Grid g = temperateRow(2);
+    g.vars[0].values[6 * 2 + 1] = 350;  // degrees C: month 7 (step 6 of 2 cells), second cell
+    write(dir.file("hot.nc"), g);
+    expectFails(dir.file("hot.nc"), out, {"hot.nc", "variable tas at lat 48.25, lon 11, month 7", "350 degrees C"});
+  }
+  test::writeFile(dir.file("corrupt.nc"), "CDF\x01 this is not a grid");
+  expectFails(dir.file("corrupt.nc"), dir.file("out2.nc"), {"corrupt.nc", "cannot open the grid as NetCDF"});
+}
+
+TEST(Grid, RenamedVariablesAreRead) {
+  test::TempDir dir;
+  Grid g = temperateRow(2);
+  g.vars[0].name = "tmean";
+  write(dir.file("in.nc"), g);
+  expectFails(dir.file("in.nc"), dir.file("out.nc"), {"no variable tas"});
+  GridOptions o;
+  o.input = dir.file("in.nc");
+  o.output = dir.file("out.nc");
+  o.names[grid::kTas] = "tmean";
+  EXPECT_EQ(RunGrid(o).sites, 2u);
+}
+
+TEST(Grid, AnUnwritableOutputLeavesNothing) {
+  test::TempDir dir;
+  write(dir.file("in.nc"), temperateRow(2));
+  expectFails(dir.file("in.nc"), dir.file("no/such/folder/out.nc"), {"no/such/folder/out.nc", "cannot create"});
+  const std::string before = test::readFile(dir.file("in.nc"));
+  GridOptions o;
+  o.input = o.output = dir.file("in.nc");
+  EXPECT_THROW(RunGrid(o), IoError);
+  EXPECT_EQ(test::readFile(dir.file("in.nc")), before);
+}
+
+TEST(Grid, ThreadsAndBlocksDoNotChangeTheOutput) {
+  test::TempDir dir;
+  // Rows of mixed land and sea, with more rows than one band of chunks.
+  Grid g;
+  const std::size_t rows = 40, cols = 1800;
+  for (std::size_t r = 0; r < rows; ++r) g.lat.push_back(70.0 - 3.5 * static_cast<double>(r));
+  for (std::size_t c = 0; c < cols; ++c) g.lon.push_back(-180.0 + 0.2 * static_cast<double>(c));
+  Var tas = makeVar("tas", "degC", {"time", "lat", "lon"}), pr = makeVar("pr", "mm", {"time", "lat", "lon"});
+  tas.fill = pr.fill = -9999;
+  for (int m = 0; m < 12; ++m)
+    for (std::size_t r = 0; r < rows; ++r)
+      for (std::size_t c = 0; c < cols; ++c) {
+        const bool sea = (r * 7 + c / 50) % 8 != 0;  // mostly sea, to keep the test quick
+        const double season = std::cos((m - 6.5) * M_PI / 6) * (g.lat[r] / 90.0) * 15;
+        tas.values.push_back(sea ? -9999 : 28 - 0.4 * std::fabs(g.lat[r]) + season + 0.001 * static_cast<double>(c));
+        pr.values.push_back(sea ? -9999 : 5 + static_cast<double>((c * 13 + r * 7 + static_cast<std::size_t>(m) * 29) % 250));
+      }
+  g.vars = {tas, pr, makeVar("orog", "m", {"lat", "lon"}, std::vector<double>(rows * cols, 300.0))};
+  write(dir.file("in.nc"), g);
+  run(dir.file("in.nc"), dir.file("one.nc"), 1, 8192);
+  run(dir.file("in.nc"), dir.file("two.nc"), 2, 8192);
+  run(dir.file("in.nc"), dir.file("rows.nc"), 2, 1);       // a row at a time
+  run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);  // the whole grid at once
+  const std::string one = dump(dir.file("one.nc"));
+  EXPECT_GT(one.size(), 1000000u);
+  EXPECT_EQ(dump(dir.file("two.nc")), one);
+  EXPECT_EQ(dump(dir.file("rows.nc")), one);
+  EXPECT_EQ(dump(dir.file("all.nc")), one);
+}
+
+TEST(Grid, ClassVariablesCarryTheirFlags) {
+  test::TempDir dir;
+  write(dir.file("in.nc"), temperateRow(1));
+  run(dir.file("in.nc"), dir.file("out.nc"));
+  const ReadBack k = read(dir.file("out.nc"), "holdridge_life_zone");
+  EXPECT_EQ(k.text.at("long_name"), "Holdridge life zone (vegetation type)");
+  const std::string& meanings = k.text.at("flag_meanings");
+  EXPECT_EQ(meanings.find_first_of(",()'-"), std::string::npos) << meanings;
+  EXPECT_NE(meanings.find("Dry_Tundra"), std::string::npos);
+  const ReadBack pet = read(dir.file("out.nc"), "thornthwaite_pet");
+  EXPECT_EQ(pet.text.at("units"), "mm");
+}
+
+}  // namespace
+}  // namespace orvalis
