@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# orvalis-cli grid as a program: a small climatology written with ncgen, the
+# maps read back with ncdump and gdalinfo, and the errors a user meets.
+# Usage: grid_cli_test.sh CLI WORK_DIR
+set -u
+CLI=$1
+WORK=$2
+passed=0
+failed=0
+check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1" >&2; fi; }
+
+rm -rf "$WORK" && mkdir -p "$WORK/maps" && cd "$WORK" || exit 1
+
+# Two rows and three columns, south to north: a temperate site, sea, and a
+# tropical site, with temperatures under another name.
+cdl() {  # time steps
+  local steps=$1
+  printf 'netcdf in {\ndimensions:\n  time = %s ; lat = 2 ; lon = 3 ;\nvariables:\n' "$steps"
+  printf '  double lat(lat) ; lat:units = "degrees_north" ;\n  double lon(lon) ; lon:units = "degrees_east" ;\n'
+  printf '  float tmean(time, lat, lon) ; tmean:units = "degC" ; tmean:_FillValue = -999.f ;\n'
+  printf '  float pr(time, lat, lon) ; pr:units = "mm/day" ; pr:_FillValue = -999.f ;\n'
+  printf '  short orog(lat, lon) ; orog:units = "m" ; orog:_FillValue = -1s ;\n'
+  printf 'data:\n  lat = -2.5, 48.5 ;\n  lon = 10, 11, 12 ;\n  tmean = '
+  local sep=""
+  for ((t = 0; t < steps; t++)); do
+    printf '%s27, -999, 26.5, %s, -999, %s' "$sep" $((t % 12 * 2 - 2)) $((t % 12 * 2))
+    sep=", "
+  done
+  printf ' ;\n  pr = '
+  sep=""
+  for ((t = 0; t < steps; t++)); do printf '%s9, -999, 8, 2, -999, 1.5' "$sep"; sep=", "; done
+  printf ' ;\n  orog = 30, -1, 100, 200, -1, 300 ;\n}\n'
+}
+cdl 12 >in.cdl && ncgen -4 -o in.nc in.cdl
+
+"$CLI" grid in.nc -o out.nc --var tas=tmean -j 2 --geotiff maps 2>err.txt
+check "grid exits 0 and counts the sites" "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites (2 x 3)' err.txt"
+ncdump -h out.nc >header.txt
+check "the output is CF-1.8 with the command in its history" \
+  "grep -q ':Conventions = \"CF-1.8\"' header.txt && grep -q 'orvalis-cli grid in.nc -o out.nc --var tas=tmean' header.txt"
+check "class variables carry flag_values and flag_meanings" \
+  "grep -q 'koeppen_modified:flag_values = 1UB, 2UB' header.txt && grep -q 'koeppen_modified:flag_meanings = \"Af As Aw' header.txt"
+check "number variables carry units" "grep -q 'thornthwaite_pet:units = \"mm\"' header.txt"
+check "sea is the fill value" "ncdump -v koeppen_modified out.nc | tr -d ' \n' | grep -q 'koeppen_modified=[0-9]*,_,[0-9]*,[0-9]*,_,[0-9]*;'"
+gdalinfo maps/koeppen_modified.tif >gdal.txt 2>&1
+check "the GeoTIFF is north up on WGS 84" \
+  "grep -q 'WGS 84' gdal.txt && grep -q 'Origin = (9.5' gdal.txt && grep -q 'Pixel Size = (1.0*,-51.0*)' gdal.txt"
+check "the GeoTIFF names its classes and has no data at 0" \
+  "grep -q 'NoData Value=0' gdal.txt && grep -q 'Categories:' gdal.txt && grep -q 'Color Table' gdal.txt"
+check "the legend lists code, class and colour" "grep -q '^1,Af,#0000ff' maps/koeppen_modified.csv"
+# The northern row is the first row of the GeoTIFF, though it is the
+# second of the grid.
+gdallocationinfo -valonly maps/koeppen_modified.tif 0 0 >north.txt 2>/dev/null
+ncdump -v koeppen_modified out.nc | tr -d ' \n;' | sed 's/.*koeppen_modified=//' | cut -d, -f4 >north-nc.txt
+check "north up: the GeoTIFF's first row is the northern row" "cmp -s north.txt north-nc.txt"
+
+"$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null
+check "one thread and a row at a time give the same maps" \
+  "diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump again.nc | grep -v history | sed 1d) >/dev/null"
+
+# Errors: each names the file and leaves no output.
+"$CLI" grid in.nc -o none.nc 2>err.txt
+check "a missing required variable" "[ $? -ne 0 ] && grep -q 'in.nc: the mean temperature is required but there is no variable tas' err.txt && [ ! -e none.nc ]"
+cdl 24 >monthly.cdl && ncgen -4 -o monthly.nc monthly.cdl
+"$CLI" grid monthly.nc -o none.nc --var tas=tmean 2>err.txt
+check "a monthly series, not normals" "[ $? -ne 0 ] && grep -q 'monthly.nc: variable tmean (mean temperature) has 24 steps along time' err.txt && grep -q 'ymonmean' err.txt && [ ! -e none.nc ]"
+"$CLI" grid in.nc -o none.nc --var temp=tmean 2>err.txt
+check "an unknown --var key" "[ $? -ne 0 ] && grep -q 'unknown input \"temp\"' err.txt"
+"$CLI" grid in.nc -o no/such/folder/x.nc --var tas=tmean 2>err.txt
+check "an output folder that does not exist" "[ $? -ne 0 ] && grep -q 'no/such/folder/x.nc: cannot create the output file' err.txt"
+printf 'not a grid' >bad.nc
+"$CLI" grid bad.nc -o none.nc 2>err.txt
+check "a file that is not NetCDF" "[ $? -ne 0 ] && grep -q 'bad.nc: cannot open the grid as NetCDF' err.txt && [ ! -e none.nc ]"
+ls ./*.partial* >/dev/null 2>&1
+check "no temporary file is left" "[ $? -ne 0 ]"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
