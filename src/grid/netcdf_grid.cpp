@@ -47,15 +47,16 @@ std::string textAttribute(int ncid, int varid, const char* name) {
   return value;
 }
 
-// A numeric attribute's values as doubles; a float attribute's values as
-// the decimals they were written as (scale_factor 0.1f means 0.1).
-std::vector<double> numberAttribute(int ncid, int varid, const char* name) {
+// A numeric attribute's values as doubles. Values compared with the data
+// (fill values, valid ranges) are taken as stored; factors (asDecimal) from
+// a float as the decimal they were written as (scale_factor 0.1f means 0.1).
+std::vector<double> numberAttribute(int ncid, int varid, const char* name, bool asDecimal = false) {
   nc_type type;
   std::size_t len = 0;
   if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING) return {};
   std::vector<double> values(len);
   if (nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR) return {};
-  if (type == NC_FLOAT)
+  if (type == NC_FLOAT && asDecimal)
     for (double& v : values) {
       char text[32];
       const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(v)).ptr;
@@ -239,8 +240,8 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       }
       if (const auto lo = numberAttribute(ncid_, id, "valid_min"); lo.size() == 1) var->validMin = lo[0];
       if (const auto hi = numberAttribute(ncid_, id, "valid_max"); hi.size() == 1) var->validMax = hi[0];
-      if (const auto s = numberAttribute(ncid_, id, "scale_factor"); s.size() == 1) var->scale = s[0];
-      if (const auto o = numberAttribute(ncid_, id, "add_offset"); o.size() == 1) var->offset = o[0];
+      if (const auto s = numberAttribute(ncid_, id, "scale_factor", true); s.size() == 1) var->scale = s[0];
+      if (const auto o = numberAttribute(ncid_, id, "add_offset", true); o.size() == 1) var->offset = o[0];
       // A float holds the decimal it was written from (15.3, not
       // 15.300000190734863), as a table or input data file would give it.
       var->shortestFloat = type == NC_FLOAT;

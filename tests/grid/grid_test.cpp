@@ -367,10 +367,11 @@ TEST(Grid, MissingValuesMakeACellNoSite) {
   Var& tas = g.vars[0];
   Var& pr = g.vars[1];
   tas.type = pr.type = NC_FLOAT;
-  tas.fill = -999;
-  tas.values[0 * 6 + 0] = -999;                                        // _FillValue in one month
-  pr.numbers["missing_value"] = 1e20;
-  pr.values[5 * 6 + 1] = 1e20;                                         // missing_value
+  // Fill values that a float cannot hold exactly, compared as stored.
+  tas.fill = 1e20;
+  tas.values[0 * 6 + 0] = 1e20;                                        // _FillValue in one month
+  pr.numbers["missing_value"] = -99.99;
+  pr.values[5 * 6 + 1] = -99.99;                                       // missing_value
   tas.values[7 * 6 + 2] = std::numeric_limits<double>::quiet_NaN();    // NaN
   pr.numbers["valid_max"] = 5000;
   pr.values[3 * 6 + 3] = 6000;                                         // outside valid_max
