@@ -1,6 +1,7 @@
 #include "cli/cli_charts.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -8,6 +9,12 @@
 #include <thread>
 
 #include "chart/chart_image_service.h"
+#include "chart/class_map.h"
+#include "chart/png_image.h"
+#include "core/files.h"
+#include "grid/netcdf_grid.h"
+#include "run/class_style.h"
+#include "run/outputs.h"
 #include "chart/climate_chart.h"
 #include "cli/cli_shell.h"
 #include "core/site_state.h"
@@ -98,6 +105,26 @@ void ChartSession::runDrawing(const std::function<void(const ChartPainterFactory
   }
   run.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void ChartSession::saveClassMap(const std::string& grid, const std::string& variable, const std::string& png) {
+  const auto fields = OutputFields();
+  const auto field = std::find_if(fields.begin(), fields.end(), [&](const OutputField& f) {
+    return f.kind == OutputKind::Class && variable == f.name;
+  });
+  if (field == fields.end()) throw IoError(png + ": " + variable + " is not a class variable of the grid output");
+  // At most about one sample per pixel of a wide screen, whatever the grid.
+  const grid::ClassSample sample = grid::ReadClassSample(grid, variable, 720, 1440);
+  chart::ClassMapData map;
+  map.rows = sample.rows;
+  map.cols = sample.cols;
+  map.codes = sample.codes;
+  map.southFirst = sample.latAscending;
+  const auto texts = field->classes();
+  map.texts.assign(texts.begin(), texts.end());
+  map.rgb = ClassColours(texts);
+  map.title = field->longName;
+  WriteWholeFile(png, chart::EncodePng(chart::DrawClassMap(map)), "map image");
 }
 
 void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }

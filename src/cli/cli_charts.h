@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "run/table_run.h"
 
@@ -32,6 +33,10 @@ class ChartSession {
   // throws is thrown here once its thread has ended.
   void runDrawing(const std::function<void(const ChartPainterFactory&)>& work);
 
+  // Saves a quick-look picture of the class variable of a finished grid
+  // output as a PNG image; start() first. Throws IoError naming the file.
+  void saveClassMap(const std::string& grid, const std::string& variable, const std::string& png);
+
  private:
   struct Impl;
   Impl* impl_ = nullptr;
@@ -43,6 +48,7 @@ class ChartSession {
  public:
   void start(const char*) {}
   void runDrawing(const std::function<void(const ChartPainterFactory&)>& work) { work(ChartPainterFactory()); }
+  void saveClassMap(const std::string&, const std::string&, const std::string&) {}
 };
 #endif
 

@@ -27,6 +27,7 @@
 #include "data/value_ranges.h"
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
+#include "run/outputs.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
@@ -215,10 +216,16 @@ std::string gridHistory(int argc, char** argv) {
 }
 
 // grid: a NetCDF climatology into class and number maps.
-int runGrid(orvalis::cli::CliShell& shell, orvalis::GridOptions options) {
+int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
+            const orvalis::GridOptions& options, const std::vector<std::string>& maps) {
   const orvalis::GridSummary summary = orvalis::RunGrid(options, [&] { return shell.stopRequested(); });
   shell.finish();
   if (summary.stopped) return interrupted(shell, "no output was written");
+  if (!maps.empty()) charts.start(program);
+  for (const std::string& pair : maps) {
+    const auto eq = pair.find('=');
+    charts.saveClassMap(options.output, pair.substr(0, eq), pair.substr(eq + 1));
+  }
   std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu)\n", summary.sites,
                summary.rows * summary.cols, summary.rows, summary.cols);
   return 0;
@@ -319,6 +326,20 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1024));
   gridCmd->add_option("--geotiff", gridOptions.geotiffDir,
                       "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
+  std::vector<std::string> gridMaps;
+  if (orvalis::cli::kMakesChartImages)
+    gridCmd
+        ->add_option("--map", gridMaps,
+                     "VARIABLE=PNG: save a quick-look picture of a class variable (e.g. koeppen_modified=koeppen.png)")
+        ->check([](const std::string& pair) -> std::string {
+          const auto eq = pair.find('=');
+          if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size())
+            return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
+          for (const orvalis::OutputField& f : orvalis::OutputFields())
+            if (f.kind == orvalis::OutputKind::Class && pair.compare(0, eq, f.name) == 0 && std::strlen(f.name) == eq)
+              return {};
+          return "\"" + pair.substr(0, eq) + "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
+        });
   gridCmd->add_option("--block-cells", gridOptions.blockCells,
                       "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
       ->check(CLI::Range(1, 1 << 26));
@@ -342,7 +363,7 @@ int main(int argc, char** argv) {
       return runSite(shell, input, output, cloud);
     }
     if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages, batchJobs);
-    if (*gridCmd) return runGrid(shell, gridOptions);
+    if (*gridCmd) return runGrid(shell, charts, argv[0], gridOptions, gridMaps);
     table.models = parseModels(tableModels);
     return runTable(shell, charts, argv[0], table, isatty(STDERR_FILENO) != 0 && !verbose);
   } catch (const CLI::Error& e) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # orvalis-cli grid as a program: a small climatology written with ncgen, the
 # maps read back with ncdump and gdalinfo, and the errors a user meets.
-# Usage: grid_cli_test.sh CLI WORK_DIR
+# Usage: grid_cli_test.sh CLI WORK_DIR [IMAGES]  (IMAGES ON: the build draws maps)
 set -u
 CLI=$1
 WORK=$2
+IMAGES=${3:-ON}
 passed=0
 failed=0
 check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1" >&2; fi; }
@@ -57,6 +58,13 @@ check "north up: the GeoTIFF's first row is the northern row" "cmp -s north.txt 
 "$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null
 check "one thread and a row at a time give the same maps" \
   "diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump again.nc | grep -v history | sed 1d) >/dev/null"
+
+if [ "$IMAGES" = ON ]; then
+  "$CLI" grid in.nc -o map.nc --var tas=tmean --map koeppen_modified=koeppen.png 2>err.txt
+  check "--map saves a PNG picture" "[ $? -eq 0 ] && [ \"\$(head -c 8 koeppen.png | od -An -tx1 | tr -d ' ')\" = 89504e470d0a1a0a ]"
+  "$CLI" grid in.nc -o map.nc --var tas=tmean --map thornthwaite_pet=pet.png 2>err.txt
+  check "--map of a number variable" "[ $? -ne 0 ] && grep -q 'is not a class variable' err.txt && [ ! -e pet.png ]"
+fi
 
 # Errors: each names the file and leaves no output.
 "$CLI" grid in.nc -o none.nc 2>err.txt
