@@ -220,6 +220,11 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
             const orvalis::GridOptions& options, const std::vector<std::string>& maps) {
   const orvalis::GridSummary summary = orvalis::RunGrid(options, [&] { return shell.stopRequested(); });
   shell.finish();
+  for (const std::string& name : summary.slowInputs)
+    std::fprintf(stderr,
+                 "orvalis-cli: note: %s: variable %s is stored in chunks too large to read by bands of rows "
+                 "quickly; rechunk it for speed, e.g. nccopy -c time/12,lat/64,lon/1024 IN OUT\n",
+                 options.input.c_str(), name.c_str());
   if (summary.stopped) return interrupted(shell, "no output was written");
   if (!maps.empty()) charts.start(program);
   for (const std::string& pair : maps) {

@@ -106,6 +106,7 @@ struct NetcdfGridReader::Variable {
   Input input;
   std::string name;
   int id = -1;
+  int type = 0;
   std::vector<Role> roles;  // per dimension of the variable, in its order
   bool monthly = false;     // has the 12 monthly steps
   bool shortestFloat = false;
@@ -245,16 +246,50 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       // A float holds the decimal it was written from (15.3, not
       // 15.300000190734863), as a table or input data file would give it.
       var->shortestFloat = type == NC_FLOAT;
+      var->type = type;
       var->units = ParseUnits(kQuantities[static_cast<std::size_t>(i)], textAttribute(ncid_, id, "units"), path, name);
       vars_[static_cast<std::size_t>(i)] = std::move(var);
     }
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
       fail(path, "the absolute monthly maximum and minimum temperatures (" + names[kTxx] + ", " + names[kTnn] +
                      ") are given together or not at all");
+    const auto inputs = static_cast<int>(std::count_if(vars_.begin(), vars_.end(), [](const auto& v) { return v != nullptr; }));
+    for (const auto& var : vars_)
+      if (var != nullptr) setChunkCache(*var, var->type, inputs);
   } catch (...) {
     nc_close(ncid_);
     throw;
   }
+}
+
+// A file chunked by month and whole map (as much CMIP output is) holds a
+// block's rows in twelve chunks per variable, which the library decompresses
+// whole: the chunk cache must keep all the chunks that a band of rows
+// touches, or every block decompresses them again. It gets room for them, up
+// to a share of a fixed budget, so that memory stays bounded for any grid (a
+// file whose chunks need more still reads right, only slower: slowInputs()
+// names its variables, to be rechunked with nccopy -c).
+void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs) {
+  constexpr std::size_t kBudget = std::size_t{400} << 20;  // bytes, over all the inputs
+  int storage = NC_CONTIGUOUS;
+  std::vector<std::size_t> chunks(var.roles.size(), 1);
+  if (nc_inq_var_chunking(ncid_, var.id, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
+  std::size_t typeSize = 0;
+  if (nc_inq_type(ncid_, type, nullptr, &typeSize) != NC_NOERR) return;
+  std::size_t chunkBytes = typeSize, count = 1;
+  for (std::size_t d = 0; d < var.roles.size(); ++d) {
+    chunkBytes *= chunks[d];
+    std::size_t extent = 1;
+    if (var.roles[d] == Role::Lon) extent = axes_.cols();
+    if (var.roles[d] == Role::Time) extent = 12;
+    if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
+    count *= (extent + chunks[d] - 1) / chunks[d];
+  }
+  const std::size_t needed = chunkBytes * count, share = kBudget / static_cast<std::size_t>(inputs);
+  if (needed > share) slow_.push_back(var.name);
+  const std::size_t wanted = std::min(needed, share);
+  if (wanted > (std::size_t{16} << 20))
+    nc_set_var_chunk_cache(ncid_, var.id, wanted, std::max<std::size_t>(1009, 4 * count + 1), 0.75f);
 }
 
 NetcdfGridReader::~NetcdfGridReader() {

@@ -78,12 +78,20 @@ class NetcdfGridReader {
 
  private:
   struct Variable;
+  void setChunkCache(const Variable& var, int type, int inputs);
   std::string path_;
   int ncid_ = -1;
   GridAxes axes_;
   double defaultCloud_;
   std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
   std::vector<double> buffer_;
+  std::vector<std::string> slow_;
+
+ public:
+  // The variables whose chunks are too large for a band of rows to be read
+  // from memory: the file reads right but slowly, and is better rechunked
+  // (nccopy -c time/12,lat/64,lon/1024 IN OUT).
+  const std::vector<std::string>& slowInputs() const { return slow_; }
 };
 
 // A variable of the output.

@@ -6,27 +6,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "data/site_series.h"
 #include "grid/geotiff_file.h"
 #include "run/class_style.h"
 #include "run/outputs.h"
-#include "run/site_models.h"
+#include "run/site_outputs.h"
 #include "run/state.h"
 
 namespace orvalis {
 
 namespace {
-
-// The code of each class text of a field: its place in the field's classes,
-// counted from 1.
-struct FieldCodes {
-  const OutputField* field;
-  std::unordered_map<ClassText, std::uint16_t> codes;
-};
 
 struct Work {
   grid::CellBlock in;
@@ -57,18 +48,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
 
-  std::vector<FieldCodes> classFields;
-  std::vector<const OutputField*> numberFields;
-  for (const OutputField& f : OutputFields()) {
-    if (f.kind == OutputKind::Class) {
-      FieldCodes c{&f, {}};
-      const auto texts = f.classes();
-      for (std::size_t k = 0; k < texts.size(); ++k) c.codes.emplace(texts[k], static_cast<std::uint16_t>(k + 1));
-      classFields.push_back(std::move(c));
-    } else {
-      numberFields.push_back(&f);
-    }
-  }
+  const SiteOutputs outputs;
 
   std::vector<std::pair<std::string, std::string>> attributes{
       {"Conventions", "CF-1.8"},
@@ -88,7 +68,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const int jobs = std::max(1, o.jobs);
   oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(jobs));
-  GridSummary summary{rows, cols, 0, false};
+  GridSummary summary{rows, cols, 0, false, reader.slowInputs()};
   std::size_t nextRow = 0;
   oneapi::tbb::parallel_pipeline(
       static_cast<std::size_t>(2 * jobs),
@@ -116,8 +96,12 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                 const std::size_t cells = in.cells();
                 out.row0 = in.row0;
                 out.rows = in.rows;
-                out.classes.assign(classFields.size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
-                out.numbers.assign(numberFields.size(), std::vector<float>(cells, grid::NumberFill()));
+                out.classes.assign(outputs.classFields().size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
+                out.numbers.assign(outputs.numberFields().size(), std::vector<float>(cells, grid::NumberFill()));
+                std::vector<std::uint16_t*> classes;
+                std::vector<float*> numbers;
+                for (auto& c : out.classes) classes.push_back(c.data());
+                for (auto& n : out.numbers) numbers.push_back(n.data());
                 auto m = std::make_unique<SiteModels>();
                 for (std::size_t cell = 0; cell < cells; ++cell) {
                   if (!in.site[cell]) continue;
@@ -132,18 +116,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                     std::copy_n(in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12),
                                 12, &(*series[k])[1]);
                   static_cast<DataFlags&>(*m) = flags;
-                  CompleteSite(s, flags);
-                  const ModelSelection ran = ComputeSite(*m, kAllModels);
-                  for (std::size_t k = 0; k < classFields.size(); ++k) {
-                    const OutputField& f = *classFields[k].field;
-                    if (!HasValue(f, *m, ran)) continue;
-                    const auto code = classFields[k].codes.find(f.text(*m));
-                    if (code != classFields[k].codes.end()) out.classes[k][cell] = code->second;
-                  }
-                  for (std::size_t k = 0; k < numberFields.size(); ++k) {
-                    const OutputField& f = *numberFields[k];
-                    if (HasValue(f, *m, ran)) out.numbers[k][cell] = static_cast<float>(f.number(*m));
-                  }
+                  outputs.run(*m, classes.data(), numbers.data(), cell);
                   ++work->sites;
                 }
                 work->in = {};  // the inputs are no longer needed while the block waits its turn
@@ -159,9 +132,9 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   writer.finish();
   if (!o.geotiffDir.empty()) {
     std::vector<grid::ClassLegend> legends;
-    for (const FieldCodes& c : classFields) {
-      const auto texts = c.field->classes();
-      legends.push_back({c.field->name, std::vector<std::string>(texts.begin(), texts.end()), ClassColours(texts)});
+    for (const OutputField* f : outputs.classFields()) {
+      const auto texts = f->classes();
+      legends.push_back({f->name, std::vector<std::string>(texts.begin(), texts.end()), ClassColours(texts)});
     }
     WriteGeoTiffs(o.output, axes, legends, o.geotiffDir);
   }

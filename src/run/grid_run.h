@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "grid/netcdf_grid.h"
 
@@ -27,6 +28,7 @@ struct GridOptions {
 struct GridSummary {
   std::size_t rows = 0, cols = 0, sites = 0;
   bool stopped = false;  // stopped on request: no output was made
+  std::vector<std::string> slowInputs;  // input variables chunked too large to read quickly
 };
 
 // Runs the grid. Throws IoError naming the file for bad input and failed

@@ -1,0 +1,37 @@
+#pragma once
+// The outputs of many sites as arrays, for grids and the Python module: for
+// each class field of OutputFields() a code per site (the class's place in the
+// field's classes, from 1), for each number field a float per site. A site
+// leaves an entry as the caller filled it (its fill value) where the field
+// has no value, as a site table leaves a cell empty.
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "run/outputs.h"
+#include "run/state.h"
+
+namespace orvalis {
+
+class SiteOutputs {
+ public:
+  SiteOutputs();
+
+  const std::vector<const OutputField*>& classFields() const { return classFields_; }
+  const std::vector<const OutputField*>& numberFields() const { return numberFields_; }
+
+  // Runs the site that m holds (its record and flags; a fresh SiteModels
+  // otherwise, as the first site of a batch) with all the models whose data
+  // it has, completing its series first as every reader does, and stores its
+  // outputs at index i: classes[k][i] for the k-th class field, numbers[k][i]
+  // for the k-th number field. Touches nothing else; any thread may call it.
+  void run(SiteModels& m, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const;
+
+ private:
+  std::vector<const OutputField*> classFields_, numberFields_;
+  std::vector<std::unordered_map<ClassText, std::uint16_t>> codes_;  // per class field
+};
+
+}  // namespace orvalis
