@@ -26,7 +26,8 @@ void ok(int status) {
 }
 
 // A climatology in the units of CMIP output (K, kg m-2 s-1, W m-2, %), as
-// float with a fill value at sea, one chunk per month as CMIP files have it.
+// float with a fill value at sea, chunked by month and bands of up to 128
+// rows.
 // Climates follow latitude (tropics wet and warm, subtropics dry, poles
 // cold), with continents of invented shapes, seasons reversed in the south.
 void writeGrid(const std::string& path, std::size_t rows, std::size_t cols) {
@@ -48,7 +49,7 @@ void writeGrid(const std::string& path, std::size_t rows, std::size_t cols) {
     const int dims3[3] = {dTime, dLat, dLon};
     const bool map = v == 6;
     ok(nc_def_var(nc, names[v], NC_FLOAT, map ? 2 : 3, map ? dims3 + 1 : dims3, &ids[v]));
-    const std::size_t chunks[3] = {1, rows, cols};
+    const std::size_t chunks[3] = {1, std::min<std::size_t>(rows, 128), cols};
     ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, map ? chunks + 1 : chunks));
     ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
     ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
@@ -88,7 +89,7 @@ void writeGrid(const std::string& path, std::size_t rows, std::size_t cols) {
           switch (v) {
             case 0: out = static_cast<float>(mean + 273.15); break;
             case 1: out = static_cast<float>(mean + 273.15 + 9 + 4 * continental); break;
-            case 2: out = static_cast<float>(mean + 273.15 - 11 - 8 * continental); break;
+            case 2: out = static_cast<float>(std::max(mean - 11 - 8 * continental, -95.0) + 273.15); break;
             case 3: out = static_cast<float>(rain / 30.4 / 86400); break;
             case 4: out = static_cast<float>(sun); break;
             case 5: out = static_cast<float>(std::clamp(85 - 0.35 * (120 - std::min(wet, 120.0)), 20.0, 95.0)); break;

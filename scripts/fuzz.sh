@@ -19,7 +19,7 @@ fi
 # into a report is a crash.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DORVALIS_FUZZ=ON -DORVALIS_BUILD_GUI=OFF \
-  -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCH=OFF >/dev/null
+  -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCH=OFF -DORVALIS_BUILD_PYTHON=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_input_file fuzz_batch
 
 mkdir -p build-fuzz/artifacts

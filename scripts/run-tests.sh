@@ -12,7 +12,7 @@ ctest --test-dir build --output-on-failure -j2
 
 echo "==> Building the core with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON \
-  -DORVALIS_BUILD_GUI=OFF -DORVALIS_BUILD_BENCH=OFF >/dev/null
+  -DORVALIS_BUILD_GUI=OFF -DORVALIS_BUILD_BENCH=OFF -DORVALIS_BUILD_PYTHON=OFF >/dev/null
 cmake --build build-asan
 echo "==> Running the tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -270,7 +270,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
 // file whose chunks need more still reads right, only slower: slowInputs()
 // names its variables, to be rechunked with nccopy -c).
 void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs) {
-  constexpr std::size_t kBudget = std::size_t{400} << 20;  // bytes, over all the inputs
+  constexpr std::size_t kBudget = std::size_t{256} << 20;  // bytes, over all the inputs
   int storage = NC_CONTIGUOUS;
   std::vector<std::size_t> chunks(var.roles.size(), 1);
   if (nc_inq_var_chunking(ncid_, var.id, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
@@ -444,6 +444,11 @@ NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes
       ok(nc_def_var(ncid_, v.name.c_str(), isClass ? (wide ? NC_USHORT : NC_UBYTE) : NC_FLOAT, 2, dims, &id));
       ok(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunks));
       ok(nc_def_var_deflate(ncid_, id, 1, 1, 4));
+      // Each chunk is written whole, once: the library need not keep it
+      // afterwards (by default it would keep up to 16 MB for each of the
+      // variables, most of the memory of a large grid).
+      const std::size_t chunkBytes = bandRows_ * cols_ * (isClass ? (wide ? 2 : 1) : 4);
+      ok(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f));
       ok(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()));
       if (isClass) {
         std::vector<std::uint16_t> codes(v.flagMeanings.size());

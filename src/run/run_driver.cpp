@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -69,6 +70,19 @@ void RunSite(State& s, Shell& shell, const ModelSelection& selected) {
     }
     done = entry.models.back().name;
   }
+}
+
+std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
+                       const ModelSelection& selected) {
+  auto s = std::make_unique<State>();
+  static_cast<SiteRecord&>(*s) = site;
+  static_cast<DataFlags&>(*s) = flags;
+  s->BATCH_MODE = true;
+  s->IFILE = source;
+  s->OUTFILE.createInMemory(s->IFILE);
+  HeadlessShell quiet;
+  RunSite(*s, quiet, selected);
+  return s->OUTFILE.takeText();
 }
 
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {

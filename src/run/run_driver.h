@@ -12,6 +12,8 @@
 namespace orvalis {
 
 struct State;
+struct SiteRecord;
+struct DataFlags;
 class Shell;
 
 // The run button: a batch run when a batch file is open, else an interactive
@@ -25,6 +27,12 @@ void ExecuteButtonClick(State& s, Shell& shell);
 // outside batch runs (BATCH_MODE) does it tell its progress. A stop asked for
 // through the shell takes effect between sections (RunStopped).
 void RunSite(State& s, Shell& shell, const ModelSelection& selected);
+
+// The report of one site as a batch writes it for its first site, in memory:
+// source is what its input listing names ("Listing of input data from:").
+// Site tables and the Python module write reports so.
+std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
+                       const ModelSelection& selected);
 
 // One interactive run of the loaded site into the open OUTFILE. The window
 // makes the review copy; the command line not.

@@ -110,15 +110,7 @@ class TableWriter {
 // The report of one row: what a batch writes for it as its first site, with
 // the table and the row as the input listing's source.
 std::string rowReport(const TableRow& row, const std::string& table, const ModelSelection& models) {
-  auto s = std::make_unique<State>();
-  static_cast<SiteRecord&>(*s) = row.site;
-  static_cast<DataFlags&>(*s) = row.flags;
-  s->BATCH_MODE = true;
-  s->IFILE = table + ", row " + std::to_string(row.row);
-  s->OUTFILE.createInMemory(s->IFILE);
-  HeadlessShell quiet;
-  RunSite(*s, quiet, models);
-  return s->OUTFILE.takeText();
+  return SiteReport(row.site, row.flags, table + ", row " + std::to_string(row.row), models);
 }
 
 std::string rowFile(const std::string& dir, long row, const char* extension) {

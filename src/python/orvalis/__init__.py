@@ -1,0 +1,120 @@
+"""Orvalis: climate classifications and vegetation models over arrays of sites.
+
+``compute`` runs all ten models over any number of sites at once, in C++ on
+every core with the interpreter lock released; ``report`` gives one site's
+report, byte for byte as the program writes it; ``orvalis.xarray.classify``
+maps a gridded climatology (xarray, and through it Dask) as the grid command
+does.
+"""
+
+import numpy as np
+
+from . import _orvalis
+
+__version__ = _orvalis.version
+
+#: Every output field, in the order of the results table: name, long_name,
+#: units, kind ("class" or "number") and, for classes, the class texts
+#: ("classes", code k is classes[k - 1]), CF "flag_meanings" and map "colours".
+FIELDS = _orvalis.fields()
+
+#: The class texts of each class field: code k is CLASSES[name][k - 1].
+CLASSES = {f["name"]: f["classes"] for f in FIELDS if f["kind"] == "class"}
+
+#: The monthly series as sites name them, and the keys of their units.
+SERIES = ("mt", "mxt", "mnt", "mpr", "mr", "mrh")
+_UNIT_KEYS = ("tas", "txx", "tnn", "pr", "rsds", "hurs", "orog", "clt")
+_SITE_KEYS = dict(zip(SERIES, _UNIT_KEYS))
+
+
+def _flat(a):
+    a = np.asarray(a)
+    if a.dtype != np.float32:
+        a = a.astype(np.float64, copy=False)
+    return np.ascontiguousarray(a).reshape(-1)
+
+
+def _units_list(units):
+    units = dict(units or {})
+    for site_key, key in _SITE_KEYS.items():
+        if site_key in units:
+            units[key] = units.pop(site_key)
+    if "elev" in units:
+        units["orog"] = units.pop("elev")
+    if "cloud" in units:
+        units["clt"] = units.pop("cloud")
+    unknown = set(units) - set(_UNIT_KEYS)
+    if unknown:
+        raise ValueError(f"unknown units keys {sorted(unknown)}: use {', '.join(_UNIT_KEYS)}")
+    return [units.get(k) for k in _UNIT_KEYS]
+
+
+def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None, cloud=0.5, units=None,
+            jobs=None):
+    """Runs every model on every site.
+
+    lat, lon, elev: arrays of one shape S (or scalars for lon and elev); the
+    monthly series mt (mean temperature, required), mxt and mnt (absolute
+    maximum and minimum, both or neither), mpr (precipitation), mr (radiation)
+    and mrh (relative humidity): arrays of shape S + (12,), January first, or
+    None when not provided (the models that need a series skip it; radiation
+    is estimated for clear skies). cloud: a fraction, scalar or of shape S.
+
+    units: the units of the values when not the models' own (degC, mm per
+    month, ly/day, %, m, a fraction), by key (tas or mt, pr or mpr, ..., orog
+    or elev, clt or cloud), as a NetCDF units attribute writes them:
+    ``{"tas": "K", "pr": "kg m-2 s-1"}``. float32 values count as the decimals
+    they were written from, as the grid command reads them.
+
+    A site with a NaN in any of its values is no site: its classes are 0 and
+    its numbers NaN. A value that no climate holds raises ValueError.
+
+    Returns a dict: for each field of FIELDS an array of shape S, class codes
+    (uint8, or uint16 for more than 255 classes; 0 where there is none) or
+    float32 numbers (NaN where there is none). jobs: threads (default: every
+    core).
+    """
+    lat = np.asarray(lat)
+    shape = lat.shape
+    series = []
+    for name, values in zip(SERIES, (mt, mxt, mnt, mpr, mr, mrh)):
+        if values is None:
+            series.append(None)
+            continue
+        values = np.asarray(values)
+        if values.shape != shape + (12,):
+            raise ValueError(f"{name} has shape {values.shape}; the sites need {shape + (12,)} (12 months last)")
+        series.append(_flat(values))
+    cloud = np.asarray(cloud)
+    site_values = []
+    for name, values in (("lat", lat), ("lon", lon), ("elev", elev), ("cloud", cloud)):
+        values = np.asarray(values)
+        if values.ndim and values.shape != shape:
+            raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
+        site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
+    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), int(jobs or 0))
+    out = {}
+    c = n = 0
+    for f in FIELDS:
+        if f["kind"] == "class":
+            dtype = np.uint8 if len(f["classes"]) < 256 else np.uint16
+            out[f["name"]] = classes[c].astype(dtype).reshape(shape)
+            c += 1
+        else:
+            out[f["name"]] = numbers[n].reshape(shape)
+            n += 1
+    return out
+
+
+def report(site, source="Python"):
+    """One site's report, byte for byte as the program writes it for the first
+    site of a batch (CR LF line ends).
+
+    site: a mapping with name, lat, lon, elev, cloud (default 0.5) and the
+    monthly series mt (required), mxt, mnt, mpr, mr, mrh (12 values each, in
+    the models' units; absent or None: not provided). source: what the
+    report's line "Listing of input data from:" names.
+    """
+    series = [None if site.get(k) is None else [float(v) for v in site[k]] for k in SERIES]
+    return _orvalis.report(str(site.get("name", "")), float(site["lat"]), float(site["lon"]),
+                           float(site["elev"]), float(site.get("cloud", 0.5)), series, source)

@@ -1,0 +1,184 @@
+"""The Python module against the program: the same numbers as the grid
+command, the same report bytes as a batch, in memory, on Dask and on a
+distributed cluster."""
+
+import os
+import pickle
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+import xarray as xr
+
+import orvalis
+import orvalis.xarray
+
+CLI = os.environ["ORVALIS_CLI"]
+EXAMPLES = Path(os.environ["ORVALIS_EXAMPLES"])
+
+
+def read_dat(path):
+    """An input data file as a site mapping (series not provided: None)."""
+    lines = Path(path).read_text().replace("\r\n", "\n").split("\n")
+    lat, lon, elev = (float(x) for x in lines[1].split())
+    series = [[float(x) for x in line.split()] for line in lines[2:8]]
+    flags = [float(x) for x in lines[8].split()]
+    site = {"name": lines[0], "lat": lat, "lon": lon, "elev": elev, "mt": series[0]}
+    provided = {"mxt": flags[0], "mnt": flags[0], "mpr": flags[1], "mr": flags[2], "mrh": flags[3]}
+    for key, values in zip(("mxt", "mnt", "mpr", "mr", "mrh"), series[1:]):
+        site[key] = None if provided[key] == 1 else values
+    return site
+
+
+def write_grid(path, rows=6, cols=8, float32=True):
+    """A grid of normals in CMIP units with sea cells, as the grid command and
+    xarray both read it."""
+    rng = np.random.default_rng(7)
+    lat = np.linspace(-62.5, 67.5, rows)
+    lon = np.linspace(-170.0, 170.0, cols)
+    month = np.arange(12)
+    season = -np.cos((month + 0.5) * np.pi / 6)[:, None, None] * np.sign(lat)[None, :, None]
+    mean = 27 - 0.006 * lat[None, :, None] ** 2 + 12 * season * np.abs(lat)[None, :, None] / 60
+    mean = mean + rng.normal(0, 1, (12, rows, cols))
+    pr = np.abs(rng.normal(60, 40, (12, rows, cols))) / (30.4 * 86400)
+    rsds = 150 + 100 * np.cos(np.radians(lat))[None, :, None] + rng.normal(0, 10, (12, rows, cols))
+    hurs = np.clip(rng.normal(70, 10, (12, rows, cols)), 5, 100)
+    orog = np.abs(rng.normal(400, 500, (rows, cols)))
+    sea = rng.random((rows, cols)) < 0.3
+    dtype = np.float32 if float32 else np.float64
+
+    def var(values, units, dims):
+        values = np.array(values, dtype=dtype)
+        values[..., sea] = np.nan
+        return xr.DataArray(values, dims=dims, attrs={"units": units})
+
+    ds = xr.Dataset(
+        {
+            "tas": var(mean + 273.15, "K", ("time", "lat", "lon")),
+            "txx": var(mean + 273.15 + 9, "K", ("time", "lat", "lon")),
+            "tnn": var(mean + 273.15 - 10, "K", ("time", "lat", "lon")),
+            "pr": var(pr, "kg m-2 s-1", ("time", "lat", "lon")),
+            "rsds": var(rsds, "W m-2", ("time", "lat", "lon")),
+            "hurs": var(hurs, "%", ("time", "lat", "lon")),
+            "orog": var(orog, "m", ("lat", "lon")),
+        },
+        coords={"lat": ("lat", lat, {"units": "degrees_north"}), "lon": ("lon", lon, {"units": "degrees_east"})},
+    )
+    encoding = {v: {"_FillValue": dtype(1e20)} for v in ds.data_vars}
+    ds.to_netcdf(path, encoding=encoding)
+    return path
+
+
+def grid_command(tmp_path, grid):
+    out = tmp_path / "grid-out.nc"
+    subprocess.run([CLI, "grid", str(grid), "-o", str(out), "-j", "2"], check=True, capture_output=True)
+    return xr.open_dataset(out, mask_and_scale=False)
+
+
+def assert_same_as_grid(result, expected):
+    """Every variable equal, value for value and CF attribute for attribute."""
+    for f in orvalis.FIELDS:
+        name = f["name"]
+        got, want = result[name].values, expected[name].values
+        if f["kind"] == "class":
+            assert got.dtype == want.dtype, name
+            np.testing.assert_array_equal(got, want, err_msg=name)
+            assert result[name].attrs["flag_meanings"] == expected[name].attrs["flag_meanings"]
+            np.testing.assert_array_equal(result[name].attrs["flag_values"], expected[name].attrs["flag_values"])
+        else:
+            want = np.where(want == orvalis.xarray.NUMBER_FILL, np.nan, want)
+            np.testing.assert_array_equal(got, want, err_msg=name)
+            assert result[name].attrs["units"] == expected[name].attrs["units"]
+    assert (result["koeppen_modified"].values > 0).sum() > 10
+
+
+@pytest.fixture
+def grid(tmp_path):
+    return write_grid(tmp_path / "in.nc")
+
+
+def test_classify_equals_the_grid_command(tmp_path, grid):
+    expected = grid_command(tmp_path, grid)
+    with xr.open_dataset(grid) as ds:
+        assert_same_as_grid(orvalis.xarray.classify(ds), expected)
+
+
+def test_classify_on_dask_chunks_equals_the_grid_command(tmp_path, grid):
+    expected = grid_command(tmp_path, grid)
+    with xr.open_dataset(grid, chunks={"lat": 2, "lon": 3}) as ds:
+        result = orvalis.xarray.classify(ds)
+        # One task per chunk: the graph grows with the chunks, not the cells.
+        assert result["koeppen_modified"].data.npartitions == 3 * 3
+        assert_same_as_grid(result.compute(), expected)
+
+
+def test_classify_on_a_distributed_cluster_equals_the_grid_command(tmp_path, grid):
+    distributed = pytest.importorskip("distributed")
+    expected = grid_command(tmp_path, grid)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        with xr.open_dataset(grid, chunks={"lat": 3}) as ds:
+            result = orvalis.xarray.classify(ds).compute()
+        # Both workers ran blocks.
+        assert len(client.scheduler_info()["workers"]) == 2
+    assert_same_as_grid(result, expected)
+
+
+def test_the_month_axis_must_be_one_chunk(grid):
+    with xr.open_dataset(grid, chunks={"time": 6}) as ds:
+        with pytest.raises(ValueError, match="must be one chunk"):
+            orvalis.xarray.classify(ds)
+
+
+def test_a_monthly_series_is_not_a_climatology(grid):
+    with xr.open_dataset(grid) as ds:
+        long = xr.concat([ds, ds], dim="time")
+        with pytest.raises(ValueError, match="ymonmean"):
+            orvalis.xarray.classify(long)
+
+
+def test_unknown_units_name_the_variable(grid):
+    with xr.open_dataset(grid) as ds:
+        ds["pr"].attrs["units"] = "inches"
+        with pytest.raises(ValueError, match='variable pr has units "inches"'):
+            orvalis.xarray.classify(ds)
+
+
+def test_compute_keeps_the_shape_and_marks_no_sites():
+    vienna = read_dat(EXAMPLES / "vienna.dat")
+    mt = np.tile(np.array(vienna["mt"]), (2, 3, 1))
+    mpr = np.tile(np.array(vienna["mpr"]), (2, 3, 1))
+    mt[1, 2, 4] = np.nan
+    out = orvalis.compute(np.full((2, 3), vienna["lat"]), vienna["lon"], vienna["elev"], mt, mpr=mpr)
+    k = out["koeppen_modified"]
+    assert k.shape == (2, 3) and k.dtype == np.uint8
+    assert orvalis.CLASSES["koeppen_modified"][k[0, 0] - 1] == "Cfb"
+    assert k[1, 2] == 0 and np.isnan(out["thornthwaite_pet"][1, 2])
+    assert (k[:, :2] == k[0, 0]).all()
+    # Series not given: their fields have no value.
+    assert np.isnan(out["mean_relative_humidity"]).all()
+
+
+def test_compute_refuses_what_no_climate_holds():
+    with pytest.raises(ValueError, match="lies outside -100 to 100"):
+        orvalis.compute([10.0], 0.0, 0.0, np.full((1, 12), 150.0))
+    with pytest.raises(ValueError, match=r"shape \(2, 12\)"):
+        orvalis.compute([10.0], 0.0, 0.0, np.zeros((2, 12)))
+
+
+@pytest.mark.parametrize("name", ["vienna", "summit", "capetown"])
+def test_report_is_the_batch_report(tmp_path, name):
+    dat = tmp_path / f"{name}.dat"
+    dat.write_bytes((EXAMPLES / f"{name}.dat").read_bytes())
+    (tmp_path / "one.ini").write_bytes(f"\\{name}.dat\r\n\\{name}.out\r\n\\{name}.png\r\n0.5\r\n".encode())
+    subprocess.run([CLI, "batch", "one.ini", "--folder", str(tmp_path), "--no-images"], cwd=tmp_path, check=True,
+                   capture_output=True)
+    expected = (tmp_path / f"{name}.out").read_bytes()
+    site = read_dat(dat)
+    site["cloud"] = 0.5
+    assert orvalis.report(site, source=f"{tmp_path}/{name}.dat").encode("utf-8", "surrogateescape") == expected
+
+
+def test_the_functions_sent_to_workers_pickle():
+    assert pickle.loads(pickle.dumps(orvalis.xarray.classify_block)) is orvalis.xarray.classify_block
