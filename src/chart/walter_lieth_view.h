@@ -1,0 +1,36 @@
+#pragma once
+// The Walter-Lieth diagram painted with QPainter: into a widget of the chart
+// window, or into an image for the command line. Painting on an image needs
+// no Qt Charts, so any thread may render one once the application exists.
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+#include "chart/walter_lieth.h"
+
+namespace orvalis::chart {
+
+// The diagram of d into rect: temperature in red on the left axis,
+// precipitation in blue on the right; arid periods dotted, humid periods
+// hatched, the compressed part above 100 mm filled; probable frost as
+// hatched boxes below the month axis.
+void PaintWalterLieth(QPainter& p, const QRectF& rect, const WalterLiethData& d);
+
+// The diagram rendered at size, on white.
+QImage RenderWalterLieth(const WalterLiethData& d, QSize size);
+
+class WalterLiethView : public QWidget {
+ public:
+  explicit WalterLiethView(QWidget* parent = nullptr);
+  void draw(const WalterLiethData& d);
+  const WalterLiethData& data() const { return data_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  WalterLiethData data_;
+};
+
+}  // namespace orvalis::chart
