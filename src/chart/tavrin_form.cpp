@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -62,13 +61,15 @@ TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
 
   walterLieth_ = new orvalis::chart::WalterLiethView;
   walterLieth_->setObjectName(QStringLiteral("WalterLiethDiagram"));
-  views_ = new QStackedWidget;
-  views_->addWidget(view_);
-  views_->addWidget(walterLieth_);
+  walterLieth_->hide();
   styleBox_ = new QComboBox;
   styleBox_->setObjectName(QStringLiteral("ChartStyleBox"));
   styleBox_->addItems({QStringLiteral("Climate chart"), QStringLiteral("Walter-Lieth diagram")});
-  connect(styleBox_, &QComboBox::currentIndexChanged, this, [this](int i) { views_->setCurrentIndex(i); });
+  // The chosen chart takes the place of the other.
+  connect(styleBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    view_->setVisible(i == 0);
+    walterLieth_->setVisible(i == 1);
+  });
 
   tavrinButton_ = new QPushButton(QStringLiteral("Plot climate data"));
   tavrinButton_->setObjectName(QStringLiteral("TavrinButton"));
@@ -80,7 +81,8 @@ TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 6);
-  layout->addWidget(views_, 1);
+  layout->addWidget(view_, 1);
+  layout->addWidget(walterLieth_, 1);
   auto* buttons = new QHBoxLayout;
   auto* styleLabel = new QLabel(QStringLiteral("Chart:"));
   styleLabel->setBuddy(styleBox_);
@@ -145,7 +147,7 @@ void TTavrinForm::SaveChartImage(const std::string& path) {
     centralWidget()->layout()->activate();
   }
   if (chartStyle() == orvalis::chart::ChartStyle::WalterLieth)
-    orvalis::chart::WritePng(orvalis::chart::RenderWalterLieth(walterLieth_->data(), views_->size()), path);
+    orvalis::chart::WritePng(orvalis::chart::RenderWalterLieth(walterLieth_->data(), walterLieth_->size()), path);
   else
     orvalis::chart::WritePng(orvalis::chart::RenderChartView(*view_), path);
 }

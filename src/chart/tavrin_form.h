@@ -26,7 +26,6 @@ QT_BEGIN_NAMESPACE
 class QAction;
 class QComboBox;
 class QPushButton;
-class QStackedWidget;
 QT_END_NAMESPACE
 
 namespace orvalis {
@@ -86,7 +85,6 @@ class TTavrinForm : public QMainWindow {
   orvalis::chart::ClimateChart* chart_;
   QChartView* view_;
   orvalis::chart::WalterLiethView* walterLieth_;
-  QStackedWidget* views_;
   QComboBox* styleBox_;
   QPushButton* tavrinButton_;
   QPushButton* exitChartButton_;

@@ -155,6 +155,8 @@ WalterLiethView::WalterLiethView(QWidget* parent) : QWidget(parent) {
   setPalette(pal);
 }
 
+QSize WalterLiethView::sizeHint() const { return {kWalterLiethWidth, kWalterLiethHeight}; }
+
 void WalterLiethView::draw(const WalterLiethData& d) {
   data_ = d;
   update();

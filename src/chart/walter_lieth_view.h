@@ -11,6 +11,10 @@
 
 namespace orvalis::chart {
 
+// The size of the images of the command line, that of the classic chart's.
+inline constexpr int kWalterLiethWidth = 640;
+inline constexpr int kWalterLiethHeight = 440;
+
 // The diagram of d into rect: temperature in red on the left axis,
 // precipitation in blue on the right; arid periods dotted, humid periods
 // hatched, the compressed part above 100 mm filled; probable frost as
@@ -25,6 +29,8 @@ class WalterLiethView : public QWidget {
   explicit WalterLiethView(QWidget* parent = nullptr);
   void draw(const WalterLiethData& d);
   const WalterLiethData& data() const { return data_; }
+  // The size of the climate chart in a new chart window.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
