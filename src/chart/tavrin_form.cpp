@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>

@@ -34,7 +34,7 @@ namespace chart {
 class ClimateChart;
 class WalterLiethView;
 enum class ChartStyle;
-}
+}  // namespace chart
 }  // namespace orvalis
 
 class TTavrinForm : public QMainWindow {

@@ -41,19 +41,19 @@ struct ClimatePeriod {
 };
 
 struct WalterLiethData {
-  std::string name;    // UTF-8, as the window shows it
-  std::string header;  // the name with the elevation: "Vienna (203 m)"
-  std::string annual;  // the mean annual temperature and annual precipitation: "9.8 °C  620 mm"
-  bool southern = false;                   // drawn from July to June
-  std::array<int, 12> months{};            // calendar months (1 = January) in drawing order
-  std::array<double, 12> temp{};           // mean temperature, degrees C, drawing order
-  bool hasPrecip = true;                   // false: precipitation not provided, no curve and no periods
-  std::array<double, 12> precip{};         // mm, drawing order
-  std::array<double, 12> precipHeight{};   // on the temperature axis
-  std::vector<ClimatePeriod> periods;      // from 0.5 to 11.5, in order
-  std::array<bool, 12> probableFrost{};    // the absolute minimum below 0 degrees C
-  double tempLo = 0, tempHi = 50;          // the axis, multiples of 10 degrees C
-  std::vector<double> tempTicks;           // degrees C, every 10
+  std::string name;                       // UTF-8, as the window shows it
+  std::string header;                     // the name with the elevation: "Vienna (203 m)"
+  std::string annual;                     // the mean annual temperature and annual precipitation: "9.8 °C  620 mm"
+  bool southern = false;                  // drawn from July to June
+  std::array<int, 12> months{};           // calendar months (1 = January) in drawing order
+  std::array<double, 12> temp{};          // mean temperature, degrees C, drawing order
+  bool hasPrecip = true;                  // false: precipitation not provided, no curve and no periods
+  std::array<double, 12> precip{};        // mm, drawing order
+  std::array<double, 12> precipHeight{};  // on the temperature axis
+  std::vector<ClimatePeriod> periods;     // from 0.5 to 11.5, in order
+  std::array<bool, 12> probableFrost{};   // the absolute minimum below 0 degrees C
+  double tempLo = 0, tempHi = 50;         // the axis, multiples of 10 degrees C
+  std::vector<double> tempTicks;          // degrees C, every 10
   std::vector<std::pair<double, double>> precipTicks;  // (height, mm) at the same heights, from 0 up
 };
 

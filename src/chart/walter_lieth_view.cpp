@@ -122,8 +122,7 @@ void PaintWalterLieth(QPainter& p, const QRectF& rect, const WalterLiethData& d)
              QString::fromUtf8("\u00B0C"));
   p.setPen(kPrecipColour);
   if (d.hasPrecip)
-    p.drawText(QRectF(plot.right(), plot.top() - line * 1.2, rect.right() - plot.right(), line), Qt::AlignCenter,
-               "mm");
+    p.drawText(QRectF(plot.right(), plot.top() - line * 1.2, rect.right() - plot.right(), line), Qt::AlignCenter, "mm");
   static const char* const kInitials[13] = {"", "J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
   const double frostTop = plot.bottom() + line * 0.2, frostHeight = line * 0.6;
   for (int i = 0; i < 12; ++i) {

@@ -5,9 +5,8 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
-#include <thread>
-
 #include <filesystem>
+#include <thread>
 
 #include "chart/chart_image_service.h"
 #include "chart/climate_chart.h"

@@ -114,8 +114,8 @@ orvalis::chart::ChartStyle chartStyle(const std::string& name) {
 // run: one input data file into a report, or to standard output, and on
 // request the charts that place the site into a folder.
 int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
-            const std::string& input, const std::string& output, double cloud,
-            const orvalis::ModelSelection& selected, const std::string& chartsDir) {
+            const std::string& input, const std::string& output, double cloud, const orvalis::ModelSelection& selected,
+            const std::string& chartsDir) {
   if (!chartsDir.empty()) requireCharts("--charts");
   const bool toStdout = output.empty() || output == "-";
   if (!toStdout && orvalis::SameFile(input, output)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "core/format.h"
 #include "models/budyko.h"
 #include "models/budyko_tables.h"
 #include "models/holdridge.h"
@@ -17,7 +18,6 @@
 #include "models/lieth_whittaker_tables.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/mather_yoshioka_stephenson_tables.h"
-#include "core/format.h"
 #include "refcharts/planes.h"
 #include "refcharts/regions.h"
 #include "refcharts/sheet.h"
@@ -74,7 +74,8 @@ void DrawSiteMark(Sheet& sheet, const QRectF& area, QPointF at, QPointF directio
   const bool outside = direction != QPointF();
   if (outside) {
     const QPointF tip = at + direction * sheet.mm(9);
-    const QPointF back = -direction * sheet.mm(2.4), side(-direction.y() * sheet.mm(1.3), direction.x() * sheet.mm(1.3));
+    const QPointF back = -direction * sheet.mm(2.4),
+                  side(-direction.y() * sheet.mm(1.3), direction.x() * sheet.mm(1.3));
     p.setPen(QPen(QColor(200, 0, 0), sheet.mm(0.6)));
     p.drawLine(at, tip + back * 0.5);
     p.setPen(Qt::NoPen);
@@ -129,7 +130,6 @@ bool OnePageDocument(const QString& path, void (*page)(Sheet&, const SiteOnChart
   page(sheet, nullptr);
   return true;
 }
-
 
 QString KoeppenName(std::string_view code) {
   for (const KoeppenClass& c : kKoeppenClasses)
@@ -205,8 +205,8 @@ void BudykoOriginalPage(Sheet& sheet, const SiteOnCharts* site) {
   DrawLegend(sheet, kLegendLeft + 14, 30, kLegendWidth - 14, "Geographic zones", legend, 5.8);
   if (site)
     MarkSite(sheet, plot, site->drynessIndex, site->netRadiation,
-             {SiteName(*site), "I = " + Fixed(site->drynessIndex, 2) + ", R = " + Fixed(site->netRadiation, 0) +
-                                   " W m\u207B\u00B2",
+             {SiteName(*site),
+              "I = " + Fixed(site->drynessIndex, 2) + ", R = " + Fixed(site->netRadiation, 0) + " W m\u207B\u00B2",
               QString::fromStdString(site->budykoZone)});
   sheet.sources(kBudykoSources);
 }
@@ -472,12 +472,12 @@ void HoldridgePage(Sheet& sheet, const SiteOnCharts* site) {
     const TrianglePlace place = PlaceInTriangle(frame, site->annualPrecip, site->biotemp);
     QPointF direction(place.toward.p - place.toward.t / 2, place.toward.t * s3);
     if (place.outside) direction /= std::hypot(direction.x(), direction.y());
-    DrawSiteMark(sheet, sheet.mmRect(boxLeft, boxTop, boxW, boxH), at(place.at), direction,
-                 {SiteName(*site),
-                  "biotemperature " + Fixed(site->biotemp, 1) + " \u00B0C, precipitation " +
-                      Fixed(site->annualPrecip, 0) + " mm, ratio " + Fixed(site->petRatio, 2) +
-                      (place.outside ? " (beyond the drawn range)" : ""),
-                  QString::fromStdString(site->lifeZone) + (site->frost ? " (frost)" : " (frost-free)")});
+    DrawSiteMark(
+        sheet, sheet.mmRect(boxLeft, boxTop, boxW, boxH), at(place.at), direction,
+        {SiteName(*site),
+         "biotemperature " + Fixed(site->biotemp, 1) + " \u00B0C, precipitation " + Fixed(site->annualPrecip, 0) +
+             " mm, ratio " + Fixed(site->petRatio, 2) + (place.outside ? " (beyond the drawn range)" : ""),
+         QString::fromStdString(site->lifeZone) + (site->frost ? " (frost)" : " (frost-free)")});
   }
 }
 
@@ -683,13 +683,11 @@ void KoeppenBPage(Sheet& sheet, const SiteOnCharts* site) {
   Note(
       sheet, 32, 178, 250,
       "Solid lines: the dry border L; dashed: " + Num(kKoeppenDesertShare) +
-          " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) +
-          " \u00B0C. " +
+          " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) + " \u00B0C. " +
           (site ? "Shading for the site's own regime (cool half-year share " + Fixed(site->shares.cool, 2) + "). "
                 : QString("Shading for the evenly distributed regime (share 0.5). ")) +
-          "Before the B test a warmest month at or below " +
-          Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " + Num(kKoeppenModified.EDCUT) +
-          " \u00B0C (modified) is already polar (E). Zones: " +
+          "Before the B test a warmest month at or below " + Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " +
+          Num(kKoeppenModified.EDCUT) + " \u00B0C (modified) is already polar (E). Zones: " +
           [&] {
             QStringList l;
             for (const LegendEntry& e : legend) l << e.name;
@@ -879,8 +877,7 @@ void MatherYoshiokaPage(Sheet& sheet, const SiteOnCharts* site) {
        "Drawn by Orvalis from the very table and lookup of its Mather-Yoshioka model."}};
   SiteMark mark{};
   if (site)
-    mark = {site->potEvap, site->moistIndex,
-            "PE " + Fixed(site->potEvap, 0) + " mm, Im " + Fixed(site->moistIndex, 0),
+    mark = {site->potEvap, site->moistIndex, "PE " + Fixed(site->potEvap, 0) + " mm, Im " + Fixed(site->moistIndex, 0),
             QString::fromStdString(site->matherYoshioka).trimmed()};
   DrawPlanePage(sheet, MatherYoshiokaPlane(), page, site, mark);
 }
@@ -899,7 +896,8 @@ void StephensonPage(Sheet& sheet, const SiteOnCharts* site) {
        "Drawn by Orvalis from the very table and lookup of its Stephenson model."}};
   SiteMark mark{};
   if (site)
-    mark = {site->actEvap, site->deficit, "AET " + Fixed(site->actEvap, 0) + " mm, D " + Fixed(site->deficit, 0) + " mm",
+    mark = {site->actEvap, site->deficit,
+            "AET " + Fixed(site->actEvap, 0) + " mm, D " + Fixed(site->deficit, 0) + " mm",
             QString::fromStdString(site->stephenson)};
   DrawPlanePage(sheet, StephensonPlane(), page, site, mark);
 }

@@ -27,17 +27,21 @@ std::vector<double> TestBounds(const Bands& bands) {
 }  // namespace
 
 Plane BudykoOriginalPlane() {
-  std::vector<double> rb = TableBreaks(budyko::kOriginalZones, [](const budyko::OriginalZoneRow& r) { return r.rBelow; });
+  std::vector<double> rb =
+      TableBreaks(budyko::kOriginalZones, [](const budyko::OriginalZoneRow& r) { return r.rBelow; });
   rb.push_back(0.0);
-  return {Axis{-0.5, 4.0, false, TableBreaks(budyko::kOriginalZones, [](const budyko::OriginalZoneRow& r) { return r.iBelow; }), 180},
-          Axis{-20, 160, false, rb, 180},
-          [](double I, double R) { return std::string(budyko::OriginalZone(I, R)); }};
+  return {Axis{-0.5, 4.0, false,
+               TableBreaks(budyko::kOriginalZones, [](const budyko::OriginalZoneRow& r) { return r.iBelow; }), 180},
+          Axis{-20, 160, false, rb, 180}, [](double I, double R) { return std::string(budyko::OriginalZone(I, R)); }};
 }
 
 Plane LiethWhittakerPlane() {
-  return {Axis{-15, 32, false, TableBreaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.tempBelow; }), 188},
-          Axis{0, 4500, false, TableBreaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.precipBelow; }), 180},
-          [](double t, double p) { return std::string(LiethWhittaker({t, p}).LWVEGTYPE); }};
+  return {
+      Axis{-15, 32, false, TableBreaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.tempBelow; }), 188},
+      Axis{0, 4500, false, TableBreaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.precipBelow; }), 180},
+      [](double t, double p) {
+        return std::string(LiethWhittaker({t, p}).LWVEGTYPE);
+      }};
 }
 
 Plane KoeppenDryPlane(bool original, koeppen::Shares shares) {
@@ -64,8 +68,8 @@ Plane KoeppenDryPlane(bool original, koeppen::Shares shares) {
 Plane MatherYoshiokaPlane() {
   // The text of one "outside" class begins with a blank; the chart writes it
   // without, as one class with the other.
-  return {Axis{300, 1500, false, TableBreaks(kMatherYoshiokaBands, [](const MatherYoshiokaBand& b) { return b.peFrom; }),
-               200},
+  return {Axis{300, 1500, false,
+               TableBreaks(kMatherYoshiokaBands, [](const MatherYoshiokaBand& b) { return b.peFrom; }), 200},
           Axis{-100, 100, false, TestBounds(kMatherYoshiokaBands), 200}, [](double pe, double im) {
             std::string t(mather_yoshioka::Type(pe, im));
             if (!t.empty() && t.front() == ' ') t.erase(0, 1);

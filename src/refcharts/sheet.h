@@ -4,12 +4,12 @@
 // filled by class with its boundaries and names, a legend and decision lists.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QImage>
 #include <functional>
 #include <memory>
 #include <vector>

@@ -101,7 +101,8 @@ bool EntryHasData(ModelEntry entry, const DataFlags& f, const Statistics& st) {
 
 ModelSelection EntriesThatRun(const ModelSelection& selected, const DataFlags& flags, const Statistics& st) {
   ModelSelection ran{};
-  for (std::size_t e = 0; e < kModelTable.size(); ++e) ran[e] = selected[e] && EntryHasData(kModelTable[e].id, flags, st);
+  for (std::size_t e = 0; e < kModelTable.size(); ++e)
+    ran[e] = selected[e] && EntryHasData(kModelTable[e].id, flags, st);
   return ran;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // One row: the model, its class field, its key number field with how the
 // number is written, and the model's row of the model table, whose section
 // title heads its part of the report.
-struct SummarySpec {
+struct SummaryRule {
   const char* model;
   const char* classField;
   const char* numberField;
@@ -25,9 +25,9 @@ struct SummarySpec {
   int row;  // within the entry's models
 };
 
-constexpr SummarySpec kSummary[] = {
-    {"Budyko", "budyko_zone_original", "budyko_dryness_index", "radiative index of dryness", 2, "",
-     ModelEntry::Budyko, 0},
+constexpr SummaryRule kSummary[] = {
+    {"Budyko", "budyko_zone_original", "budyko_dryness_index", "radiative index of dryness", 2, "", ModelEntry::Budyko,
+     0},
     {"Holdridge", "holdridge_life_zone", "holdridge_biotemperature", "biotemperature", 1, " degrees C",
      ModelEntry::Holdridge, 0},
     {"Koeppen (original method)", "koeppen_original", "koeppen_original_dry_border", "dry border", 1, " cm",
@@ -63,20 +63,21 @@ std::string Trimmed(std::string_view s) {
 
 std::vector<SummaryRow> ResultsSummary(const SiteModels& m, const ModelSelection& ran) {
   std::vector<SummaryRow> rows;
-  for (const SummarySpec& spec : kSummary) {
-    const int entry = static_cast<int>(spec.entry);
+  for (const SummaryRule& rule : kSummary) {
+    const int entry = static_cast<int>(rule.entry);
     if (!ran[static_cast<std::size_t>(entry)]) continue;
-    const OutputField& cls = Field(spec.classField);
-    const OutputField& number = Field(spec.numberField);
+    const OutputField& cls = Field(rule.classField);
+    const OutputField& number = Field(rule.numberField);
     SummaryRow row;
-    row.model = spec.model;
+    row.model = rule.model;
     // A Koeppen method that assigned no class, an ecosieve that found no
     // plant form: the report gives no class.
     row.classGiven = HasValue(cls, m, ran);
     row.result = row.classGiven ? Trimmed(cls.text(m)) : "none";
     if (HasValue(number, m, ran))
-      row.keyNumber = std::string(spec.numberLabel) + " " + fixed(number.number(m), 0, spec.decimals) + spec.unit;
-    row.section = Trimmed(kModelTable[static_cast<std::size_t>(entry)].models[static_cast<std::size_t>(spec.row)].title);
+      row.keyNumber = std::string(rule.numberLabel) + " " + fixed(number.number(m), 0, rule.decimals) + rule.unit;
+    row.section =
+        Trimmed(kModelTable[static_cast<std::size_t>(entry)].models[static_cast<std::size_t>(rule.row)].title);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -14,8 +14,8 @@ struct SiteModels;
 struct State;
 
 struct SummaryRow {
-  std::string model;      // "Holdridge"
-  std::string result;     // the class as the report writes it, or "none" when it gives none
+  std::string model;   // "Holdridge"
+  std::string result;  // the class as the report writes it, or "none" when it gives none
   bool classGiven = true;
   std::string keyNumber;  // "biotemperature 10.2 degrees C"
   std::string section;    // the section's heading in the report

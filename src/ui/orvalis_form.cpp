@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,9 +28,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStatusBar>
-#include <QHeaderView>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -726,13 +726,15 @@ void TOrvalisForm::showResults() {
     const int at = summary_->rowCount();
     summary_->insertRow(at);
     summary_->setItem(at, 0, new QTableWidgetItem(fromBytes(r.model)));
-    summary_->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(orvalis::chart::SiteNameForDisplay(r.result))));
+    summary_->setItem(at, 1,
+                      new QTableWidgetItem(QString::fromStdString(orvalis::chart::SiteNameForDisplay(r.result))));
     summary_->setItem(at, 2, new QTableWidgetItem(fromBytes(r.keyNumber)));
     summarySections_.push_back(r.section);
   }
   const auto site = orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, "");
   bool anyChart = false;
-  for (const auto& c : orvalis::refcharts::kSiteCharts) anyChart = anyChart || orvalis::refcharts::HasChart(site, c.chart);
+  for (const auto& c : orvalis::refcharts::kSiteCharts)
+    anyChart = anyChart || orvalis::refcharts::HasChart(site, c.chart);
   siteOnTheCharts_->setEnabled(anyChart);
   if (siteCharts_) siteCharts_->close();
 }
@@ -760,8 +762,8 @@ void TOrvalisForm::SiteOnTheChartsClick() {
     siteCharts_->setAttribute(Qt::WA_DeleteOnClose);
   }
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  siteCharts_->draw(orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun,
-                                                       orvalis::chart::ChartTitle(state_.SITENAME)));
+  siteCharts_->draw(
+      orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, orvalis::chart::ChartTitle(state_.SITENAME)));
   QApplication::restoreOverrideCursor();
   siteCharts_->show();
   siteCharts_->raise();

@@ -17,7 +17,9 @@
 ReportViewer::ReportViewer(QWidget* parent) : QDialog(parent) {
   setObjectName("ReportViewer");
   setWindowTitle("Report");
-  askFileName = [](QWidget* w) { return QFileDialog::getSaveFileName(w, "Save report as", {}, "Output files (*.out)"); };
+  askFileName = [](QWidget* w) {
+    return QFileDialog::getSaveFileName(w, "Save report as", {}, "Output files (*.out)");
+  };
   showError = [](QWidget* w, const QString& t) { QMessageBox::critical(w, "Orvalis", t); };
 
   text_ = new QPlainTextEdit(this);

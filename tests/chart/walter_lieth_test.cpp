@@ -90,7 +90,7 @@ TEST(WalterLieth, AboveOneHundredMillimetresTheScaleIsCompressedAndTheAxisGrows)
   EXPECT_DOUBLE_EQ(d.tempLo, -20);
   EXPECT_DOUBLE_EQ(d.tempHi, 60);
   EXPECT_EQ(d.tempTicks, (std::vector<double>{-20, -10, 0, 10, 20, 30, 40, 50, 60}));
-  const std::vector<std::pair<double, double>> precipTicks{{0, 0},    {10, 20},   {20, 40}, {30, 60},
+  const std::vector<std::pair<double, double>> precipTicks{{0, 0},   {10, 20},  {20, 40}, {30, 60},
                                                            {40, 80}, {50, 100}, {60, 300}};
   EXPECT_EQ(d.precipTicks, precipTicks);
   // An ordinary site keeps the axis to 50 degrees, 100 mm.

@@ -82,8 +82,7 @@ TEST(SiteOnTheCharts, ExampleSitesLandInTheRegionsOfTheirReportedClasses) {
     EXPECT_TRUE(Holds(RegionsUnder(budyko, budykoMap, s.drynessIndex, s.netRadiation), s.budykoZone)) << s.budykoZone;
     EXPECT_TRUE(Holds(RegionsUnder(lieth, liethMap, s.meanTemp, s.annualPrecip), s.liethWhittakerType))
         << s.liethWhittakerType;
-    EXPECT_TRUE(Holds(RegionsUnder(my, myMap, s.potEvap, s.moistIndex), Trimmed(s.matherYoshioka)))
-        << s.matherYoshioka;
+    EXPECT_TRUE(Holds(RegionsUnder(my, myMap, s.potEvap, s.moistIndex), Trimmed(s.matherYoshioka))) << s.matherYoshioka;
     EXPECT_TRUE(Holds(RegionsUnder(steph, stephMap, s.actEvap, s.deficit), s.stephenson)) << s.stephenson;
     EXPECT_TRUE(Holds(LifeZonesUnder(cells, s.annualPrecip, s.biotemp, s.frost), s.lifeZone)) << s.lifeZone;
 
@@ -187,8 +186,7 @@ TEST(SiteOnTheCharts, HoldridgeTriangleInsideOnABoundAndOutside) {
       in.PRECIPSUM = c.precip;
       in.MINABSTEMP = c.frost ? -5 : 5;
       const HoldridgeResult r = Holdridge(in);
-      EXPECT_TRUE(Holds(LifeZonesUnder(cells, c.precip, r.AVGBIOTEMP, c.frost), std::string(r.HVEGTYPE)))
-          << r.HVEGTYPE;
+      EXPECT_TRUE(Holds(LifeZonesUnder(cells, c.precip, r.AVGBIOTEMP, c.frost), std::string(r.HVEGTYPE))) << r.HVEGTYPE;
       EXPECT_DOUBLE_EQ(place.toward.p, 0.0);
       EXPECT_DOUBLE_EQ(place.toward.t, 0.0);
     } else {

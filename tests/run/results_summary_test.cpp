@@ -48,10 +48,17 @@ std::string SectionOf(const std::string& report, const std::string& heading) {
 }
 
 TEST(ResultsSummary, EveryRowsClassIsTheOneItsReportSectionGives) {
-  const std::vector<std::string> allModels{"Budyko",     "Holdridge",       "Koeppen (original method)",
-                                           "Koeppen (modified method)", "Lieth-Whittaker", "Thornthwaite",
-                                           "BIOME",      "Ecosieve",        "Mather-Yoshioka",
-                                           "Stephenson", "Woodward"};
+  const std::vector<std::string> allModels{"Budyko",
+                                           "Holdridge",
+                                           "Koeppen (original method)",
+                                           "Koeppen (modified method)",
+                                           "Lieth-Whittaker",
+                                           "Thornthwaite",
+                                           "BIOME",
+                                           "Ecosieve",
+                                           "Mather-Yoshioka",
+                                           "Stephenson",
+                                           "Woodward"};
   for (const char* file : {"vienna.dat", "manaus.dat", "cairo.dat", "capetown.dat", "fairbanks.dat"}) {
     SCOPED_TRACE(file);
     const SiteRun run = RunExample(file, kAllModels);
@@ -78,7 +85,8 @@ TEST(ResultsSummary, OnlyTheModelsThatRanHaveRows) {
     std::vector<std::string> models;
   };
   const Case cases[] = {
-      {"vienna.dat", {false, true, true, false, false, false},
+      {"vienna.dat",
+       {false, true, true, false, false, false},
        {"Holdridge", "Koeppen (original method)", "Koeppen (modified method)"}},
       {"vienna.dat", {false, false, false, true, false, true}, {"Lieth-Whittaker", "Woodward"}},
       {"vienna.dat", {}, {}},
