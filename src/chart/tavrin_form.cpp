@@ -1,8 +1,10 @@
 #include "chart/tavrin_form.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "chart/climate_chart.h"
+#include "chart/walter_lieth_view.h"
 #include "core/errors.h"
 #include "core/site_state.h"
 
@@ -56,6 +59,18 @@ TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
   view_->setRubberBand(QChartView::NoRubberBand);  // the chart does not zoom
   view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
+  walterLieth_ = new orvalis::chart::WalterLiethView;
+  walterLieth_->setObjectName(QStringLiteral("WalterLiethDiagram"));
+  walterLieth_->hide();
+  styleBox_ = new QComboBox;
+  styleBox_->setObjectName(QStringLiteral("ChartStyleBox"));
+  styleBox_->addItems({QStringLiteral("Climate chart"), QStringLiteral("Walter-Lieth diagram")});
+  // The chosen chart takes the place of the other.
+  connect(styleBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    view_->setVisible(i == 0);
+    walterLieth_->setVisible(i == 1);
+  });
+
   tavrinButton_ = new QPushButton(QStringLiteral("Plot climate data"));
   tavrinButton_->setObjectName(QStringLiteral("TavrinButton"));
   exitChartButton_ = new QPushButton(QStringLiteral("Exit chart"));
@@ -67,7 +82,13 @@ TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 6);
   layout->addWidget(view_, 1);
+  layout->addWidget(walterLieth_, 1);
   auto* buttons = new QHBoxLayout;
+  auto* styleLabel = new QLabel(QStringLiteral("Chart:"));
+  styleLabel->setBuddy(styleBox_);
+  buttons->addSpacing(12);
+  buttons->addWidget(styleLabel);
+  buttons->addWidget(styleBox_);
   buttons->addStretch(1);
   buttons->addWidget(tavrinButton_);
   buttons->addSpacing(24);
@@ -92,7 +113,18 @@ TTavrinForm::TTavrinForm(const orvalis::SiteState& state, QWidget* parent)
 
 TTavrinForm::~TTavrinForm() = default;
 
-void TTavrinForm::TavrinButtonClick() { chart_->draw(state_); }
+void TTavrinForm::TavrinButtonClick() {
+  chart_->draw(state_);
+  walterLieth_->draw(orvalis::chart::BuildWalterLieth(state_));
+}
+
+orvalis::chart::ChartStyle TTavrinForm::chartStyle() const {
+  return styleBox_->currentIndex() == 1 ? orvalis::chart::ChartStyle::WalterLieth : orvalis::chart::ChartStyle::Classic;
+}
+
+void TTavrinForm::setChartStyle(orvalis::chart::ChartStyle style) {
+  styleBox_->setCurrentIndex(style == orvalis::chart::ChartStyle::WalterLieth ? 1 : 0);
+}
 
 void TTavrinForm::ExitChartButtonClick() { close(); }
 
@@ -114,7 +146,10 @@ void TTavrinForm::SaveChartImage(const std::string& path) {
     layout()->activate();
     centralWidget()->layout()->activate();
   }
-  orvalis::chart::WritePng(orvalis::chart::RenderChartView(*view_), path);
+  if (chartStyle() == orvalis::chart::ChartStyle::WalterLieth)
+    orvalis::chart::WritePng(orvalis::chart::RenderWalterLieth(walterLieth_->data(), walterLieth_->size()), path);
+  else
+    orvalis::chart::WritePng(orvalis::chart::RenderChartView(*view_), path);
 }
 
 void TTavrinForm::PlotBatchChart(const std::string& path) {

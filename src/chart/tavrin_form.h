@@ -24,6 +24,7 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QComboBox;
 class QPushButton;
 QT_END_NAMESPACE
 
@@ -31,7 +32,9 @@ namespace orvalis {
 struct SiteState;
 namespace chart {
 class ClimateChart;
-}
+class WalterLiethView;
+enum class ChartStyle;
+}  // namespace chart
 }  // namespace orvalis
 
 class TTavrinForm : public QMainWindow {
@@ -40,7 +43,7 @@ class TTavrinForm : public QMainWindow {
   explicit TTavrinForm(const orvalis::SiteState& state, QWidget* parent = nullptr);
   ~TTavrinForm() override;
 
-  // "Plot climate data": redraws the chart from the state.
+  // "Plot climate data": redraws the chart, in both styles, from the state.
   void TavrinButtonClick();
   // "Exit chart" and "E&xit": closes, and so destroys, the window.
   void ExitChartButtonClick();
@@ -51,6 +54,12 @@ class TTavrinForm : public QMainWindow {
   // The print items are hidden and do nothing.
   void Print1Click() {}
   void PrintSetup1Click() {}
+
+  // The choice "Chart:" between the classic climate chart (the default) and
+  // the Walter-Lieth diagram; the window shows, saves and (in a batch run)
+  // writes the chosen one.
+  orvalis::chart::ChartStyle chartStyle() const;
+  void setChartStyle(orvalis::chart::ChartStyle style);
 
   // Writes the chart as a PNG image of its size in the window, shown or not.
   // Throws orvalis::IoError naming the file when it cannot be written.
@@ -68,12 +77,15 @@ class TTavrinForm : public QMainWindow {
 
   orvalis::chart::ClimateChart& climateChart() const { return *chart_; }
   QChartView* chartView() const { return view_; }
+  orvalis::chart::WalterLiethView* walterLiethView() const { return walterLieth_; }
   QAction* saveAction() const { return save1_; }
 
  private:
   const orvalis::SiteState& state_;
   orvalis::chart::ClimateChart* chart_;
   QChartView* view_;
+  orvalis::chart::WalterLiethView* walterLieth_;
+  QComboBox* styleBox_;
   QPushButton* tavrinButton_;
   QPushButton* exitChartButton_;
   QAction* save1_;

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "chart/chart_image_service.h"
@@ -16,8 +17,10 @@
 #include "run/class_style.h"
 #include "run/outputs.h"
 #include "chart/climate_chart.h"
+#include "chart/walter_lieth_view.h"
 #include "cli/cli_shell.h"
 #include "core/site_state.h"
+#include "refcharts/charts.h"
 
 namespace orvalis::cli {
 
@@ -60,19 +63,36 @@ void ChartSession::start(const char* programName) {
 
 namespace {
 
-// The window chart of a site as PNG bytes, for a worker thread: the service
-// draws it on the application's thread and the worker encodes it.
+// The climate chart of a site and the charts that place it, as PNG bytes,
+// for a worker thread. The classic chart is drawn by the service on the
+// application's thread and encoded on the worker; the Walter-Lieth diagram
+// and the site charts need no Qt Charts and are drawn on the worker itself.
 class ImagePainter final : public ChartPainter {
  public:
-  explicit ImagePainter(chart::ChartImageService& images) : images_(images) {}
+  ImagePainter(chart::ChartImageService& images, chart::ChartStyle style, bool siteCharts)
+      : images_(images), style_(style), siteCharts_(siteCharts) {}
   std::string png(const SiteRecord& site, const DataFlags& flags) override {
     static_cast<SiteRecord&>(*state_) = site;
     static_cast<DataFlags&>(*state_) = flags;
+    if (style_ == chart::ChartStyle::WalterLieth)
+      return chart::EncodePng(chart::RenderWalterLieth(chart::BuildWalterLieth(*state_),
+                                                       {chart::kWindowChartWidth, chart::kWindowChartHeight}));
     return images_.png(*state_);
+  }
+  std::vector<NamedPng> sitePngs(const SiteModels& m, const ModelSelection& ran) override {
+    std::vector<NamedPng> out;
+    if (!siteCharts_) return out;
+    const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(m, ran, chart::ChartTitle(m.SITENAME));
+    for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
+      if (refcharts::HasChart(site, c.chart))
+        out.push_back({std::string("_") + c.file, chart::EncodePng(refcharts::SiteChartImage(c.chart, site))});
+    return out;
   }
 
  private:
   chart::ChartImageService& images_;
+  chart::ChartStyle style_;
+  bool siteCharts_;
   std::unique_ptr<SiteState> state_ = std::make_unique<SiteState>();
 };
 
@@ -88,7 +108,9 @@ void ChartSession::runDrawing(const std::function<void(const ChartPainterFactory
   std::exception_ptr failure;
   std::thread run([&] {
     try {
-      work([&images]() -> std::unique_ptr<ChartPainter> { return std::make_unique<ImagePainter>(images); });
+      work([&images, this]() -> std::unique_ptr<ChartPainter> {
+        return std::make_unique<ImagePainter>(images, style_, siteCharts_);
+      });
     } catch (...) {
       failure = std::current_exception();
     }
@@ -131,9 +153,27 @@ void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { del
 
 void CliShell::saveBatchChart(const SiteState& s, const std::string& path) {
   if (!images_) return;
+  if (style_ == chart::ChartStyle::WalterLieth) {
+    chart::WritePng(
+        chart::RenderWalterLieth(chart::BuildWalterLieth(s), {chart::kWindowChartWidth, chart::kWindowChartHeight}),
+        path);
+    return;
+  }
   // One chart object for the whole batch.
   if (!charts_) charts_.reset(new chart::ChartImageWriter);
   charts_->write(s, path);
+}
+
+int WriteSiteCharts(const State& s, const ModelSelection& ran, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(s, ran, chart::ChartTitle(s.SITENAME));
+  int written = 0;
+  for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
+    if (refcharts::HasChart(site, c.chart)) {
+      chart::WritePng(refcharts::SiteChartImage(c.chart, site), (std::filesystem::path(dir) / c.file).string());
+      ++written;
+    }
+  return written;
 }
 
 }  // namespace orvalis::cli

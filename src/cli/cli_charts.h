@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "chart/walter_lieth.h"
+#include "run/state.h"
 #include "run/table_run.h"
 
 namespace orvalis::cli {
@@ -36,11 +38,22 @@ class ChartSession {
   // Saves a quick-look picture of the class variable of a finished grid
   // output as a PNG image; start() first. Throws IoError naming the file.
   void saveClassMap(const std::string& grid, const std::string& variable, const std::string& png);
+  // The style of the climate charts that the painters draw (the classic
+  // chart unless asked), and whether they also draw the charts that place
+  // each site (site tables).
+  void setStyle(chart::ChartStyle style) { style_ = style; }
+  void drawSiteCharts() { siteCharts_ = true; }
 
  private:
+  chart::ChartStyle style_ = chart::ChartStyle::Classic;
+  bool siteCharts_ = false;
   struct Impl;
   Impl* impl_ = nullptr;
 };
+// The charts that place the site of a finished run, as PNG images in dir
+// under the names of kSiteCharts (refcharts/planes.h), those whose models
+// ran; returns how many were written. Needs a started ChartSession.
+int WriteSiteCharts(const State& s, const ModelSelection& ran, const std::string& dir);
 #else
 inline constexpr bool kMakesChartImages = false;
 
@@ -49,6 +62,8 @@ class ChartSession {
   void start(const char*) {}
   void runDrawing(const std::function<void(const ChartPainterFactory&)>& work) { work(ChartPainterFactory()); }
   void saveClassMap(const std::string&, const std::string&, const std::string&) {}
+  void setStyle(chart::ChartStyle) {}
+  void drawSiteCharts() {}
 };
 #endif
 

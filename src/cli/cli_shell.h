@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/walter_lieth.h"
 #include "core/shell.h"
 
 #if ORVALIS_CLI_CHARTS
@@ -35,6 +36,8 @@ class CliShell : public HeadlessShell {
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }
   // Batch runs without chart images: the image line is read, nothing drawn.
   void skipImages() { images_ = false; }
+  // The style of the batch chart images: the classic chart unless asked.
+  void setChartStyle(chart::ChartStyle style) { style_ = style; }
   // Ends a progress line left on the terminal.
   void finish();
 
@@ -50,6 +53,7 @@ class CliShell : public HeadlessShell {
   const volatile std::sig_atomic_t* stopSignal_;
   bool lineOpen_ = false;
   bool images_ = true;
+  chart::ChartStyle style_ = chart::ChartStyle::Classic;
   std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
 #if ORVALIS_CLI_CHARTS
   struct WriterDeleter {

@@ -28,6 +28,7 @@
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
+#include "run/model_table.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
@@ -104,8 +105,23 @@ int interrupted(orvalis::cli::CliShell& shell, const std::string& what) {
   return 128 + static_cast<int>(gStopSignal);
 }
 
-// run: one input data file into a report, or to standard output.
-int runSite(orvalis::cli::CliShell& shell, const std::string& input, const std::string& output, double cloud) {
+// The charts of a run on request; a build without them says so.
+void requireCharts(const char* option) {
+  if (!orvalis::cli::kMakesChartImages)
+    throw orvalis::IoError(std::string("this build has no charts: ") + option + " is unavailable");
+}
+
+// --chart: the style of the climate chart images.
+orvalis::chart::ChartStyle chartStyle(const std::string& name) {
+  return name == "walter-lieth" ? orvalis::chart::ChartStyle::WalterLieth : orvalis::chart::ChartStyle::Classic;
+}
+
+// run: one input data file into a report, or to standard output, and on
+// request the charts that place the site into a folder.
+int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
+            const std::string& input, const std::string& output, double cloud, const orvalis::ModelSelection& selected,
+            const std::string& chartsDir) {
+  if (!chartsDir.empty()) requireCharts("--charts");
   const bool toStdout = output.empty() || output == "-";
   if (!toStdout && orvalis::SameFile(input, output)) {
     std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n", output.c_str());
@@ -138,6 +154,16 @@ int runSite(orvalis::cli::CliShell& shell, const std::string& input, const std::
     throw;
   }
   flush();
+#if ORVALIS_CLI_CHARTS
+  if (!chartsDir.empty()) {
+    charts.start(program);
+    orvalis::cli::WriteSiteCharts(s, orvalis::EntriesThatRun(selected, s, s), chartsDir);
+  }
+#else
+  (void)charts;
+  (void)program;
+  (void)selected;
+#endif
   return 0;
 }
 
@@ -262,6 +288,13 @@ int main(int argc, char** argv) {
       ->check([](const std::string& name) -> std::string { return name.empty() ? "the report name is empty" : ""; });
   run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")->check(cloudCheck);
   run->add_option("-m,--models", models, modelHelp)->delimiter(',');
+  std::string siteChartsDir;
+  run->add_option("--charts", siteChartsDir,
+                  "Folder for the charts that place the site among the classes (Holdridge, Lieth-Whittaker, Budyko, "
+                  "Koeppen dry border, Mather-Yoshioka, Stephenson) as PNG images, one for each model that ran");
+  std::string chartName = "classic";
+  const std::string chartHelp =
+      "Style of the climate chart images: classic (default) or walter-lieth (a Walter-Lieth climate diagram)";
 
   std::string batchFile, folder;
   CLI::App* batch = app.add_subcommand(
@@ -276,6 +309,7 @@ int main(int argc, char** argv) {
   bool noImages = false;
   batch->add_flag("--no-images", noImages,
                   "Make no chart images (drawing them is most of a batch's time); the reports are the same");
+  batch->add_option("--chart", chartName, chartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
   int batchJobs = static_cast<int>(cores);
   batch
       ->add_option("-j,--jobs", batchJobs,
@@ -297,7 +331,11 @@ int main(int argc, char** argv) {
   tableCmd->add_option("-m,--models", tableModels, modelHelp)->delimiter(',');
   tableCmd->add_option("--reports", table.reportsDir, "Folder for each row's report, as N.out (N the row number)");
   if (orvalis::cli::kMakesChartImages)
-    tableCmd->add_option("--charts", table.chartsDir, "Folder for each row's climate chart, as N.png");
+    tableCmd->add_option("--charts", table.chartsDir,
+                         "Folder for each row's climate chart, as N.png, and the charts that place its site among the "
+                         "classes, as N_Holdridge.png, N_LiethWhittaker.png, N_Budyko.png, N_Koeppen_B_climates.png, "
+                         "N_MatherYoshioka.png and N_Stephenson.png (those whose models ran)");
+  tableCmd->add_option("--chart", chartName, chartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
   tableCmd->add_option("-j,--jobs", table.jobs, "Threads to run on (default: every core)")->check(CLI::Range(1, 1024));
   tableCmd->add_option("-c,--cloud", table.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
       ->check(cloudCheck);
@@ -364,9 +402,14 @@ int main(int argc, char** argv) {
   const std::string& mainFile = *run ? input : *batch ? batchFile : *gridCmd ? gridOptions.input : table.input;
   try {
     if (*run) {
-      shell.selectModels(parseModels(models));
-      return runSite(shell, input, output, cloud);
+      const orvalis::ModelSelection selected = parseModels(models);
+      shell.selectModels(selected);
+      return runSite(shell, charts, argv[0], input, output, cloud, selected, siteChartsDir);
     }
+    if (chartName != "classic") requireCharts("--chart");
+    shell.setChartStyle(chartStyle(chartName));
+    charts.setStyle(chartStyle(chartName));
+    charts.drawSiteCharts();
     if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages, batchJobs);
     if (*gridCmd) return runGrid(shell, charts, argv[0], gridOptions, gridMaps);
     table.models = parseModels(tableModels);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "core/format.h"
 #include "models/budyko.h"
 #include "models/budyko_tables.h"
 #include "models/holdridge.h"
@@ -17,6 +18,7 @@
 #include "models/lieth_whittaker_tables.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/mather_yoshioka_stephenson_tables.h"
+#include "refcharts/planes.h"
 #include "refcharts/regions.h"
 #include "refcharts/sheet.h"
 
@@ -59,15 +61,74 @@ void Line(Sheet& sheet, const Plot& plot, const std::vector<QPointF>& pts, const
   sheet.painter().restore();
 }
 
-// Bounds of a table as breaks of an axis.
-template <class Range, class Field>
-std::vector<double> Breaks(const Range& rows, Field field) {
-  std::vector<double> out;
-  for (const auto& r : rows) {
-    const double v = field(r);
-    if (std::isfinite(v)) out.push_back(v);
+// A number of a site's label, written the same whatever the locale.
+QString Fixed(double v, int decimals) { return QString::fromStdString(fixed(v, 0, decimals)); }
+
+// The site as a marked point with its values: a red dot with a white ring,
+// and beside it a box with the site's name, its values and its class. A
+// point beyond the drawn range sits on the edge, with an arrow pointing the
+// way to where it lies (direction: a unit vector on the page, y down).
+void DrawSiteMark(Sheet& sheet, const QRectF& area, QPointF at, QPointF direction, const QStringList& lines) {
+  QPainter& p = sheet.painter();
+  p.save();
+  const bool outside = direction != QPointF();
+  if (outside) {
+    const QPointF tip = at + direction * sheet.mm(9);
+    const QPointF back = -direction * sheet.mm(2.4),
+                  side(-direction.y() * sheet.mm(1.3), direction.x() * sheet.mm(1.3));
+    p.setPen(QPen(QColor(200, 0, 0), sheet.mm(0.6)));
+    p.drawLine(at, tip + back * 0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 0, 0));
+    p.drawPolygon(QPolygonF({tip, tip + back + side, tip + back - side}));
   }
-  return out;
+  p.setPen(QPen(Qt::white, sheet.mm(0.5)));
+  p.setBrush(QColor(210, 0, 0));
+  p.drawEllipse(at, sheet.mm(1.6), sheet.mm(1.6));
+  p.setPen(QPen(Qt::black, sheet.mm(0.2)));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(at, sheet.mm(2.0), sheet.mm(2.0));
+
+  // The label on the side of the point with more room, inside the plot.
+  sheet.setFont(7.5);
+  const QString text = lines.join("\n");
+  const QRectF need = p.boundingRect(QRectF(0, 0, sheet.mm(80), sheet.mm(40)), Qt::AlignLeft | Qt::TextWordWrap, text);
+  const double pad = sheet.mm(1.2), gap = sheet.mm(3.5);
+  const double w = need.width() + 2 * pad, h = need.height() + 2 * pad;
+  double x = at.x() + gap;
+  if (x + w > area.right() || (outside && direction.x() > 0)) x = at.x() - gap - w;
+  double y = at.y() - gap - h;
+  if (y < area.top() || (outside && direction.y() < 0)) y = at.y() + gap;
+  x = std::clamp(x, area.left(), std::max(area.left(), area.right() - w));
+  y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - h));
+  p.setPen(QPen(QColor(200, 0, 0), sheet.mm(0.3)));
+  p.setBrush(QColor(255, 255, 255, 230));
+  p.drawRect(QRectF(x, y, w, h));
+  p.setPen(Qt::black);
+  p.drawText(QRectF(x + pad, y + pad, need.width() + 1, need.height()), Qt::AlignLeft | Qt::TextWordWrap, text);
+  p.restore();
+}
+
+// The site on a plane chart: where its values lie, or the edge they lie
+// beyond.
+void MarkSite(Sheet& sheet, const Plot& plot, double xv, double yv, QStringList lines) {
+  const SitePlace place = PlaceSite(plot.x, plot.y, xv, yv);
+  QPointF direction(place.outX, -place.outY);
+  if (place.outside()) {
+    direction /= std::hypot(direction.x(), direction.y());
+    lines[1] += " (beyond the drawn range)";
+  }
+  DrawSiteMark(sheet, plot.area, plot.at(place.x, place.y), direction, lines);
+}
+
+QString SiteName(const SiteOnCharts& site) { return QString::fromStdString(site.name); }
+
+// A reference document of one page.
+bool OnePageDocument(const QString& path, void (*page)(Sheet&, const SiteOnCharts*)) {
+  Sheet sheet(path);
+  if (!sheet.ok()) return false;
+  page(sheet, nullptr);
+  return true;
 }
 
 QString KoeppenName(std::string_view code) {
@@ -80,72 +141,84 @@ QString KoeppenName(std::string_view code) {
 
 // ---------------------------------------------------------------- Budyko
 
+namespace {
+
+const QStringList kBudykoSources{
+    "M. I. Budyko (1974), Climate and Life, Academic Press, New York: radiation balance, radiative index of dryness "
+    "and the geographic zones.",
+    "Zones drawn by Orvalis from the very tables and classification routines of its Budyko model."};
+
+// The original scheme over the index of dryness and the net radiation, with
+// the site when one is given.
+void BudykoOriginalPage(Sheet& sheet, const SiteOnCharts* site) {
+  using namespace budyko;
+  sheet.heading("Budyko water- and energy-balance model: geographic zones (original classification)",
+                "Radiative index of dryness I = annual potential evaporation / annual precipitation, against the mean "
+                "net radiation R. A zone holds its lower bounds and stops short of its upper bounds.");
+  const Plane plane = BudykoOriginalPlane();
+  const Axis& x = plane.x;
+  const Axis& y = plane.y;
+  const Plot plot = MakePlot(sheet, x, y, kPlotLeft, 36, 165, 124);
+  const RegionMap map = MapRegions(x, y, plane.classify);
+  RegionStyle style;
+  style.minPt = 5.5;
+  // The zone's roman numeral is its key.
+  style.key = [](const std::string& name, int) { return QString::fromStdString(name).section(" -- ", 0, 0); };
+  auto legend = DrawRegions(sheet, plot, map, style);
+  DrawAxes(sheet, plot, "Radiative index of dryness I (dimensionless)", "Mean net radiation R (W m\u207B\u00B2)",
+           Ticks(-0.5, 4.0, 0.5), Ticks(-20, 160, 20));
+  // Moisture classes along the top, thermal zones along the right.
+  QPainter& p = sheet.painter();
+  double from = x.lo;
+  sheet.setFont(5.5);
+  for (const MoistureClassRow& m : kMoistureClasses) {
+    const double to = std::isfinite(m.iBelow) ? m.iBelow : x.hi;
+    const QPointF a = plot.at(std::max(from, x.lo), y.hi), b = plot.at(std::min(to, x.hi), y.hi);
+    if (b.x() > a.x()) {
+      p.setPen(QPen(Qt::black, sheet.mm(0.2)));
+      p.drawLine(QPointF(a.x(), a.y() - sheet.mm(1)), QPointF(a.x(), a.y() - sheet.mm(5.5)));
+      sheet.fitted(QRectF(a.x(), a.y() - sheet.mm(6), b.x() - a.x(), sheet.mm(5.5)), Q(m.moisture), 6, 4);
+    }
+    from = to;
+  }
+  p.setPen(Qt::black);
+  sheet.setFont(6.5, true);
+  sheet.text(kPlotLeft, 36 - 10.5, 80, 4, "Moisture classification");
+  double rFrom = 0;
+  std::vector<std::pair<std::pair<double, double>, QString>> thermal{{{y.lo, 0.0}, Q(kNegativeBalanceZone)}};
+  for (const ThermalZoneRow& t : kThermalZones) {
+    const double to = std::isfinite(t.rBelow) ? t.rBelow : y.hi;
+    thermal.push_back({{rFrom, to}, Q(t.zone)});
+    rFrom = to;
+  }
+  for (const auto& [range, name] : thermal) {
+    const QPointF a = plot.at(x.hi, range.second), b = plot.at(x.hi, range.first);
+    p.setPen(QPen(Qt::black, sheet.mm(0.3)));
+    p.drawLine(QPointF(a.x() + sheet.mm(1.5), a.y() + sheet.mm(0.5)),
+               QPointF(b.x() + sheet.mm(1.5), b.y() - sheet.mm(0.5)));
+    sheet.fitted(QRectF(a.x() + sheet.mm(2.5), a.y(), sheet.mm(24), b.y() - a.y()), name, 6.5, 4.5);
+  }
+  sheet.setFont(6.5, true);
+  p.setPen(Qt::black);
+  sheet.text(kPlotLeft + 166, 36 - 10.5, 30, 4, "Thermal zone");
+  Note(sheet, kPlotLeft + 166, 36 + 126, 30, "High latitudes: a negative annual radiation balance.");
+  DrawLegend(sheet, kLegendLeft + 14, 30, kLegendWidth - 14, "Geographic zones", legend, 5.8);
+  if (site)
+    MarkSite(sheet, plot, site->drynessIndex, site->netRadiation,
+             {SiteName(*site),
+              "I = " + Fixed(site->drynessIndex, 2) + ", R = " + Fixed(site->netRadiation, 0) + " W m\u207B\u00B2",
+              QString::fromStdString(site->budykoZone)});
+  sheet.sources(kBudykoSources);
+}
+
+}  // namespace
+
 bool BudykoChart(const QString& path) {
   using namespace budyko;
   Sheet sheet(path);
   if (!sheet.ok()) return false;
-  const QStringList sources{
-      "M. I. Budyko (1974), Climate and Life, Academic Press, New York: radiation balance, radiative index of dryness "
-      "and the geographic zones.",
-      "Zones drawn by Orvalis from the very tables and classification routines of its Budyko model."};
-
-  // Page 1: the original scheme over the index of dryness and the net radiation.
-  {
-    sheet.heading(
-        "Budyko water- and energy-balance model: geographic zones (original classification)",
-        "Radiative index of dryness I = annual potential evaporation / annual precipitation, against the mean "
-        "net radiation R. A zone holds its lower bounds and stops short of its upper bounds.");
-    Axis x{-0.5, 4.0, false, Breaks(kOriginalZones, [](const OriginalZoneRow& r) { return r.iBelow; }), 180};
-    std::vector<double> rb = Breaks(kOriginalZones, [](const OriginalZoneRow& r) { return r.rBelow; });
-    rb.push_back(0.0);
-    Axis y{-20, 160, false, rb, 180};
-    const Plot plot = MakePlot(sheet, x, y, kPlotLeft, 36, 165, 124);
-    const RegionMap map = MapRegions(x, y, [](double I, double R) { return std::string(OriginalZone(I, R)); });
-    RegionStyle style;
-    style.minPt = 5.5;
-    // The zone's roman numeral is its key.
-    style.key = [](const std::string& name, int) { return QString::fromStdString(name).section(" -- ", 0, 0); };
-    auto legend = DrawRegions(sheet, plot, map, style);
-    DrawAxes(sheet, plot, "Radiative index of dryness I (dimensionless)", "Mean net radiation R (W m\u207B\u00B2)",
-             Ticks(-0.5, 4.0, 0.5), Ticks(-20, 160, 20));
-    // Moisture classes along the top, thermal zones along the right.
-    QPainter& p = sheet.painter();
-    double from = x.lo;
-    sheet.setFont(5.5);
-    for (const MoistureClassRow& m : kMoistureClasses) {
-      const double to = std::isfinite(m.iBelow) ? m.iBelow : x.hi;
-      const QPointF a = plot.at(std::max(from, x.lo), y.hi), b = plot.at(std::min(to, x.hi), y.hi);
-      if (b.x() > a.x()) {
-        p.setPen(QPen(Qt::black, sheet.mm(0.2)));
-        p.drawLine(QPointF(a.x(), a.y() - sheet.mm(1)), QPointF(a.x(), a.y() - sheet.mm(5.5)));
-        sheet.fitted(QRectF(a.x(), a.y() - sheet.mm(6), b.x() - a.x(), sheet.mm(5.5)), Q(m.moisture), 6, 4);
-      }
-      from = to;
-    }
-    p.setPen(Qt::black);
-    sheet.setFont(6.5, true);
-    sheet.text(kPlotLeft, 36 - 10.5, 80, 4, "Moisture classification");
-    double rFrom = 0;
-    std::vector<std::pair<std::pair<double, double>, QString>> thermal{{{y.lo, 0.0}, Q(kNegativeBalanceZone)}};
-    for (const ThermalZoneRow& t : kThermalZones) {
-      const double to = std::isfinite(t.rBelow) ? t.rBelow : y.hi;
-      thermal.push_back({{rFrom, to}, Q(t.zone)});
-      rFrom = to;
-    }
-    for (const auto& [range, name] : thermal) {
-      const QPointF a = plot.at(x.hi, range.second), b = plot.at(x.hi, range.first);
-      p.setPen(QPen(Qt::black, sheet.mm(0.3)));
-      p.drawLine(QPointF(a.x() + sheet.mm(1.5), a.y() + sheet.mm(0.5)),
-                 QPointF(b.x() + sheet.mm(1.5), b.y() - sheet.mm(0.5)));
-      sheet.fitted(QRectF(a.x() + sheet.mm(2.5), a.y(), sheet.mm(24), b.y() - a.y()), name, 6.5, 4.5);
-    }
-    sheet.setFont(6.5, true);
-    p.setPen(Qt::black);
-    sheet.text(kPlotLeft + 166, 36 - 10.5, 30, 4, "Thermal zone");
-    Note(sheet, kPlotLeft + 166, 36 + 126, 30, "High latitudes: a negative annual radiation balance.");
-    DrawLegend(sheet, kLegendLeft + 14, 30, kLegendWidth - 14, "Geographic zones", legend, 5.8);
-    sheet.sources(sources);
-  }
+  const QStringList& sources = kBudykoSources;
+  BudykoOriginalPage(sheet, nullptr);
 
   // Page 2: the modified scheme over the index and the potential evaporation.
   sheet.newPage();
@@ -153,10 +226,10 @@ bool BudykoChart(const QString& path) {
     sheet.heading("Budyko water- and energy-balance model: geographic zones (modified classification)",
                   "Radiative index of dryness I against the annual potential evaporation E. An index of " +
                       Num(kDesertIndex) + " or more is desert whatever the energy.");
-    std::vector<double> ib = Breaks(kModifiedZones, [](const ModifiedZoneRow& r) { return r.iBelow; });
+    std::vector<double> ib = TableBreaks(kModifiedZones, [](const ModifiedZoneRow& r) { return r.iBelow; });
     ib.push_back(kDesertIndex);
     Axis x{0.0, 4.0, false, ib, 160};
-    Axis y{0.0, 200.0, false, Breaks(kModifiedZones, [](const ModifiedZoneRow& r) { return r.eBelow; }), 160};
+    Axis y{0.0, 200.0, false, TableBreaks(kModifiedZones, [](const ModifiedZoneRow& r) { return r.eBelow; }), 160};
     const Plot plot = MakePlot(sheet, x, y);
     // The warmest month comes in only below the first energy bound; the map
     // shows the zones of a warmest month that passes every such test.
@@ -216,9 +289,9 @@ QString Breakable(const std::string& s) {
 
 }  // namespace
 
-bool HoldridgeChart(const QString& path) {
-  Sheet sheet(path);
-  if (!sheet.ok()) return false;
+namespace {
+
+void HoldridgePage(Sheet& sheet, const SiteOnCharts* site) {
   sheet.heading("Holdridge life-zone classification",
                 "Life zones by mean annual biotemperature, annual precipitation and the ratio of potential "
                 "evapotranspiration (" +
@@ -395,8 +468,22 @@ bool HoldridgeChart(const QString& path) {
        "105, 367-368; L. R. Holdridge (1967), Life Zone Ecology, Tropical Science Center, San Jose.",
        "Cells cut by Orvalis from the bounds of its Holdridge tables and named by its own classification "
        "routines."});
-  return true;
+  if (site) {
+    const TrianglePlace place = PlaceInTriangle(frame, site->annualPrecip, site->biotemp);
+    QPointF direction(place.toward.p - place.toward.t / 2, place.toward.t * s3);
+    if (place.outside) direction /= std::hypot(direction.x(), direction.y());
+    DrawSiteMark(
+        sheet, sheet.mmRect(boxLeft, boxTop, boxW, boxH), at(place.at), direction,
+        {SiteName(*site),
+         "biotemperature " + Fixed(site->biotemp, 1) + " \u00B0C, precipitation " + Fixed(site->annualPrecip, 0) +
+             " mm, ratio " + Fixed(site->petRatio, 2) + (place.outside ? " (beyond the drawn range)" : ""),
+         QString::fromStdString(site->lifeZone) + (site->frost ? " (frost)" : " (frost-free)")});
+  }
 }
+
+}  // namespace
+
+bool HoldridgeChart(const QString& path) { return OnePageDocument(path, HoldridgePage); }
 
 // ---------------------------------------------------------------- Koeppen
 
@@ -487,9 +574,11 @@ bool KoeppenAChart(const QString& path) {
   return true;
 }
 
-bool KoeppenBChart(const QString& path) {
-  Sheet sheet(path);
-  if (!sheet.ok()) return false;
+namespace {
+
+// Both methods side by side; with a site, shaded for its own precipitation
+// regime and with its point in each panel.
+void KoeppenBPage(Sheet& sheet, const SiteOnCharts* site) {
   sheet.heading(
       "Koeppen climate classification: dry (B) climates",
       "A site whose annual precipitation P is at or below the dry border L is a B climate: desert (BW) when P "
@@ -503,8 +592,9 @@ bool KoeppenBChart(const QString& path) {
   for (int k = 0; k < 2; ++k) {
     const bool original = k == 0;
     const KoeppenMethod& m = original ? kKoeppenOriginal : kKoeppenModified;
-    Axis x{-10, 30, false, {kKoeppenHotDryMean}, 400};
-    Axis y{0, 150, false, {}, 400};
+    const Plane plane = KoeppenDryPlane(original, site ? site->shares : kEvenShares);
+    const Axis& x = plane.x;
+    const Axis& y = plane.y;
     const double left = 32 + k * 132;
     const Plot plot = MakePlot(sheet, x, y, left, 34, 110, 112);
     // The regimes: winter maximum, even, summer maximum (original); shares of
@@ -529,17 +619,7 @@ bool KoeppenBChart(const QString& path) {
     auto border = [&](double t, const koeppen::Shares& f) {
       return original ? koeppen::OriginalBorder(t, f) : koeppen::ModifiedBorder(t, f.cool);
     };
-    const RegionMap map = MapRegions(x, y, [&](double t, double pCm) -> std::string {
-      koeppen::TreeInput site;
-      site.MAXAVGTEMP = 40;
-      site.MINAVGTEMP = m.ACCUT + 1;
-      site.AVGTEMP = t;
-      site.PRECIPSUM = pCm * 10.0;
-      site.MINPRECIP = site.PRECIPSUM / 12;
-      site.WARMSEASPRECIP = site.COOLSEASPRECIP = site.PRECIPSUM / 2;
-      const std::string code(koeppen::Classify(site, m, border(t, {0.5, 0.5})));
-      return code[0] == 'B' ? code : "humid (A, C or D)";
-    });
+    const RegionMap map = MapRegions(x, y, plane.classify);
     RegionStyle style;
     style.edges = false;
     style.maxPt = 12;
@@ -568,6 +648,12 @@ bool KoeppenBChart(const QString& path) {
     sheet.setFont(9, true);
     sheet.painter().setPen(Qt::black);
     sheet.text(left, 28.5, 110, 5, "Koeppen " + MethodName(m), Qt::AlignHCenter);
+    if (site) {
+      const std::string& cls = original ? site->koeppenOriginal : site->koeppenModified;
+      MarkSite(sheet, plot, site->meanTemp, site->annualPrecip / 10.0,
+               {SiteName(*site), Fixed(site->meanTemp, 1) + " \u00B0C, " + Fixed(site->annualPrecip / 10.0, 1) + " cm",
+                cls.empty() ? QString("no class") : QString::fromStdString(cls)});
+    }
     // Regime key under the panel.
     double top = 156;
     sheet.setFont(6.5, true);
@@ -597,11 +683,11 @@ bool KoeppenBChart(const QString& path) {
   Note(
       sheet, 32, 178, 250,
       "Solid lines: the dry border L; dashed: " + Num(kKoeppenDesertShare) +
-          " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) +
-          " \u00B0C. Shading for the evenly distributed regime (share 0.5). Before the B test a warmest month at or "
-          "below " +
-          Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " + Num(kKoeppenModified.EDCUT) +
-          " \u00B0C (modified) is already polar (E). Zones: " +
+          " L, the desert border; dotted: " + Num(kKoeppenHotDryMean) + " \u00B0C. " +
+          (site ? "Shading for the site's own regime (cool half-year share " + Fixed(site->shares.cool, 2) + "). "
+                : QString("Shading for the evenly distributed regime (share 0.5). ")) +
+          "Before the B test a warmest month at or below " + Num(kKoeppenOriginal.EDCUT) + " \u00B0C (original) or " +
+          Num(kKoeppenModified.EDCUT) + " \u00B0C (modified) is already polar (E). Zones: " +
           [&] {
             QStringList l;
             for (const LegendEntry& e : legend) l << e.name;
@@ -610,8 +696,11 @@ bool KoeppenBChart(const QString& path) {
           ".",
       6);
   sheet.sources({kKoeppenSource, kKoeppenOrvalis});
-  return true;
 }
+
+}  // namespace
+
+bool KoeppenBChart(const QString& path) { return OnePageDocument(path, KoeppenBPage); }
 
 namespace {
 
@@ -725,89 +814,126 @@ bool KoeppenTertiaryChart(const QString& path) {
   return true;
 }
 
-// ---------------------------------------------------------------- Lieth-Whittaker
+// ------------------------------------------- Lieth-Whittaker, Mather-Yoshioka, Stephenson
 
-bool LiethWhittakerChart(const QString& path) {
-  Sheet sheet(path);
-  if (!sheet.ok()) return false;
-  sheet.heading("Lieth-Whittaker model: vegetation types",
-                "Vegetation by mean annual temperature and annual precipitation. A value on a bound belongs to the "
-                "warmer band and the wetter type.");
-  Axis x{-15, 32, false, Breaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.tempBelow; }), 188};
-  Axis y{0, 4500, false, Breaks(kLiethWhittaker, [](const LiethWhittakerRow& r) { return r.precipBelow; }), 180};
-  const Plot plot = MakePlot(sheet, x, y);
-  const RegionMap map = MapRegions(x, y, [](double t, double p) {
-    return std::string(LiethWhittaker({t, p}).LWVEGTYPE);
-  });
+namespace {
+
+// A page with one plane of classes, its legend and, when given, the site.
+struct PlanePage {
+  QString title, subtitle;
+  QString xTitle, yTitle;
+  std::vector<Tick> xTicks, yTicks;
+  QStringList sources;
+};
+
+struct SiteMark {
+  double x, y;
+  QString values, cls;
+};
+
+void DrawPlanePage(Sheet& sheet, const Plane& plane, const PlanePage& page, const SiteOnCharts* site,
+                   const SiteMark& mark) {
+  sheet.heading(page.title, page.subtitle);
+  const Plot plot = MakePlot(sheet, plane.x, plane.y);
+  const RegionMap map = MapRegions(plane.x, plane.y, plane.classify);
   const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
-  DrawAxes(sheet, plot, "Mean annual temperature (\u00B0C)", "Annual precipitation (mm)", Ticks(-15, 30, 5),
-           Ticks(0, 4500, 500));
+  DrawAxes(sheet, plot, page.xTitle, page.yTitle, page.xTicks, page.yTicks);
   DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources(
+  if (site) MarkSite(sheet, plot, mark.x, mark.y, {SiteName(*site), mark.values, mark.cls});
+  sheet.sources(page.sources);
+}
+
+void LiethWhittakerPage(Sheet& sheet, const SiteOnCharts* site) {
+  const PlanePage page{
+      "Lieth-Whittaker model: vegetation types",
+      "Vegetation by mean annual temperature and annual precipitation. A value on a bound belongs to the warmer band "
+      "and the wetter type.",
+      "Mean annual temperature (\u00B0C)",
+      "Annual precipitation (mm)",
+      Ticks(-15, 30, 5),
+      Ticks(0, 4500, 500),
       {"R. H. Whittaker (1975), Communities and Ecosystems, 2nd ed., Macmillan, New York; H. Lieth and R. H. "
        "Whittaker (eds.) (1975), Primary Productivity of the Biosphere, Springer, New York.",
-       "Drawn by Orvalis from the very table and lookup of its Lieth-Whittaker model."});
-  return true;
+       "Drawn by Orvalis from the very table and lookup of its Lieth-Whittaker model."}};
+  SiteMark mark{};
+  if (site)
+    mark = {site->meanTemp, site->annualPrecip,
+            Fixed(site->meanTemp, 1) + " \u00B0C, " + Fixed(site->annualPrecip, 0) + " mm",
+            QString::fromStdString(site->liethWhittakerType)};
+  DrawPlanePage(sheet, LiethWhittakerPlane(), page, site, mark);
 }
 
-// ---------------------------------------------------------------- Mather-Yoshioka
-
-bool MatherYoshiokaChart(const QString& path) {
-  Sheet sheet(path);
-  if (!sheet.ok()) return false;
-  sheet.heading(
+void MatherYoshiokaPage(Sheet& sheet, const SiteOnCharts* site) {
+  const PlanePage page{
       "Mather-Yoshioka classification: vegetation on the Thornthwaite water balance",
-      "Vegetation by annual potential evapotranspiration PE (Thornthwaite 1948) and the Thornthwaite and "
-      "Mather (1955) moisture index Im. A band holds PE from its lower bound; a type holds Im above its bound.");
-  std::vector<double> imBreaks;
-  for (const MatherYoshiokaBand& b : kMatherYoshiokaBands)
-    for (int i = 0; i < b.count; ++i) imBreaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
-  Axis x{300, 1500, false, Breaks(kMatherYoshiokaBands, [](const MatherYoshiokaBand& b) { return b.peFrom; }), 200};
-  Axis y{-100, 100, false, imBreaks, 200};
-  const Plot plot = MakePlot(sheet, x, y);
-  // The text of one "outside" class begins with a blank; the chart writes it
-  // without, as one class with the other.
-  const RegionMap map = MapRegions(x, y, [](double pe, double im) {
-    std::string t(mather_yoshioka::Type(pe, im));
-    if (!t.empty() && t.front() == ' ') t.erase(0, 1);
-    return t;
-  });
-  const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
-  DrawAxes(sheet, plot, "Annual potential evapotranspiration PE (mm)", "Moisture index Im", Ticks(300, 1500, 100),
-           Ticks(-100, 100, 20));
-  DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources(
+      "Vegetation by annual potential evapotranspiration PE (Thornthwaite 1948) and the Thornthwaite and Mather "
+      "(1955) moisture index Im. A band holds PE from its lower bound; a type holds Im above its bound.",
+      "Annual potential evapotranspiration PE (mm)",
+      "Moisture index Im",
+      Ticks(300, 1500, 100),
+      Ticks(-100, 100, 20),
       {"J. R. Mather and G. A. Yoshioka (1968), The role of climate in the distribution of vegetation, Annals "
        "of the Association of American Geographers 58, 29-41.",
-       "Drawn by Orvalis from the very table and lookup of its Mather-Yoshioka model."});
-  return true;
+       "Drawn by Orvalis from the very table and lookup of its Mather-Yoshioka model."}};
+  SiteMark mark{};
+  if (site)
+    mark = {site->potEvap, site->moistIndex, "PE " + Fixed(site->potEvap, 0) + " mm, Im " + Fixed(site->moistIndex, 0),
+            QString::fromStdString(site->matherYoshioka).trimmed()};
+  DrawPlanePage(sheet, MatherYoshiokaPlane(), page, site, mark);
 }
 
-// ---------------------------------------------------------------- Stephenson
-
-bool StephensonChart(const QString& path) {
-  Sheet sheet(path);
-  if (!sheet.ok()) return false;
-  sheet.heading(
+void StephensonPage(Sheet& sheet, const SiteOnCharts* site) {
+  const PlanePage page{
       "Stephenson classification: vegetation on the water balance",
-      "Vegetation by annual actual evapotranspiration AET and annual water deficit D (Thornthwaite water "
-      "balance). A band holds AET above its lower bound up to its upper bound; a type holds D below its bound.");
-  std::vector<double> dBreaks;
-  for (const StephensonBand& b : kStephensonBands)
-    for (int i = 0; i < b.count; ++i) dBreaks.push_back(b.tests[static_cast<std::size_t>(i)].bound);
-  Axis x{0, 1300, false, Breaks(kStephensonBands, [](const StephensonBand& b) { return b.aetAbove; }), 200};
-  Axis y{0, 2500, false, dBreaks, 200};
-  const Plot plot = MakePlot(sheet, x, y);
-  const RegionMap map = MapRegions(x, y, [](double aet, double d) { return std::string(stephenson::Type(aet, d)); });
-  const auto legend = DrawRegions(sheet, plot, map, RegionStyle{});
-  DrawAxes(sheet, plot, "Annual actual evapotranspiration AET (mm)", "Annual water deficit D (mm)", Ticks(0, 1300, 100),
-           Ticks(0, 2500, 250));
-  DrawLegend(sheet, kLegendLeft, 30, kLegendWidth, "Vegetation types", legend);
-  sheet.sources(
+      "Vegetation by annual actual evapotranspiration AET and annual water deficit D (Thornthwaite water balance). A "
+      "band holds AET above its lower bound up to its upper bound; a type holds D below its bound.",
+      "Annual actual evapotranspiration AET (mm)",
+      "Annual water deficit D (mm)",
+      Ticks(0, 1300, 100),
+      Ticks(0, 2500, 250),
       {"N. L. Stephenson (1990), Climatic control of vegetation distribution: the role of the water balance, "
        "The American Naturalist 135, 649-670.",
-       "Drawn by Orvalis from the very table and lookup of its Stephenson model."});
-  return true;
+       "Drawn by Orvalis from the very table and lookup of its Stephenson model."}};
+  SiteMark mark{};
+  if (site)
+    mark = {site->actEvap, site->deficit,
+            "AET " + Fixed(site->actEvap, 0) + " mm, D " + Fixed(site->deficit, 0) + " mm",
+            QString::fromStdString(site->stephenson)};
+  DrawPlanePage(sheet, StephensonPlane(), page, site, mark);
+}
+
+}  // namespace
+
+bool LiethWhittakerChart(const QString& path) { return OnePageDocument(path, LiethWhittakerPage); }
+bool MatherYoshiokaChart(const QString& path) { return OnePageDocument(path, MatherYoshiokaPage); }
+bool StephensonChart(const QString& path) { return OnePageDocument(path, StephensonPage); }
+
+// ---------------------------------------------------------------- a site
+
+QImage SiteChartImage(SiteChart chart, const SiteOnCharts& site, int width) {
+  QImage image(width, static_cast<int>(std::lround(width * Sheet::kHeight / Sheet::kWidth)), QImage::Format_RGB32);
+  Sheet sheet(image);
+  switch (chart) {
+    case SiteChart::Holdridge:
+      HoldridgePage(sheet, &site);
+      break;
+    case SiteChart::LiethWhittaker:
+      LiethWhittakerPage(sheet, &site);
+      break;
+    case SiteChart::Budyko:
+      BudykoOriginalPage(sheet, &site);
+      break;
+    case SiteChart::KoeppenDry:
+      KoeppenBPage(sheet, &site);
+      break;
+    case SiteChart::MatherYoshioka:
+      MatherYoshiokaPage(sheet, &site);
+      break;
+    case SiteChart::Stephenson:
+      StephensonPage(sheet, &site);
+      break;
+  }
+  return image;
 }
 
 }  // namespace orvalis::refcharts

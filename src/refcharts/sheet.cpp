@@ -16,14 +16,25 @@ constexpr int kDpi = 300;
 constexpr double kMargin = 12;
 }  // namespace
 
-Sheet::Sheet(const QString& path) : writer_(path) {
-  writer_.setPageSize(QPageSize(QPageSize::A4));
-  writer_.setPageOrientation(QPageLayout::Landscape);
-  writer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  writer_.setResolution(kDpi);
-  writer_.setCreator("Orvalis reference charts");
+Sheet::Sheet(const QString& path) : writer_(std::make_unique<QPdfWriter>(path)) {
+  writer_->setPageSize(QPageSize(QPageSize::A4));
+  writer_->setPageOrientation(QPageLayout::Landscape);
+  writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  writer_->setResolution(kDpi);
+  writer_->setCreator("Orvalis reference charts");
   dpmm_ = kDpi / 25.4;
-  ok_ = painter_.begin(&writer_);
+  ok_ = painter_.begin(writer_.get());
+  if (ok_) painter_.setRenderHint(QPainter::Antialiasing);
+}
+
+Sheet::Sheet(QImage& image) {
+  // The image's resolution makes a point of text as large on the page as in
+  // the document.
+  dpmm_ = image.width() / kWidth;
+  image.setDotsPerMeterX(static_cast<int>(std::lround(dpmm_ * 1000)));
+  image.setDotsPerMeterY(static_cast<int>(std::lround(dpmm_ * 1000)));
+  image.fill(Qt::white);
+  ok_ = painter_.begin(&image);
   if (ok_) painter_.setRenderHint(QPainter::Antialiasing);
 }
 
@@ -31,7 +42,9 @@ Sheet::~Sheet() {
   if (ok_) painter_.end();
 }
 
-void Sheet::newPage() { writer_.newPage(); }
+void Sheet::newPage() {
+  if (writer_) writer_->newPage();
+}
 
 namespace {
 // Without shaping no ligature joins "f" and "i", so the text of the document

@@ -4,12 +4,14 @@
 // filled by class with its boundaries and names, a legend and decision lists.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "refcharts/regions.h"
@@ -18,7 +20,11 @@ namespace orvalis::refcharts {
 
 class Sheet {
  public:
+  // A PDF document at path.
   explicit Sheet(const QString& path);
+  // One page drawn into image, whose width stands for the page's; its height
+  // should be kHeight / kWidth of that.
+  explicit Sheet(QImage& image);
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -30,7 +36,7 @@ class Sheet {
   QRectF mmRect(double x, double y, double w, double h) const { return {mm(x), mm(y), mm(w), mm(h)}; }
   static constexpr double kWidth = 297, kHeight = 210;
 
-  void newPage();
+  void newPage();  // a document's next page; an image has one
   // Title, subtitle and the sources at the foot of the page.
   void heading(const QString& title, const QString& subtitle);
   void sources(const QStringList& lines);
@@ -42,7 +48,7 @@ class Sheet {
   bool fitted(const QRectF& rect, const QString& t, double maxPt, double minPt, const QColor& colour = Qt::black);
 
  private:
-  QPdfWriter writer_;
+  std::unique_ptr<QPdfWriter> writer_;  // none when drawing into an image
   QPainter painter_;
   double dpmm_ = 0;
   bool ok_ = false;

@@ -6,16 +6,32 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/site.h"
+#include "run/model_table.h"
 
 namespace orvalis {
 
-// Draws a site's climate chart as PNG bytes.
+struct SiteModels;
+
+// An image with the ending of its file's name ("_Holdridge.png").
+struct NamedPng {
+  std::string suffix;
+  std::string png;
+};
+
+// Draws a site's climate chart as PNG bytes, and the charts that place the
+// site by the results of its models (none unless the painter draws them).
 class ChartPainter {
  public:
   virtual ~ChartPainter() = default;
   virtual std::string png(const SiteRecord& site, const DataFlags& flags) = 0;
+  virtual std::vector<NamedPng> sitePngs(const SiteModels& m, const ModelSelection& ran) {
+    (void)m;
+    (void)ran;
+    return {};
+  }
 };
 
 using ChartPainterFactory = std::function<std::unique_ptr<ChartPainter>()>;

@@ -99,4 +99,11 @@ bool EntryHasData(ModelEntry entry, const DataFlags& f, const Statistics& st) {
   return false;
 }
 
+ModelSelection EntriesThatRun(const ModelSelection& selected, const DataFlags& flags, const Statistics& st) {
+  ModelSelection ran{};
+  for (std::size_t e = 0; e < kModelTable.size(); ++e)
+    ran[e] = selected[e] && EntryHasData(kModelTable[e].id, flags, st);
+  return ran;
+}
+
 }  // namespace orvalis

@@ -43,4 +43,8 @@ bool EntryHasData(ModelEntry entry, const DataFlags& flags, const Statistics& st
 using ModelSelection = std::array<bool, kModelEntryCount>;
 inline constexpr ModelSelection kAllModels{true, true, true, true, true, true};
 
+// The selected entries whose data the site has: those that run, in a run
+// with or without a report.
+ModelSelection EntriesThatRun(const ModelSelection& selected, const DataFlags& flags, const Statistics& st);
+
 }  // namespace orvalis

@@ -59,6 +59,7 @@ void RunSite(State& s, Shell& shell, const ModelSelection& selected) {
   StoreResult(s, MonthlyData(in));
   LogStatistics(log, s.SITENAME, in, s);
   WriteStatistics(s.OUTFILE, in, s);
+  s.entriesRun = EntriesThatRun(selected, s, s);
   const char* done = "statistics";
   for (const ModelTableEntry& entry : kModelTable) {
     if (!selected[static_cast<std::size_t>(entry.id)]) continue;

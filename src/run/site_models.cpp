@@ -6,13 +6,10 @@ namespace orvalis {
 
 ModelSelection ComputeSite(SiteModels& m, const ModelSelection& selected) {
   StoreResult(m, MonthlyData(StatisticsInputOf(m)));
-  ModelSelection ran{};
-  for (std::size_t e = 0; e < kModelTable.size(); ++e) {
-    const ModelTableEntry& entry = kModelTable[e];
-    if (!selected[e] || !EntryHasData(entry.id, m, m)) continue;
-    for (const ModelRow& row : entry.models) row.compute(m);
-    ran[e] = true;
-  }
+  const ModelSelection ran = EntriesThatRun(selected, m, m);
+  for (std::size_t e = 0; e < kModelTable.size(); ++e)
+    if (ran[e])
+      for (const ModelRow& row : kModelTable[e].models) row.compute(m);
   return ran;
 }
 

@@ -4,6 +4,9 @@
 // a batch keeps one object from site to site, so a model that does not run
 // for a site keeps the previous site's results.
 
+#include <array>
+
+#include "core/shell.h"
 #include "core/site.h"
 #include "core/site_state.h"
 #include "core/stats.h"
@@ -39,7 +42,11 @@ struct ModelResults : SharedResults,
                       StephensonResult,
                       WoodwardResult {};
 
-struct State : SiteState, ModelResults {};
+struct State : SiteState, ModelResults {
+  // The entries of the model table that ran for the last site: those whose
+  // results the state holds for it.
+  std::array<bool, kModelEntryCount> entriesRun{};
+};
 
 // One site with its statistics and every model's result, and nothing else:
 // no files, no window. A row of a site table runs on one, fresh for each row

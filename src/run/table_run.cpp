@@ -37,6 +37,7 @@ struct Block {
   std::string results;               // their lines of the results table
   std::vector<std::string> reports;  // per row, when reports are written
   std::vector<std::string> charts;   // per row, when charts are drawn
+  std::vector<std::vector<NamedPng>> siteCharts;  // per row, with the charts
   // A row that could not be read ends the block; its error is raised when
   // the rows before it are written, so that the first bad row of the table is
   // the one reported, whatever the threads did.
@@ -173,7 +174,10 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                                writer.row(block->results, row, m, ran);
                                                if (reports)
                                                  block->reports.push_back(rowReport(row, reader.name(), o.models));
-                                               if (charts) block->charts.push_back(painter->png(row.site, row.flags));
+                                               if (charts) {
+                                                 block->charts.push_back(painter->png(row.site, row.flags));
+                                                 block->siteCharts.push_back(painter->sitePngs(m, ran));
+                                               }
                                                block->rows.push_back(row.row);
                                              }
                                            } catch (...) {
@@ -194,9 +198,13 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                                out.text(block->reports[i]);
                                                out.close();
                                              }
-                                             if (charts)
+                                             if (charts) {
                                                WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block->charts[i],
                                                               "chart image");
+                                               for (const NamedPng& image : block->siteCharts[i])
+                                                 WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()),
+                                                                image.png, "chart image");
+                                             }
                                              result.rows = row;
                                            }
                                            if (block->error) std::rethrow_exception(block->error);

@@ -20,7 +20,7 @@ struct TableOptions {
   std::string output;  // the results; a name ending in ".jsonl" gets JSON Lines, any other CSV
   ModelSelection models = kAllModels;
   std::string reportsDir;  // when given, each row's report as DIR/N.out
-  std::string chartsDir;   // when given, each row's chart as DIR/N.png
+  std::string chartsDir;   // when given, each row's chart as DIR/N.png, with the painter's site charts beside it
   int jobs = 1;
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
 };

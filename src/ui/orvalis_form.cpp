@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,8 +28,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,16 +40,21 @@
 #include <system_error>
 #include <thread>
 
+#include "chart/chart_data.h"
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
 #include "core/report.h"
 #include "data/data_entry.h"
 #include "data/file_selection.h"
+#include "refcharts/planes.h"
+#include "run/results_summary.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
 #include "ui/about_dialog.h"
 #include "ui/document_lookup.h"
+#include "ui/report_viewer.h"
+#include "ui/site_charts_dialog.h"
 
 using orvalis::FileEdit;
 using orvalis::FlagBox;
@@ -460,7 +468,25 @@ QWidget* TOrvalisForm::buildModelsPage() {
   grey.setColor(QPalette::Base, grey.color(QPalette::Window));
   OrvalisUpdateMemo_->setPalette(grey);
   OrvalisUpdateMemo_->setMinimumWidth(OrvalisUpdateMemo_->fontMetrics().horizontalAdvance(QString(34, 'x')));
-  columns->addWidget(OrvalisUpdateMemo_, 1);
+
+  // The results summary beside the progress log: one row per model that ran,
+  // each leading to its section in the report viewer.
+  summary_ = new QTableWidget(0, 3, page);
+  summary_->setObjectName("ResultsSummaryTable");
+  summary_->setHorizontalHeaderLabels({"Model", "Class or result", "Key number"});
+  summary_->setToolTip("Double-click a model to read its section of the report");
+  summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  summary_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  summary_->setSelectionMode(QAbstractItemView::SingleSelection);
+  summary_->verticalHeader()->hide();
+  summary_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  summary_->horizontalHeader()->setStretchLastSection(true);
+  auto* results = new QSplitter(Qt::Vertical, page);
+  results->setObjectName("ResultsSplitter");
+  results->addWidget(OrvalisUpdateMemo_);
+  results->addWidget(summary_);
+  columns->addWidget(results, 1);
+  connect(summary_, &QTableWidget::cellActivated, this, [this](int row, int) { SummaryRowClick(row); });
 
   connect(run, &QPushButton::clicked, this, &TOrvalisForm::ExecuteButtonClick);
   connect(review, &QPushButton::clicked, this, &TOrvalisForm::PrintButtonClick);
@@ -509,6 +535,8 @@ void TOrvalisForm::buildMenus() {
   QMenu* charts = bar->addMenu("&Charts");
   charts->setObjectName("Charts1");
   item(charts, "&Plot climate data", "Plotclimatedata", &TOrvalisForm::PlotclimatedataClick);
+  siteOnTheCharts_ = item(charts, "Site on the charts", "Siteonthecharts1", &TOrvalisForm::SiteOnTheChartsClick);
+  siteOnTheCharts_->setEnabled(false);
   charts->addSeparator();
   item(charts, "&Budyko classification", "Budykoclassification1", &TOrvalisForm::Budykoclassification1Click);
   item(charts, "&Holdridge classification", "Holdridgeclassification1", &TOrvalisForm::Holdridgeclassification1Click);
@@ -640,8 +668,19 @@ void TOrvalisForm::endRun() {
 
 void TOrvalisForm::ExecuteButtonClick() {
   if (running_) return;
-  beginRun("Reading the batch file…", state_.BATCH_MODE);
-  guarded([this] { orvalis::ExecuteButtonClick(state_, *this); });
+  const bool batch = state_.BATCH_MODE;
+  // The run closes its report and forgets its name; the viewer reads it after.
+  const std::string report = state_.OFILE;
+  beginRun("Reading the batch file…", batch);
+  bool ran = false;
+  guarded([this, &ran] {
+    orvalis::ExecuteButtonClick(state_, *this);
+    ran = true;
+  });
+  if (ran && !batch) {
+    lastReport_ = report;
+    showResults();
+  }
   endRun();
 }
 
@@ -677,6 +716,57 @@ void TOrvalisForm::runInBackground(const std::string& what,
   worker.join();
   endRun();
   if (error) std::rethrow_exception(error);
+}
+
+void TOrvalisForm::showResults() {
+  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(state_);
+  summary_->setRowCount(0);
+  summarySections_.clear();
+  for (const orvalis::SummaryRow& r : rows) {
+    const int at = summary_->rowCount();
+    summary_->insertRow(at);
+    summary_->setItem(at, 0, new QTableWidgetItem(fromBytes(r.model)));
+    summary_->setItem(at, 1,
+                      new QTableWidgetItem(QString::fromStdString(orvalis::chart::SiteNameForDisplay(r.result))));
+    summary_->setItem(at, 2, new QTableWidgetItem(fromBytes(r.keyNumber)));
+    summarySections_.push_back(r.section);
+  }
+  const auto site = orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, "");
+  bool anyChart = false;
+  for (const auto& c : orvalis::refcharts::kSiteCharts)
+    anyChart = anyChart || orvalis::refcharts::HasChart(site, c.chart);
+  siteOnTheCharts_->setEnabled(anyChart);
+  if (siteCharts_) siteCharts_->close();
+}
+
+void TOrvalisForm::SummaryRowClick(int row) {
+  if (row < 0 || row >= static_cast<int>(summarySections_.size())) return;
+  if (!reportViewer_) {
+    reportViewer_ = new ReportViewer(this);
+    reportViewer_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  QFile report(fromFileName(lastReport_));
+  if (!report.open(QIODevice::ReadOnly)) {
+    showError(fromFileName(lastReport_) + ": the report cannot be read");
+    return;
+  }
+  reportViewer_->setReport(fromFileName(lastReport_), report.readAll());
+  reportViewer_->showSection(fromBytes(summarySections_[static_cast<std::size_t>(row)]));
+  reportViewer_->show();
+  reportViewer_->raise();
+}
+
+void TOrvalisForm::SiteOnTheChartsClick() {
+  if (!siteCharts_) {
+    siteCharts_ = new SiteChartsDialog(this);
+    siteCharts_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  siteCharts_->draw(
+      orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, orvalis::chart::ChartTitle(state_.SITENAME)));
+  QApplication::restoreOverrideCursor();
+  siteCharts_->show();
+  siteCharts_->raise();
 }
 
 void TOrvalisForm::Exit1Click() { close(); }

@@ -17,6 +17,8 @@
 
 #include "chart/tavrin_form.h"
 #include "core/shell.h"
+#include "ui/report_viewer.h"
+#include "ui/site_charts_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QTableWidget;
 class TAboutDialog;
 class SmallChart;
 
@@ -47,6 +50,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   QWidget* smallChartSlot() const { return smallChartSlot_; }
   SmallChart* smallChart() const { return SmallChart_; }
   TTavrinForm* tavrinForm() const { return TavrinForm; }
+  ReportViewer* reportViewer() const { return reportViewer_; }
+  SiteChartsDialog* siteChartsDialog() const { return siteCharts_; }
   QString status1Text() const;
   QString status2Text(int panel) const;
 
@@ -96,6 +101,11 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // site's image).
   void Tavrin();
   void PlotclimatedataClick();
+  // "Site on the charts", enabled after a run: the charts that place the
+  // site among the classes, as images with Save.
+  void SiteOnTheChartsClick();
+  // A row of the results summary: the report viewer at the model's section.
+  void SummaryRowClick(int row);
 
   // Shell
   void clearProgress() override;
@@ -150,6 +160,8 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   // action on the state it works on; these lock and free the window.
   void beginRun(const QString& what, bool showPanel);
   void endRun();
+  // After an interactive run: the summary of its results and the site's charts.
+  void showResults();
 
   orvalis::State& state_;
   TAboutDialog* AboutDialog_ = nullptr;
@@ -163,6 +175,12 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
   std::array<QCheckBox*, orvalis::kModelEntryCount> modelBoxes_{};
   QComboBox* CloudComboBox_ = nullptr;
   QPlainTextEdit* OrvalisUpdateMemo_ = nullptr;
+  QTableWidget* summary_ = nullptr;
+  std::vector<std::string> summarySections_;  // the report heading of each summary row
+  std::string lastReport_;                    // the report of the last interactive run
+  QAction* siteOnTheCharts_ = nullptr;
+  QPointer<ReportViewer> reportViewer_;
+  QPointer<SiteChartsDialog> siteCharts_;
   QWidget* smallChartSlot_ = nullptr;
   SmallChart* SmallChart_ = nullptr;
   QPointer<TTavrinForm> TavrinForm;  // created on first use, gone when closed

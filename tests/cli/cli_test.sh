@@ -153,6 +153,13 @@ if [ "$IMAGES" = ON ]; then
   "$CLI" table sites.csv -o charts2.csv --charts charts2 -j 2 2>err.txt
   check "table charts on two threads" "[ $? -eq 0 ] && [ -s charts2/1.png ] && [ -s charts2/2.png ]"
   check "table charts are the same on one thread and on two" "cmp -s charts1/1.png charts2/1.png && cmp -s charts1/2.png charts2/2.png"
+  # Beside each row's climate chart, the charts that place its site, for the
+  # models that ran: without absolute temperatures, radiation and humidity
+  # neither Holdridge nor Budyko does.
+  check "table charts place each site" "[ -s charts2/1_LiethWhittaker.png ] && [ -s charts2/2_Koeppen_B_climates.png ] && [ -s charts2/2_Stephenson.png ] && [ ! -e charts2/1_Holdridge.png ] && [ ! -e charts2/1_Budyko.png ]"
+  check "table site charts are the same on one thread and on two" "cmp -s charts1/1_MatherYoshioka.png charts2/1_MatherYoshioka.png && cmp -s charts1/2_Koeppen_B_climates.png charts2/2_Koeppen_B_climates.png"
+  "$CLI" table sites.csv -o wl.csv --charts wl --chart walter-lieth -j 2 2>/dev/null
+  check "table --chart walter-lieth draws other climate charts" "[ -s wl/1.png ] && ! cmp -s wl/1.png charts2/1.png"
 fi
 "$CLI" table - -o stdin.jsonl -m koeppen <sites.csv 2>/dev/null
 check "table reads standard input and writes JSON Lines" "[ \$(wc -l <stdin.jsonl) -eq 2 ] && grep -q '\"koeppen_modified\":\"BWh\"' stdin.jsonl"
@@ -208,6 +215,26 @@ check "the example batch file is unchanged" "same sites.ini sites.orig"
 printf '\xef\xbb\xbf\\vienna.dat\r\\bom.out\r\\bom.png\r0.5\r' >bom.ini
 "$CLI" batch bom.ini --folder "$WORK" --no-images 2>err.txt
 check "a byte-order mark and CR line ends" "[ $? -eq 0 ] && grep -q \"Listing of input data from: $WORK/vienna.dat\"\$'\r'\$ bom.out"
+
+# The site on the charts of its models, and the Walter-Lieth diagram.
+if [ "$IMAGES" = ON ]; then
+  "$CLI" run vienna.dat -o sc.out 2>/dev/null && mv sc.out sc-plain.out
+  "$CLI" run vienna.dat -o sc.out --charts sitecharts 2>err.txt
+  check "run --charts writes the same report and the six charts that place the site" "[ \$? -eq 0 ] && cmp -s sc.out sc-plain.out && [ \$(ls sitecharts | wc -l) -eq 6 ] && [ -s sitecharts/Holdridge.png ] && [ -s sitecharts/Koeppen_B_climates.png ]"
+  "$CLI" run vienna.dat -o sc2.out -m holdridge,lieth-whittaker --charts sitecharts2 2>/dev/null
+  check "run --charts draws the charts of the models that ran" "[ \$(ls sitecharts2 | wc -l) -eq 2 ] && [ -s sitecharts2/Holdridge.png ] && [ -s sitecharts2/LiethWhittaker.png ]"
+  mkdir -p wlbatch classic
+  printf '\\vienna.dat\r\n\\wlbatch\\v.out\r\n\\wlbatch\\v.png\r\n0.5\r\n' >wl.ini
+  printf '\\vienna.dat\r\n\\classic\\v.out\r\n\\classic\\v.png\r\n0.5\r\n' >classic.ini
+  "$CLI" batch wl.ini --chart walter-lieth -j 1 2>/dev/null
+  "$CLI" batch classic.ini -j 1 2>/dev/null
+  check "batch --chart walter-lieth changes the images, not the reports" "[ -s wlbatch/v.png ] && ! cmp -s wlbatch/v.png classic/v.png && cmp -s wlbatch/v.out classic/v.out"
+else
+  "$CLI" run vienna.dat -o sc.out --charts sitecharts 2>err.txt
+  check "run --charts without charts in the build says so" "[ \$? -ne 0 ] && grep -q 'this build has no charts: --charts is unavailable' err.txt && [ ! -e sitecharts ]"
+fi
+"$CLI" batch sites.ini --chart pie 2>err.txt
+check "an unknown chart style is refused" "[ \$? -ne 0 ] && grep -q 'chart' err.txt"
 
 # Ctrl-C stops a batch after the current section, says where, exits 130.
 : >many.ini

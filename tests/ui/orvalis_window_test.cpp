@@ -15,13 +15,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
 
+#include "chart/walter_lieth.h"
+#include "chart/walter_lieth_view.h"
+#include "run/results_summary.h"
 #include "run/state.h"
 #include "support/test_support.h"
 #include "ui/about_dialog.h"
@@ -501,3 +506,85 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// After "Get Cranking!": the summary beside the log, its rows leading into
+// the report viewer, and the site's charts from the Charts menu.
+TEST_F(Window, AfterARunTheSummaryLeadsIntoTheReportAndTheSiteIsOnTheCharts) {
+  writeFile("site.dat", orvalis::test::temperateSiteFile());
+  form.setFileEdit(orvalis::FileEdit::Input, dir.file("site.dat"));
+  form.InputFileEditExit();
+  form.setFileEdit(orvalis::FileEdit::Output, dir.file("site.out"));
+  form.OutputFileEditExit();
+  click("ReadDataButton");
+  QAction* siteCharts = form.findChild<QAction*>("Siteonthecharts1");
+  ASSERT_NE(siteCharts, nullptr);
+  EXPECT_FALSE(siteCharts->isEnabled());
+  w<QCheckBox>("WoodwardBox")->setChecked(false);
+  click("ExecuteButton");
+  ASSERT_TRUE(form.errors.empty()) << form.errors.front();
+  const std::string report = readFile("site.out");
+
+  // One row per model that ran, each class as the report gives it.
+  auto* table = w<QTableWidget>("ResultsSummaryTable");
+  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(s);
+  ASSERT_EQ(table->rowCount(), 10);  // eleven models but Woodward
+  ASSERT_EQ(static_cast<int>(rows.size()), table->rowCount());
+  for (int r = 0; r < table->rowCount(); ++r) {
+    EXPECT_EQ(table->item(r, 0)->text().toStdString(), rows[static_cast<std::size_t>(r)].model);
+    const std::string cls = table->item(r, 1)->text().toStdString();
+    EXPECT_EQ(cls, rows[static_cast<std::size_t>(r)].result);
+    EXPECT_NE(report.find(cls), std::string::npos) << cls;
+  }
+  EXPECT_EQ(table->item(1, 0)->text(), "Holdridge");
+
+  // A row opens the viewer at its section; the viewer searches and saves.
+  form.SummaryRowClick(1);
+  ReportViewer* viewer = form.reportViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_TRUE(viewer->text()->textCursor().block().text().startsWith("RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION"));
+  EXPECT_TRUE(viewer->find("RESULTS OF LIETH-WHITTAKER MODEL"));
+  EXPECT_FALSE(viewer->find("no such words in a report"));
+  viewer->askFileName = [&](QWidget*) { return QString::fromStdString(dir.file("copy.out")); };
+  viewer->saveAs();
+  EXPECT_EQ(readFile("copy.out"), report);
+
+  // The site on its charts: every chart whose model ran, saved as an image.
+  ASSERT_TRUE(siteCharts->isEnabled());
+  siteCharts->trigger();
+  SiteChartsDialog* charts = form.siteChartsDialog();
+  ASSERT_NE(charts, nullptr);
+  ASSERT_EQ(charts->tabs()->count(), 6);
+  EXPECT_EQ(charts->tabs()->tabText(0), "Holdridge");
+  charts->askFileName = [&](QWidget*) { return QString::fromStdString(dir.file("holdridge.png")); };
+  charts->save();
+  EXPECT_EQ(readFile("holdridge.png").substr(1, 3), "PNG");
+  // Review Results still opens the review copy.
+  click("PrintButton");
+  ASSERT_EQ(form.documents.size(), 1u);
+  EXPECT_EQ(form.documents[0], "OrvalisPrint.txt");
+}
+
+TEST_F(Window, TheChartWindowDrawsAWalterLiethDiagramOnRequest) {
+  writeFile("site.dat", orvalis::test::temperateSiteFile());
+  form.setFileEdit(orvalis::FileEdit::Input, dir.file("site.dat"));
+  form.InputFileEditExit();
+  click("ReadDataButton");
+  form.PlotclimatedataClick();
+  TTavrinForm* chart = form.tavrinForm();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->chartStyle(), orvalis::chart::ChartStyle::Classic);
+  auto* style = chart->findChild<QComboBox*>("ChartStyleBox");
+  ASSERT_NE(style, nullptr);
+  style->setCurrentIndex(1);
+  EXPECT_EQ(chart->chartStyle(), orvalis::chart::ChartStyle::WalterLieth);
+  chart->TavrinButtonClick();
+  EXPECT_EQ(chart->walterLiethView()->data().header.rfind("Temperate Town", 0), 0u);
+  EXPECT_TRUE(chart->walterLiethView()->isVisible());
+  chart->SaveChartImage(dir.file("wl.png"));
+  EXPECT_EQ(readFile("wl.png").substr(1, 3), "PNG");
+}
+
+}  // namespace

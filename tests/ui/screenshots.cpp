@@ -1,4 +1,5 @@
-// Grabs the four pages of the main window with a site read in, for the
+// Grabs the four pages of the main window with a site read in, the report
+// viewer, the site on its charts and the Walter-Lieth diagram, for the
 // documentation. Run under a display server (xvfb-run -a) with the folder to
 // write the images to as the only argument.
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "chart/walter_lieth.h"
 #include "run/state.h"
 #include "support/test_support.h"
 #include "ui/orvalis_form.h"
@@ -48,5 +50,26 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The results: the report viewer at a model's section, the site on its
+  // charts and the Walter-Lieth diagram.
+  auto grab = [&](QWidget& w, const char* name) {
+    QApplication::processEvents();
+    if (!w.grab().save(out + "/" + name)) {
+      std::fprintf(stderr, "cannot write %s\n", name);
+      return false;
+    }
+    return true;
+  };
+  form.SummaryRowClick(1);
+  if (!grab(*form.reportViewer(), "5-report.png")) return 1;
+  form.SiteOnTheChartsClick();
+  if (!grab(*form.siteChartsDialog(), "6-site-on-the-charts.png")) return 1;
+  form.setFileEdit(orvalis::FileEdit::Input, "vienna.dat");
+  form.InputFileEditExit();
+  form.ReadDataButtonClick();
+  form.PlotclimatedataClick();
+  form.tavrinForm()->setChartStyle(orvalis::chart::ChartStyle::WalterLieth);
+  form.tavrinForm()->TavrinButtonClick();
+  if (!grab(*form.tavrinForm(), "7-walter-lieth.png")) return 1;
   return 0;
 }

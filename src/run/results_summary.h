@@ -1,0 +1,29 @@
+#pragma once
+// The results of a run at a glance: one row per model that ran, with its
+// class or result and its key number as the report gives them, and the
+// heading of its section in the report, so that a viewer can lead to it.
+
+#include <string>
+#include <vector>
+
+#include "run/model_table.h"
+
+namespace orvalis {
+
+struct SiteModels;
+struct State;
+
+struct SummaryRow {
+  std::string model;   // "Holdridge"
+  std::string result;  // the class as the report writes it, or "none" when it gives none
+  bool classGiven = true;
+  std::string keyNumber;  // "biotemperature 10.2 degrees C"
+  std::string section;    // the section's heading in the report
+};
+
+// The rows of the models of the entries that ran, in the report's order.
+std::vector<SummaryRow> ResultsSummary(const SiteModels& m, const ModelSelection& ran);
+// The same for the last site of a run, from the entries it ran.
+std::vector<SummaryRow> ResultsSummary(const State& s);
+
+}  // namespace orvalis

@@ -1,0 +1,105 @@
+// The results summary of a run: one row per model that ran, whose class is
+// the one its section of the report gives and whose heading leads to that
+// section.
+
+#include "run/results_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/run_driver.h"
+#include "run/state.h"
+#include "support/test_support.h"
+
+namespace orvalis {
+namespace {
+
+using test::FakeShell;
+
+struct SiteRun {
+  std::string report;
+  std::vector<SummaryRow> rows;
+};
+
+SiteRun RunExample(const std::string& file, const std::array<bool, kModelEntryCount>& ticked) {
+  auto s = std::make_unique<State>();
+  test::loadSite(*s, test::readFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + file), file);
+  s->OFILE = "report.out";
+  s->OUTFILE.createInMemory(s->OFILE);
+  FakeShell shell;
+  shell.ticked = ticked;
+  RunSite(*s, shell, ticked);
+  return {s->OUTFILE.takeText(), ResultsSummary(*s)};
+}
+
+// The part of the report from a section's heading to the next heading.
+std::string SectionOf(const std::string& report, const std::string& heading) {
+  const std::size_t at = report.find(heading);
+  if (at == std::string::npos) return {};
+  std::size_t end = report.size();
+  for (const char* next : {"RESULTS OF", "LISTING OF OUTPUT"}) {
+    const std::size_t n = report.find(next, at + heading.size());
+    if (n != std::string::npos) end = std::min(end, n);
+  }
+  return report.substr(at, end - at);
+}
+
+TEST(ResultsSummary, EveryRowsClassIsTheOneItsReportSectionGives) {
+  const std::vector<std::string> allModels{"Budyko",
+                                           "Holdridge",
+                                           "Koeppen (original method)",
+                                           "Koeppen (modified method)",
+                                           "Lieth-Whittaker",
+                                           "Thornthwaite",
+                                           "BIOME",
+                                           "Ecosieve",
+                                           "Mather-Yoshioka",
+                                           "Stephenson",
+                                           "Woodward"};
+  for (const char* file : {"vienna.dat", "manaus.dat", "cairo.dat", "capetown.dat", "fairbanks.dat"}) {
+    SCOPED_TRACE(file);
+    const SiteRun run = RunExample(file, kAllModels);
+    std::vector<std::string> models;
+    for (const SummaryRow& row : run.rows) {
+      models.push_back(row.model);
+      const std::string section = SectionOf(run.report, row.section);
+      ASSERT_FALSE(section.empty()) << row.section;
+      if (row.classGiven)
+        EXPECT_NE(section.find(row.result), std::string::npos) << row.model << ": " << row.result;
+      else
+        EXPECT_EQ(row.result, "none");
+      EXPECT_FALSE(row.keyNumber.empty()) << row.model;
+    }
+    EXPECT_EQ(models, allModels);
+    EXPECT_EQ(run.rows[7].classGiven, std::string(file) != "cairo.dat") << "the desert supports no plant form";
+  }
+}
+
+TEST(ResultsSummary, OnlyTheModelsThatRanHaveRows) {
+  struct Case {
+    const char* file;
+    std::array<bool, kModelEntryCount> ticked;
+    std::vector<std::string> models;
+  };
+  const Case cases[] = {
+      {"vienna.dat",
+       {false, true, true, false, false, false},
+       {"Holdridge", "Koeppen (original method)", "Koeppen (modified method)"}},
+      {"vienna.dat", {false, false, false, true, false, true}, {"Lieth-Whittaker", "Woodward"}},
+      {"vienna.dat", {}, {}},
+      // Summit lacks precipitation: the entries that need it do not run.
+      {"summit.dat", kAllModels, {"Koeppen (original method)", "Koeppen (modified method)"}},
+  };
+  for (const Case& c : cases) {
+    const SiteRun run = RunExample(c.file, c.ticked);
+    std::vector<std::string> models;
+    for (const SummaryRow& row : run.rows) models.push_back(row.model);
+    EXPECT_EQ(models, c.models) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace orvalis
