@@ -4,6 +4,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <new>
@@ -62,8 +63,13 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
   oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(std::max(1, jobs)));
   int group = 0;
-  bool failed = false;    // a group failed: read no further
-  bool stopping = false;  // a stop or cancel: write no further
+  bool failed = false;                // a group failed: read no further
+  std::atomic<bool> stopping{false};  // a stop or cancel: write no further
+  // A failure while writing ends the batch there. It is thrown once the
+  // pipeline has run dry rather than out of it: an exception through the
+  // pipeline would leave the sites still under way undestroyed.
+  std::exception_ptr writeError;
+  std::atomic<bool> writeFailed{false};
   // Reading files and formatting reports run on any thread; reading the
   // batch file, passing on what sites inherit and writing the files run one
   // site at a time in the order of the batch.
@@ -73,7 +79,7 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
       oneapi::tbb::make_filter<void, std::shared_ptr<Site>>(
           oneapi::tbb::filter_mode::serial_in_order,
           [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Site> {
-            if (failed || stopping || BatchAtEnd(s.INITFILE) || shell.stopRequested()) {
+            if (failed || writeFailed || stopping || BatchAtEnd(s.INITFILE) || shell.stopRequested()) {
               if (!failed && !BatchAtEnd(s.INITFILE)) stopping = true;
               fc.stop();
               return nullptr;
@@ -166,29 +172,35 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
               oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Site> site) {
                 // After a stop the sites under way are dropped, as a run on
                 // one thread would never have started them.
-                if (stopping) return;
-                if (site->error && site->errorLine == 0) std::rethrow_exception(site->error);
-                int line = site->errorLine;
+                if (stopping || writeError) return;
                 try {
-                  if (site->error && site->errorLine == site->inputLine) std::rethrow_exception(site->error);
-                  shell.addProgress(site->record.SITENAME);
-                  line = site->reportLine;
-                  ReportFile out;
-                  out.create(site->report);
-                  line = site->imageLine;
-                  if (site->error) std::rethrow_exception(site->error);
-                  if (newPainter) WriteWholeFile(site->image, site->png, "chart image");
-                  line = site->reportLine;
-                  out.text(site->reportText);
-                  out.close();
-                } catch (const std::exception& e) {
-                  failAt(*site, line, e.what());
+                  if (site->error && site->errorLine == 0) std::rethrow_exception(site->error);
+                  int line = site->errorLine;
+                  try {
+                    if (site->error && site->errorLine == site->inputLine) std::rethrow_exception(site->error);
+                    shell.addProgress(site->record.SITENAME);
+                    line = site->reportLine;
+                    ReportFile out;
+                    out.create(site->report);
+                    line = site->imageLine;
+                    if (site->error) std::rethrow_exception(site->error);
+                    if (newPainter) WriteWholeFile(site->image, site->png, "chart image");
+                    line = site->reportLine;
+                    out.text(site->reportText);
+                    out.close();
+                  } catch (const std::exception& e) {
+                    failAt(*site, line, e.what());
+                  }
+                  result.sitesDone = site->group;
+                  if (site->group < result.sitesListed &&
+                      (!shell.batchProgress(result.sitesDone, result.sitesListed) || shell.stopRequested()))
+                    stopping = true;
+                } catch (...) {
+                  writeError = std::current_exception();
+                  writeFailed = true;
                 }
-                result.sitesDone = site->group;
-                if (site->group < result.sitesListed &&
-                    (!shell.batchProgress(result.sitesDone, result.sitesListed) || shell.stopRequested()))
-                  stopping = true;
               }));
+  if (writeError) std::rethrow_exception(writeError);
   result.cancelled = stopping && result.sitesDone < result.sitesListed;
   if (result.cancelled) {
     shell.addProgress(" ");

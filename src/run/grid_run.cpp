@@ -4,6 +4,8 @@
 #include <oneapi/tbb/parallel_pipeline.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +25,7 @@ struct Work {
   grid::CellBlock in;
   grid::OutputBlock out;
   std::size_t sites = 0;
+  std::exception_ptr error;
 };
 
 }  // namespace
@@ -33,8 +36,10 @@ std::vector<grid::OutputVariable> GridOutputVariables() {
     grid::OutputVariable v;
     v.name = f.name;
     v.longName = f.longName;
-    if (f.kind == OutputKind::Class) v.flagMeanings = FlagWords(f.classes());
-    else v.units = f.unit;
+    if (f.kind == OutputKind::Class)
+      v.flagMeanings = FlagWords(f.classes());
+    else
+      v.units = f.unit;
     vars.push_back(std::move(v));
   }
   return vars;
@@ -70,20 +75,31 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                                       static_cast<std::size_t>(jobs));
   GridSummary summary{rows, cols, 0, false, reader.slowInputs()};
   std::size_t nextRow = 0;
+  // A failure ends the grid there; it is thrown once the pipeline has run dry
+  // rather than out of it, which would leave the blocks under way undestroyed.
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
   oneapi::tbb::parallel_pipeline(
       static_cast<std::size_t>(2 * jobs),
       // Read a block of rows, in order.
       oneapi::tbb::make_filter<void, std::shared_ptr<Work>>(
           oneapi::tbb::filter_mode::serial_in_order,
           [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Work> {
-            if (nextRow >= rows || (stopRequested && stopRequested())) {
-              summary.stopped = nextRow < rows;
+            if (failed || nextRow >= rows || (stopRequested && stopRequested())) {
+              summary.stopped = !failed && nextRow < rows;
               fc.stop();
               return nullptr;
             }
             auto work = std::make_shared<Work>();
             const std::size_t n = std::min(blockRows, rows - nextRow);
-            reader.read(nextRow, n, work->in);
+            try {
+              reader.read(nextRow, n, work->in);
+            } catch (...) {
+              failure = std::current_exception();
+              failed = true;
+              fc.stop();
+              return nullptr;
+            }
             nextRow += n;
             return work;
           }) &
@@ -91,33 +107,39 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
           oneapi::tbb::make_filter<std::shared_ptr<Work>, std::shared_ptr<Work>>(
               oneapi::tbb::filter_mode::parallel,
               [&](std::shared_ptr<Work> work) {
-                const grid::CellBlock& in = work->in;
-                grid::OutputBlock& out = work->out;
-                const std::size_t cells = in.cells();
-                out.row0 = in.row0;
-                out.rows = in.rows;
-                out.classes.assign(outputs.classFields().size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
-                out.numbers.assign(outputs.numberFields().size(), std::vector<float>(cells, grid::NumberFill()));
-                std::vector<std::uint16_t*> classes;
-                std::vector<float*> numbers;
-                for (auto& c : out.classes) classes.push_back(c.data());
-                for (auto& n : out.numbers) numbers.push_back(n.data());
-                auto m = std::make_unique<SiteModels>();
-                for (std::size_t cell = 0; cell < cells; ++cell) {
-                  if (!in.site[cell]) continue;
-                  *m = SiteModels{};
-                  SiteRecord& s = *m;
-                  s.LAT = axes.lat.values[in.row0 + cell / cols];
-                  s.LON = axes.lon.values[cell % cols];
-                  s.ELEV = in.elev[cell];
-                  s.CLOUD = in.cloud[cell];
-                  Monthly* series[grid::kSeriesCount] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
-                  for (int k = 0; k < grid::kSeriesCount; ++k)
-                    std::copy_n(in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12),
-                                12, &(*series[k])[1]);
-                  static_cast<DataFlags&>(*m) = flags;
-                  outputs.run(*m, classes.data(), numbers.data(), cell);
-                  ++work->sites;
+                if (failed) return work;
+                try {
+                  const grid::CellBlock& in = work->in;
+                  grid::OutputBlock& out = work->out;
+                  const std::size_t cells = in.cells();
+                  out.row0 = in.row0;
+                  out.rows = in.rows;
+                  out.classes.assign(outputs.classFields().size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
+                  out.numbers.assign(outputs.numberFields().size(), std::vector<float>(cells, grid::NumberFill()));
+                  std::vector<std::uint16_t*> classes;
+                  std::vector<float*> numbers;
+                  for (auto& c : out.classes) classes.push_back(c.data());
+                  for (auto& n : out.numbers) numbers.push_back(n.data());
+                  auto m = std::make_unique<SiteModels>();
+                  for (std::size_t cell = 0; cell < cells; ++cell) {
+                    if (!in.site[cell]) continue;
+                    *m = SiteModels{};
+                    SiteRecord& s = *m;
+                    s.LAT = axes.lat.values[in.row0 + cell / cols];
+                    s.LON = axes.lon.values[cell % cols];
+                    s.ELEV = in.elev[cell];
+                    s.CLOUD = in.cloud[cell];
+                    Monthly* series[grid::kSeriesCount] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+                    for (int k = 0; k < grid::kSeriesCount; ++k)
+                      std::copy_n(
+                          in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12), 12,
+                          &(*series[k])[1]);
+                    static_cast<DataFlags&>(*m) = flags;
+                    outputs.run(*m, classes.data(), numbers.data(), cell);
+                    ++work->sites;
+                  }
+                } catch (...) {
+                  work->error = std::current_exception();
                 }
                 work->in = {};  // the inputs are no longer needed while the block waits its turn
                 return work;
@@ -125,9 +147,18 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
           // Write it, in order.
           oneapi::tbb::make_filter<std::shared_ptr<Work>, void>(oneapi::tbb::filter_mode::serial_in_order,
                                                                 [&](std::shared_ptr<Work> work) {
-                                                                  writer.write(work->out);
-                                                                  summary.sites += work->sites;
+                                                                  if (failed) return;
+                                                                  try {
+                                                                    if (work->error)
+                                                                      std::rethrow_exception(work->error);
+                                                                    writer.write(work->out);
+                                                                    summary.sites += work->sites;
+                                                                  } catch (...) {
+                                                                    failure = std::current_exception();
+                                                                    failed = true;
+                                                                  }
                                                                 }));
+  if (failure) std::rethrow_exception(failure);
   if (summary.stopped) return summary;
   writer.finish();
   if (!o.geotiffDir.empty()) {

@@ -137,18 +137,34 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   // The size of the last block's results, so that the next one's text is
   // made in one piece rather than copied as it grows.
   std::atomic<std::size_t> resultsBytes{0};
+  // A failure (a bad row, a file that cannot be written) ends the table
+  // there; it is thrown once the pipeline has run dry rather than out of it,
+  // which would leave the blocks still under way undestroyed.
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
   oneapi::tbb::parallel_pipeline(static_cast<std::size_t>(2 * jobs),
                                  // Read the text of a block of rows, in order.
                                  oneapi::tbb::make_filter<void, std::shared_ptr<Block>>(
                                      oneapi::tbb::filter_mode::serial_in_order,
                                      [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Block> {
+                                       if (failed) {
+                                         fc.stop();
+                                         return nullptr;
+                                       }
                                        if (hooks.stopRequested && hooks.stopRequested()) {
                                          result.stopped = true;
                                          fc.stop();
                                          return nullptr;
                                        }
                                        auto block = std::make_shared<Block>();
-                                       if (!reader.readBlock(block->text, kBlockRows)) {
+                                       try {
+                                         if (!reader.readBlock(block->text, kBlockRows)) {
+                                           fc.stop();
+                                           return nullptr;
+                                         }
+                                       } catch (...) {
+                                         failure = std::current_exception();
+                                         failed = true;
                                          fc.stop();
                                          return nullptr;
                                        }
@@ -188,6 +204,8 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                      // Write its results and files, in order.
                                      oneapi::tbb::make_filter<std::shared_ptr<Block>, void>(
                                          oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Block> block) {
+                                           if (failed) return;
+                                           try {
                                            resultsBytes.store(block->results.size(), std::memory_order_relaxed);
                                            results.write(block->results);
                                            for (std::size_t i = 0; i < block->rows.size(); ++i) {
@@ -209,7 +227,12 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
                                            }
                                            if (block->error) std::rethrow_exception(block->error);
                                            if (hooks.progress) hooks.progress(result.rows);
+                                           } catch (...) {
+                                             failure = std::current_exception();
+                                             failed = true;
+                                           }
                                          }));
+  if (failure) std::rethrow_exception(failure);
   if (!result.stopped) results.commit();
   return result;
 }
