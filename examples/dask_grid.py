@@ -56,6 +56,10 @@ def main():
     args = parser.parse_args()
     with LocalCluster(n_workers=args.workers, threads_per_worker=1) as cluster, Client(cluster) as client:
         print(f"Dask dashboard: {client.dashboard_link}", flush=True)
+        try:
+            import bokeh  # noqa: F401  (the dashboard's pages need it)
+        except ImportError:
+            print("  (the dashboard needs bokeh, which Debian 12 does not package: pip install bokeh)", flush=True)
         ds = generated_normals(args.step).chunk({"lat": 60, "lon": -1, "time": -1})
         start = time.perf_counter()
         maps = orvalis.xarray.classify(ds)
