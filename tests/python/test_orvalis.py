@@ -125,6 +125,15 @@ def test_classify_on_a_distributed_cluster_equals_the_grid_command(tmp_path, gri
     assert_same_as_grid(result, expected)
 
 
+def test_a_single_row_or_column_stays_a_grid(grid):
+    with xr.open_dataset(grid) as ds:
+        whole = orvalis.xarray.classify(ds)
+        for part in ({"lat": [2]}, {"lon": [5]}):
+            result = orvalis.xarray.classify(ds.isel(part))
+            assert result["koeppen_modified"].dims == ("lat", "lon")
+            xr.testing.assert_identical(result["koeppen_modified"], whole["koeppen_modified"].isel(part))
+
+
 def test_the_month_axis_must_be_one_chunk(grid):
     with xr.open_dataset(grid, chunks={"time": 6}) as ds:
         with pytest.raises(ValueError, match="must be one chunk"):

@@ -29,6 +29,13 @@ def _coordinate(ds, names, units):
                      "(or with units degrees_north and degrees_east)")
 
 
+def _on_grid(a, keep):
+    """a without its extra axes of one step (a height of 2 m, say), keeping
+    the grid's and month's axes even where they have one step."""
+    extra = [d for d in a.dims if d not in keep and a.sizes[d] == 1]
+    return a.squeeze(extra, drop=True) if extra else a
+
+
 def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=1):
     """The models over one block of cells: every field as the last axis
     (class codes as numbers, 0 for none; numbers, NaN for none)."""
@@ -97,14 +104,14 @@ def classify(ds, cloud=0.5, jobs=None, **names):
     for key, p in zip(_MONTHLY, present):
         if not p:
             continue
-        a = ds[var[key]].squeeze(drop=True)
+        a = _on_grid(ds[var[key]], (lat_name, lon_name, month))
         if month not in a.dims:
             raise ValueError(f"variable {var[key]} has no axis {month} of 12 monthly steps")
         if a.chunks is not None and len(a.chunks[a.get_axis_num(month)]) > 1:
             raise ValueError(f"the month axis {month} of {var[key]} must be one chunk: ds.chunk({{{month!r}: -1}})")
         series.append(a.transpose(*grid_dims, month))
     if var["clt"] in ds:
-        clt = ds[var["clt"]].squeeze(drop=True)
+        clt = _on_grid(ds[var["clt"]], (lat_name, lon_name, month))
         scale, offset, _ = _orvalis.unit_conversion("cloud", units_of("clt"), var["clt"])
         clt = clt * scale + offset
         if month in clt.dims:
@@ -114,7 +121,7 @@ def classify(ds, cloud=0.5, jobs=None, **names):
         cloud_arg = xr.full_like(orog, cloud, dtype=np.float64)
     units.append(None)
     lat2, lon2 = xr.broadcast(ds[lat_name], ds[lon_name])
-    elev = orog.squeeze(drop=True).transpose(*grid_dims)
+    elev = _on_grid(orog, grid_dims).transpose(*grid_dims)
     if jobs is None:
         jobs = 1 if elev.chunks is not None else 0
     result = xr.apply_ufunc(
