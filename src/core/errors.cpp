@@ -13,15 +13,26 @@ std::string describeSystemError(const std::string& path, const std::string& what
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence of two to four bytes that starts
-// text, or 0. C1 control characters (U+0080 to U+009F) count as not printable.
+// Length of the printable multi-byte UTF-8 sequence that starts text, or 0:
+// C1 control characters (U+0080 to U+009F) count as not printable.
 std::size_t utf8Sequence(std::string_view t) {
+  unsigned cp = 0;
+  const std::size_t n = Utf8Sequence(t, &cp);
+  return n < 2 || cp < 0xA0 ? 0 : n;
+}
+
+}  // namespace
+
+std::size_t Utf8Sequence(std::string_view t, unsigned* codePoint) {
+  if (t.empty()) return 0;
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
   const unsigned char c = b(0);
   std::size_t n = 0;
-  unsigned min = 0, cp = 0;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2, cp = c & 0x1Fu, min = 0xA0;
+  unsigned cp = 0, min = 0;
+  if (c < 0x80)
+    n = 1, cp = c;
+  else if (c >= 0xC2 && c <= 0xDF)
+    n = 2, cp = c & 0x1Fu, min = 0x80;
   else if (c >= 0xE0 && c <= 0xEF)
     n = 3, cp = c & 0x0Fu, min = 0x800;
   else if (c >= 0xF0 && c <= 0xF4)
@@ -34,10 +45,9 @@ std::size_t utf8Sequence(std::string_view t) {
     cp = (cp << 6) | (b(i) & 0x3Fu);
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (codePoint != nullptr) *codePoint = cp;
   return n;
 }
-
-}  // namespace
 
 std::string Quoted(std::string_view text, std::size_t limit) {
   constexpr char kHex[] = "0123456789abcdef";

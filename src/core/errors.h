@@ -9,6 +9,10 @@
 
 namespace orvalis {
 
+// Length of the well-formed UTF-8 sequence that starts text (1 for an ASCII
+// byte), or 0 when it is not one; its code point goes to *codePoint.
+std::size_t Utf8Sequence(std::string_view text, unsigned* codePoint = nullptr);
+
 class OrvalisError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/errors.h"
+
 namespace orvalis {
 
 void AppendCsvField(std::string& out, std::string_view field) {
@@ -27,34 +29,6 @@ void AppendCsvField(std::string& out, std::string_view field) {
   }
   out += '"';
 }
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of t, or 0.
-std::size_t utf8Length(std::string_view t) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-  const unsigned char c = b(0);
-  std::size_t n = 0;
-  unsigned cp = 0, min = 0;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2, cp = c & 0x1Fu, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3, cp = c & 0x0Fu, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4, cp = c & 0x07u, min = 0x10000;
-  else
-    return 0;
-  if (t.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0u) != 0x80u) return 0;
-    cp = (cp << 6) | (b(i) & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
@@ -77,7 +51,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += kHex[c & 0x0F];
     } else if (c < 0x80) {
       out += static_cast<char>(c);
-    } else if (const std::size_t n = utf8Length(text.substr(i)); n > 0) {
+    } else if (const std::size_t n = Utf8Sequence(text.substr(i)); n > 0) {
       out.append(text.substr(i, n));
       i += n;
       continue;
