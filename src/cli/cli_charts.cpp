@@ -79,10 +79,10 @@ class ImagePainter final : public ChartPainter {
                                                        {chart::kWindowChartWidth, chart::kWindowChartHeight}));
     return images_.png(*state_);
   }
-  std::vector<NamedPng> sitePngs(const SiteModels& m, const ModelSelection& ran) override {
+  std::vector<NamedPng> sitePngs(const SiteRecord& record, const SiteResult& r) override {
     std::vector<NamedPng> out;
     if (!siteCharts_) return out;
-    const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(m, ran, chart::ChartTitle(m.SITENAME));
+    const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(r, chart::ChartTitle(record.SITENAME));
     for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
       if (refcharts::HasChart(site, c.chart))
         out.push_back({std::string("_") + c.file, chart::EncodePng(refcharts::SiteChartImage(c.chart, site))});
@@ -164,9 +164,9 @@ void CliShell::saveBatchChart(const SiteState& s, const std::string& path) {
   charts_->write(s, path);
 }
 
-int WriteSiteCharts(const State& s, const ModelSelection& ran, const std::string& dir) {
+int WriteSiteCharts(const State& s, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(s, ran, chart::ChartTitle(s.SITENAME));
+  const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(s.result, chart::ChartTitle(s.SITENAME));
   int written = 0;
   for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
     if (refcharts::HasChart(site, c.chart)) {

@@ -53,7 +53,7 @@ class ChartSession {
 // The charts that place the site of a finished run, as PNG images in dir
 // under the names of kSiteCharts (refcharts/planes.h), those whose models
 // ran; returns how many were written. Needs a started ChartSession.
-int WriteSiteCharts(const State& s, const ModelSelection& ran, const std::string& dir);
+int WriteSiteCharts(const State& s, const std::string& dir);
 #else
 inline constexpr bool kMakesChartImages = false;
 

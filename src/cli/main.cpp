@@ -119,8 +119,7 @@ orvalis::chart::ChartStyle chartStyle(const std::string& name) {
 // run: one input data file into a report, or to standard output, and on
 // request the charts that place the site into a folder.
 int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
-            const std::string& input, const std::string& output, double cloud, const orvalis::ModelSelection& selected,
-            const std::string& chartsDir) {
+            const std::string& input, const std::string& output, double cloud, const std::string& chartsDir) {
   if (!chartsDir.empty()) requireCharts("--charts");
   const bool toStdout = output.empty() || output == "-";
   if (!toStdout && orvalis::SameFile(input, output)) {
@@ -157,12 +156,11 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
 #if ORVALIS_CLI_CHARTS
   if (!chartsDir.empty()) {
     charts.start(program);
-    orvalis::cli::WriteSiteCharts(s, orvalis::EntriesThatRun(selected, s, s), chartsDir);
+    orvalis::cli::WriteSiteCharts(s, chartsDir);
   }
 #else
   (void)charts;
   (void)program;
-  (void)selected;
 #endif
   return 0;
 }
@@ -404,7 +402,7 @@ int main(int argc, char** argv) {
     if (*run) {
       const orvalis::ModelSelection selected = parseModels(models);
       shell.selectModels(selected);
-      return runSite(shell, charts, argv[0], input, output, cloud, selected, siteChartsDir);
+      return runSite(shell, charts, argv[0], input, output, cloud, siteChartsDir);
     }
     if (chartName != "classic") requireCharts("--chart");
     shell.setChartStyle(chartStyle(chartName));

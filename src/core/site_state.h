@@ -1,8 +1,8 @@
 #pragma once
 // The part of a run's state that belongs to no model: the site record, its
 // monthly climate, the flags that say which series were provided, the run's
-// flags, the file names and open files, and the common statistics. The run
-// layer adds every model's results on top of it. One object per run, no
+// flags, the file names and open files. The run layer adds the results on top
+// of it. One object per run, no
 // process-wide globals: separate runs on separate threads each have their own.
 
 #include <fstream>
@@ -11,7 +11,6 @@
 #include "core/arrays.h"
 #include "core/report_file.h"
 #include "core/site.h"
-#include "core/stats.h"
 
 namespace orvalis {
 
@@ -49,7 +48,7 @@ struct HeaderLetters {
   char LATDIR = ' ', LONDIR = ' ';
 };
 
-struct SiteState : SiteRecord, DataFlags, RunFlags, Files, Statistics, HeaderLetters {
+struct SiteState : SiteRecord, DataFlags, RunFlags, Files, HeaderLetters {
   SiteState() = default;
   SiteState(const SiteState&) = delete;
   SiteState& operator=(const SiteState&) = delete;

@@ -260,10 +260,41 @@ void modifiedBlock(ReportFile& out, const KoeppenInput& in, const KoeppenResult&
 
 }  // namespace
 
+KoeppenResult KeepFromPrevious(KoeppenResult r, const KoeppenResult& previous, bool precipProvided) {
+  if (!precipProvided) {
+    r.WARMSEASPRECIP = previous.WARMSEASPRECIP;
+    r.COOLSEASPRECIP = previous.COOLSEASPRECIP;
+    r.SUMPRECIP = previous.SUMPRECIP;
+    r.WINPRECIP = previous.WINPRECIP;
+    r.WARMMAXPRECIP = previous.WARMMAXPRECIP;
+    r.COOLMAXPRECIP = previous.COOLMAXPRECIP;
+    r.WARMMINPRECIP = previous.WARMMINPRECIP;
+    r.COOLMINPRECIP = previous.COOLMINPRECIP;
+    r.SUMMAXPRECIP = previous.SUMMAXPRECIP;
+    r.WINMAXPRECIP = previous.WINMAXPRECIP;
+    r.SUMMINPRECIP = previous.SUMMINPRECIP;
+    r.WINMINPRECIP = previous.WINMINPRECIP;
+    r.OLDPRECIPLINE = previous.OLDPRECIPLINE;
+    r.NEWPRECIPLINE = previous.NEWPRECIPLINE;
+  }
+  if (!r.originalAssigned) {
+    r.KGCLASS1 = previous.KGCLASS1;
+    r.KGCLIMNAME1 = previous.KGCLIMNAME1;
+    r.KGVEGTYPE1 = previous.KGVEGTYPE1;
+  }
+  if (!r.modifiedAssigned) {
+    r.KGCLASS2 = previous.KGCLASS2;
+    r.KGCLIMNAME2 = previous.KGCLIMNAME2;
+    r.KGVEGTYPE2 = previous.KGVEGTYPE2;
+  }
+  return r;
+}
+
 KoeppenResult Koeppen(const KoeppenInput& in) {
-  KoeppenResult r = in.previous;
-  // Without precipitation the seasons and borders keep what the previous site
-  // left; only the polar classes can be assigned then.
+  // The site on its own; what it cannot give itself comes from the previous
+  // site. Only the polar classes can be assigned without precipitation, and
+  // the tree never reads the seasons then.
+  KoeppenResult r;
   if (in.precipProvided) seasonalParameters(in, r);
   const TreeInput tree{in.LAT,         in.precipProvided, in.PRECIPSUM,   in.AVGTEMP,       in.MAXAVGTEMP,
                        in.MINAVGTEMP,  in.MINPRECIP,      in.WARMCOUNT,   r.COOLSEASPRECIP, r.WARMSEASPRECIP,
@@ -276,7 +307,7 @@ KoeppenResult Koeppen(const KoeppenInput& in) {
   r.ACCUT = kKoeppenModified.ACCUT;
   r.CDCUT = kKoeppenModified.CDCUT;
   r.PRECIPCUT = kKoeppenModified.PRECIPCUT;
-  return r;
+  return KeepFromPrevious(r, in.previous, in.precipProvided);
 }
 
 void LogKoeppen(ProgressLog& log, std::string_view siteName, const KoeppenInput&, const KoeppenResult& r) {

@@ -42,6 +42,13 @@ struct KoeppenInput {
 };
 
 KoeppenResult Koeppen(const KoeppenInput& in);
+
+// What a site keeps of the previous site's result: without precipitation the
+// seasons and borders, and the texts of a method that assigned no class.
+// Koeppen(in) equals KeepFromPrevious(Koeppen(in without previous),
+// in.previous, in.precipProvided), so a batch on many threads classifies each
+// site on its own and passes the previous result on in the batch's order.
+KoeppenResult KeepFromPrevious(KoeppenResult r, const KoeppenResult& previous, bool precipProvided);
 void WriteKoeppen(ReportFile& out, const KoeppenInput& in, const KoeppenResult& r);
 void LogKoeppen(ProgressLog& log, std::string_view siteName, const KoeppenInput& in, const KoeppenResult& r);
 

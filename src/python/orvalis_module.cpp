@@ -156,13 +156,12 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
     tbb::task_arena arena(threads);
     arena.execute([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
-        auto m = std::make_unique<SiteModels>();
+        SiteRecord s;
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
           auto at = [&](const Values& v) { return v.scalar ? v.v[0] : v.v[i]; };
           const double la = at(lat), lo = at(lon), el = at(elev), cl = at(cloud);
           if (std::isnan(la) || std::isnan(lo) || std::isnan(el) || std::isnan(cl)) continue;
-          *m = SiteModels{};
-          SiteRecord& s = *m;
+          s = SiteRecord{};
           s.LAT = la;
           s.LON = lo;
           s.ELEV = elevConv.apply(el, 1);
@@ -203,8 +202,7 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
             if (!error || i < error->first) error.emplace(i, bad);
             continue;
           }
-          static_cast<DataFlags&>(*m) = flags;
-          outputs.run(*m, cRows.data(), nRows.data(), i);
+          outputs.run(s, flags, cRows.data(), nRows.data(), i);
         }
       });
     });

@@ -126,39 +126,47 @@ inline constexpr std::array<SiteChartName, kSiteChartCount> kSiteCharts{{
 }};
 bool HasChart(const SiteOnCharts& site, SiteChart chart);
 
-// The site's values from a run's state or a site's models (any type with the
-// statistics and every model's result); ran tells which entries of the model
-// table ran, in their order (Budyko, Holdridge, Koeppen, Lieth-Whittaker,
-// the Thornthwaite group, Woodward).
-template <class S>
-SiteOnCharts SiteOnChartsOf(const S& s, const std::array<bool, 6>& ran, std::string name) {
+// The site's values from its results (the statistics and the optional result
+// of each model that ran, as the run layer's SiteResult holds them); ran
+// tells which entries of the model table ran, in their order (Budyko,
+// Holdridge, Koeppen, Lieth-Whittaker, the Thornthwaite group, Woodward).
+template <class R>
+SiteOnCharts SiteOnChartsOf(const R& r, std::string name) {
   SiteOnCharts o;
   o.name = std::move(name);
-  o.budyko = ran[0];
-  o.holdridge = ran[1];
-  o.koeppen = ran[2];
-  o.liethWhittaker = ran[3];
-  o.waterBalance = ran[4];
-  o.meanTemp = s.AVGTEMP;
-  o.annualPrecip = s.PRECIPSUM;
-  o.drynessIndex = s.MIBRADDRYINDEX;
-  // The model classifies by the daily mean of the annual net radiation.
-  o.netRadiation = LangWatt(s.MIBNETRAD / 365.0);
-  o.budykoZone = s.MIBVEGTYPE1;
-  o.biotemp = s.AVGBIOTEMP;
-  o.petRatio = s.PEMPRRAT;
-  o.frost = s.MINABSTEMP < 0.0;
-  o.lifeZone = s.HVEGTYPE;
-  o.shares = koeppen::SeasonShares(s.COOLSEASPRECIP, s.WARMSEASPRECIP, s.PRECIPSUM);
-  if (s.originalAssigned) o.koeppenOriginal = s.KGCLASS1;
-  if (s.modifiedAssigned) o.koeppenModified = s.KGCLASS2;
-  o.liethWhittakerType = s.LWVEGTYPE;
-  o.potEvap = s.CWTPOTEVAP;
-  o.moistIndex = s.MOISTINDEX;
-  o.actEvap = s.CWTACTEVAP;
-  o.deficit = s.DEF;
-  o.matherYoshioka = s.MYVEGTYPE;
-  o.stephenson = s.NSVEGTYPE;
+  o.budyko = r.ran[0];
+  o.holdridge = r.ran[1];
+  o.koeppen = r.ran[2];
+  o.liethWhittaker = r.ran[3];
+  o.waterBalance = r.ran[4];
+  o.meanTemp = r.stats.AVGTEMP;
+  o.annualPrecip = r.stats.PRECIPSUM;
+  o.frost = r.stats.MINABSTEMP < 0.0;
+  if (r.budyko) {
+    o.drynessIndex = r.budyko->MIBRADDRYINDEX;
+    // The model classifies by the daily mean of the annual net radiation.
+    o.netRadiation = LangWatt(r.budyko->MIBNETRAD / 365.0);
+    o.budykoZone = r.budyko->MIBVEGTYPE1;
+  }
+  if (r.holdridge) {
+    o.biotemp = r.holdridge->AVGBIOTEMP;
+    o.petRatio = r.holdridge->PEMPRRAT;
+    o.lifeZone = r.holdridge->HVEGTYPE;
+  }
+  if (r.koeppen) {
+    o.shares = koeppen::SeasonShares(r.koeppen->COOLSEASPRECIP, r.koeppen->WARMSEASPRECIP, r.stats.PRECIPSUM);
+    if (r.koeppen->originalAssigned) o.koeppenOriginal = r.koeppen->KGCLASS1;
+    if (r.koeppen->modifiedAssigned) o.koeppenModified = r.koeppen->KGCLASS2;
+  }
+  if (r.liethWhittaker) o.liethWhittakerType = r.liethWhittaker->LWVEGTYPE;
+  if (r.thornthwaite) {
+    o.potEvap = r.thornthwaite->CWTPOTEVAP;
+    o.moistIndex = r.thornthwaite->MOISTINDEX;
+    o.actEvap = r.thornthwaite->CWTACTEVAP;
+    o.deficit = r.thornthwaite->DEF;
+    o.matherYoshioka = r.matherYoshioka->MYVEGTYPE;
+    o.stephenson = r.stephenson->NSVEGTYPE;
+  }
   return o;
 }
 

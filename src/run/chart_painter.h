@@ -13,7 +13,7 @@
 
 namespace orvalis {
 
-struct SiteModels;
+struct SiteResult;
 
 // An image with the ending of its file's name ("_Holdridge.png").
 struct NamedPng {
@@ -27,9 +27,9 @@ class ChartPainter {
  public:
   virtual ~ChartPainter() = default;
   virtual std::string png(const SiteRecord& site, const DataFlags& flags) = 0;
-  virtual std::vector<NamedPng> sitePngs(const SiteModels& m, const ModelSelection& ran) {
-    (void)m;
-    (void)ran;
+  virtual std::vector<NamedPng> sitePngs(const SiteRecord& site, const SiteResult& r) {
+    (void)site;
+    (void)r;
     return {};
   }
 };

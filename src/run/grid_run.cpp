@@ -120,11 +120,10 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                   std::vector<float*> numbers;
                   for (auto& c : out.classes) classes.push_back(c.data());
                   for (auto& n : out.numbers) numbers.push_back(n.data());
-                  auto m = std::make_unique<SiteModels>();
+                  SiteRecord s;
                   for (std::size_t cell = 0; cell < cells; ++cell) {
                     if (!in.site[cell]) continue;
-                    *m = SiteModels{};
-                    SiteRecord& s = *m;
+                    s = SiteRecord{};
                     s.LAT = axes.lat.values[in.row0 + cell / cols];
                     s.LON = axes.lon.values[cell % cols];
                     s.ELEV = in.elev[cell];
@@ -134,8 +133,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                       std::copy_n(
                           in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12), 12,
                           &(*series[k])[1]);
-                    static_cast<DataFlags&>(*m) = flags;
-                    outputs.run(*m, classes.data(), numbers.data(), cell);
+                    outputs.run(s, flags, classes.data(), numbers.data(), cell);
                     ++work->sites;
                   }
                 } catch (...) {

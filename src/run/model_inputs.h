@@ -1,87 +1,63 @@
 #pragma once
-// What each model reads of a run: its input gathered from the site, the
-// common statistics and the results of the models it builds on. S is the
-// run's State, or the SiteModels of a site that runs without files.
+// What each model reads: its input gathered from the site, the common
+// statistics and the results of the models it builds on. The computation of
+// a site and the writers of its sections gather alike.
 
 #include "core/site.h"
 #include "core/stats.h"
-#include "run/state.h"
+#include "run/site_result.h"
 
 namespace orvalis {
 
-template <class S>
-StatisticsInput StatisticsInputOf(const S& s) {
-  return {s.LAT, s.MT, s.MXT, s.MNT, s.MPR, s.MR, s.MRH, static_cast<const DataFlags&>(s)};
+inline StatisticsInput StatisticsInputOf(const SiteRecord& s, const DataFlags& f) {
+  return {s.LAT, s.MT, s.MXT, s.MNT, s.MPR, s.MR, s.MRH, f};
 }
 
-template <class S>
-BudykoInput BudykoInputOf(const S& s) {
-  return {s.LAT, s.CLOUD, s.MT, s.MR, s.MRH, notProvided(s.RADDATA), s.PRECIPSUM, s.MAXAVGTEMP};
+inline BudykoInput BudykoInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.LAT, s.CLOUD, s.MT, s.MR, s.MRH, notProvided(r.provided.RADDATA), r.stats.PRECIPSUM, r.stats.MAXAVGTEMP};
 }
 
-template <class S>
-HoldridgeInput HoldridgeInputOf(const S& s) {
-  return {s.MT, s.PRECIPSUM, s.MINABSTEMP};
+inline HoldridgeInput HoldridgeInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.MT, r.stats.PRECIPSUM, r.stats.MINABSTEMP};
 }
 
-template <class S>
-KoeppenInput KoeppenInputOf(const S& s) {
-  return {
-      s.LAT,       s.MPR,       !notProvided(s.PRECIPDATA),          s.PRECIPSUM, s.AVGTEMP, s.MAXAVGTEMP, s.MINAVGTEMP,
-      s.MINPRECIP, s.WARMCOUNT, static_cast<const KoeppenResult&>(s)};
+// The site on its own: what it inherits from the site before is passed on
+// in the batch's order (SiteCarry).
+inline KoeppenInput KoeppenInputOf(const SiteRecord& s, const SiteResult& r) {
+  const Statistics& st = r.stats;
+  return {s.LAT,          s.MPR,         !notProvided(r.provided.PRECIPDATA), st.PRECIPSUM, st.AVGTEMP,
+          st.MAXAVGTEMP,  st.MINAVGTEMP, st.MINPRECIP,                         st.WARMCOUNT, KoeppenResult{}};
 }
 
-template <class S>
-LiethWhittakerInput LiethWhittakerInputOf(const S& s) {
-  return {s.AVGTEMP, s.PRECIPSUM};
+inline LiethWhittakerInput LiethWhittakerInputOf(const SiteRecord&, const SiteResult& r) {
+  return {r.stats.AVGTEMP, r.stats.PRECIPSUM};
 }
 
-template <class S>
-ThornthwaiteInput ThornthwaiteInputOf(const S& s) {
-  return {s.MT, s.MPR, s.DAYLENGTH, s.PRECIPSUM};
+inline ThornthwaiteInput ThornthwaiteInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.MT, s.MPR, r.stats.DAYLENGTH, r.stats.PRECIPSUM};
 }
 
-template <class S>
-BiomeInput BiomeInputOf(const S& s) {
-  return {s.MT, s.MINAVGTEMP, s.MAXAVGTEMP, s.CWTACTEVAP, s.CWTPOTEVAP};
+inline BiomeInput BiomeInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.MT, r.stats.MINAVGTEMP, r.stats.MAXAVGTEMP, r.thornthwaite->CWTACTEVAP, r.thornthwaite->CWTPOTEVAP};
 }
 
-template <class S>
-EcosieveInput EcosieveInputOf(const S& s) {
-  return {s.MAXAVGTEMP, s.MINAVGTEMP, s.AVGTEMPRANGE,  s.PRECIPSUM,
-          s.MAXPRECIP,  s.MINPRECIP,  s.MAXTEMPPRECIP, s.CWTPOTEVAP};
+inline EcosieveInput EcosieveInputOf(const SiteRecord&, const SiteResult& r) {
+  const Statistics& st = r.stats;
+  return {st.MAXAVGTEMP, st.MINAVGTEMP, st.AVGTEMPRANGE,  st.PRECIPSUM,
+          st.MAXPRECIP,  st.MINPRECIP,  st.MAXTEMPPRECIP, r.thornthwaite->CWTPOTEVAP};
 }
 
-template <class S>
-MatherYoshiokaInput MatherYoshiokaInputOf(const S& s) {
-  return {s.PRECIPSUM, s.CWTPOTEVAP, s.MOISTINDEX};
+inline MatherYoshiokaInput MatherYoshiokaInputOf(const SiteRecord&, const SiteResult& r) {
+  return {r.stats.PRECIPSUM, r.thornthwaite->CWTPOTEVAP, r.thornthwaite->MOISTINDEX};
 }
 
-template <class S>
-StephensonInput StephensonInputOf(const S& s) {
-  return {s.CWTACTEVAP, s.DEF};
+inline StephensonInput StephensonInputOf(const SiteRecord&, const SiteResult& r) {
+  return {r.thornthwaite->CWTACTEVAP, r.thornthwaite->DEF};
 }
 
-template <class S>
-WoodwardInput WoodwardInputOf(const S& s) {
-  return {s.LAT, s.CLOUD, notProvided(s.RADDATA), s.MT, s.MTR, s.MNT, s.MPR, s.MR, s.MRH, s.MINABSTEMP, s.PRECIPSUM};
-}
-
-// Where each result goes: its own part of S. The moisture class of the Budyko
-// model and of the Thornthwaite water balance also become the run's MOISTREG.
-template <class S, class Result>
-void StoreResult(S& s, const Result& r) {
-  static_cast<Result&>(s) = r;
-}
-template <class S>
-void StoreResult(S& s, const BudykoResult& r) {
-  static_cast<BudykoResult&>(s) = r;
-  s.MOISTREG = r.moistureClass;
-}
-template <class S>
-void StoreResult(S& s, const ThornthwaiteResult& r) {
-  static_cast<ThornthwaiteResult&>(s) = r;
-  s.MOISTREG = r.moistureRegion;
+inline WoodwardInput WoodwardInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.LAT,  s.CLOUD, notProvided(r.provided.RADDATA), s.MT, s.MTR, s.MNT, s.MPR, s.MR, s.MRH,
+          r.stats.MINABSTEMP, r.stats.PRECIPSUM};
 }
 
 }  // namespace orvalis

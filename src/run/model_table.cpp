@@ -2,64 +2,52 @@
 
 #include "core/report_file.h"
 #include "run/model_inputs.h"
-#include "run/state.h"
 
 namespace orvalis {
 
 namespace {
 
-// One model of a run with a report: gather its inputs, compute, tell the
-// progress, store the result and write the section.
-template <auto Gather, auto Compute, auto Log, auto Write>
-void runModel(State& s, ReportFile& out, ProgressLog& log) {
-  const auto in = Gather(s);
-  const auto result = Compute(in);
-  Log(log, s.SITENAME, in, result);
-  StoreResult(s, result);
-  Write(out, in, result);
+// One model's section: gather its input as its computation did, tell the
+// progress and write the section from its result.
+template <auto Gather, auto Result, auto Log, auto Write>
+void writeModel(const SectionContext& c) {
+  const auto in = Gather(c.site, c.result);
+  const auto& r = *(c.result.*Result);
+  Log(c.log, c.site.SITENAME, in, r);
+  Write(c.out, in, r);
 }
-
-// The same model for a site without files: gather, compute, store.
-template <auto Gather, auto Compute>
-void computeModel(SiteModels& s) {
-  StoreResult(s, Compute(Gather(s)));
-}
-
-// A model's two routines from its four functions.
-#define ORVALIS_MODEL(Gather, Compute, Log, Write) \
-  runModel<Gather<State>, Compute, Log, Write>, computeModel<Gather<SiteModels>, Compute>
 
 constexpr ModelRow kBudyko[] = {
-    {"Budyko", ORVALIS_MODEL(BudykoInputOf, Budyko, LogBudyko, WriteBudyko),
+    {"Budyko", writeModel<BudykoInputOf, &SiteResult::budyko, LogBudyko, WriteBudyko>,
      "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ", "The minimum data requirements for the Budyko model"}};
-constexpr ModelRow kHoldridge[] = {{"Holdridge",
-                                    ORVALIS_MODEL(HoldridgeInputOf, Holdridge, LogHoldridge, WriteHoldridge),
-                                    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-                                    "The minimum data requirements for the Holdridge classification"}};
+constexpr ModelRow kHoldridge[] = {
+    {"Holdridge", writeModel<HoldridgeInputOf, &SiteResult::holdridge, LogHoldridge, WriteHoldridge>,
+     "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
+     "The minimum data requirements for the Holdridge classification"}};
 constexpr ModelRow kKoeppen[] = {
-    {"Koeppen", ORVALIS_MODEL(KoeppenInputOf, Koeppen, LogKoeppen, WriteKoeppen),
+    {"Koeppen", writeModel<KoeppenInputOf, &SiteResult::koeppen, LogKoeppen, WriteKoeppen>,
      "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ", "The minimum data requirements for the Koeppen classification"}};
 constexpr ModelRow kLiethWhittaker[] = {
-    {"Lieth-Whittaker", ORVALIS_MODEL(LiethWhittakerInputOf, LiethWhittaker, LogLiethWhittaker, WriteLiethWhittaker),
+    {"Lieth-Whittaker",
+     writeModel<LiethWhittakerInputOf, &SiteResult::liethWhittaker, LogLiethWhittaker, WriteLiethWhittaker>,
      "RESULTS OF LIETH-WHITTAKER MODEL: ", "The minimum data requirements for the Lieth-Whittaker model"}};
 // The water balance runs first: the other four read what it computes.
 constexpr ModelRow kThornthwaite[] = {
-    {"Thornthwaite", ORVALIS_MODEL(ThornthwaiteInputOf, Thornthwaite, LogThornthwaite, WriteThornthwaite),
+    {"Thornthwaite", writeModel<ThornthwaiteInputOf, &SiteResult::thornthwaite, LogThornthwaite, WriteThornthwaite>,
      "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
      "The minimum data requirements for the Thornthwaite classification"},
-    {"BIOME", ORVALIS_MODEL(BiomeInputOf, Biome, LogBiome, WriteBiome),
-     "RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"},
-    {"ecosieve", ORVALIS_MODEL(EcosieveInputOf, Ecosieve, LogEcosieve, WriteEcosieve),
+    {"BIOME", writeModel<BiomeInputOf, &SiteResult::biome, LogBiome, WriteBiome>, "RESULTS OF THE BIOME MODEL: ",
+     "The minimum data requirements for the BIOME model"},
+    {"ecosieve", writeModel<EcosieveInputOf, &SiteResult::ecosieve, LogEcosieve, WriteEcosieve>,
      "RESULTS OF THE ECOSIEVE MODEL: ", "The minimum data requirements for the ECOSIEVE model"},
-    {"Mather-Yoshioka", ORVALIS_MODEL(MatherYoshiokaInputOf, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka),
+    {"Mather-Yoshioka",
+     writeModel<MatherYoshiokaInputOf, &SiteResult::matherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>,
      "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ", "The minimum data requirements for the Mather-Yoshioka model"},
-    {"Stephenson", ORVALIS_MODEL(StephensonInputOf, Stephenson, LogStephenson, WriteStephenson),
+    {"Stephenson", writeModel<StephensonInputOf, &SiteResult::stephenson, LogStephenson, WriteStephenson>,
      "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ", "The minimum data requirements for the Stephenson model"}};
 constexpr ModelRow kWoodward[] = {
-    {"Woodward", ORVALIS_MODEL(WoodwardInputOf, Woodward, LogWoodward, WriteWoodward),
+    {"Woodward", writeModel<WoodwardInputOf, &SiteResult::woodward, LogWoodward, WriteWoodward>,
      "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:", "The minimum data requirements for the Woodward model"}};
-
-#undef ORVALIS_MODEL
 
 bool has(double flag) { return !notProvided(flag); }
 

@@ -13,15 +13,22 @@
 namespace orvalis {
 
 class ReportFile;
-struct State;
-struct SiteModels;
+struct SiteResult;
+
+// What a section writer needs: the report, the progress log, the site and
+// its results.
+struct SectionContext {
+  ReportFile& out;
+  ProgressLog& log;
+  const SiteRecord& site;
+  const SiteResult& result;
+};
 
 struct ModelRow {
-  const char* name;                                // as messages name the model
-  void (*run)(State&, ReportFile&, ProgressLog&);  // gather, compute, log, store, write the section
-  void (*compute)(SiteModels&);                    // gather, compute, store
-  const char* title;                               // the model's section title, trailing blank included
-  const char* notice;                              // first line of the skip notice
+  const char* name;                         // as messages name the model
+  void (*write)(const SectionContext& c);  // tell the progress and write the section from the result
+  const char* title;                        // the model's section title, trailing blank included
+  const char* notice;                       // first line of the skip notice
 };
 
 // When a skipped entry's blocks are handed to the file.

@@ -95,129 +95,129 @@ ORVALIS_CLASSES(woodwardVegetation, for (const auto& r : woodward::kVegRules) ad
 
 // --- Presence ----------------------------------------------------------------
 
-bool absTemps(const SiteModels& m) { return !notProvided(m.ABSTEMPDATA); }
-bool precip(const SiteModels& m) { return !notProvided(m.PRECIPDATA); }
-bool humidity(const SiteModels& m) { return !notProvided(m.RHDATA); }
-bool koeppenOriginal(const SiteModels& m) { return m.originalAssigned; }
-bool koeppenModified(const SiteModels& m) { return m.modifiedAssigned; }
+bool absTemps(const SiteResult& r) { return !notProvided(r.provided.ABSTEMPDATA); }
+bool precip(const SiteResult& r) { return !notProvided(r.provided.PRECIPDATA); }
+bool humidity(const SiteResult& r) { return !notProvided(r.provided.RHDATA); }
+bool koeppenOriginal(const SiteResult& r) { return r.koeppen->originalAssigned; }
+bool koeppenModified(const SiteResult& r) { return r.koeppen->modifiedAssigned; }
 
 // The form of the ecosieve's listing with the highest fitness (the first of
 // several equally fit); no value when no form passes.
-ClassText fittestForm(const SiteModels& m) {
-  const EcosieveListing& l = m.listing;
+ClassText fittestForm(const SiteResult& r) {
+  const EcosieveListing& l = r.ecosieve->listing;
   const auto* best = std::max_element(l.rows.begin(), l.rows.begin() + l.count,
                                       [](const auto& a, const auto& b) { return a.minFit < b.minFit; });
   return kBoxForms[static_cast<std::size_t>(best->form - 1)].name;
 }
-bool anyForm(const SiteModels& m) { return m.listing.count > 0; }
+bool anyForm(const SiteResult& r) { return r.ecosieve->listing.count > 0; }
 
 constexpr int kBudyko = 0, kHoldridge = 1, kKoeppen = 2, kLiethWhittaker = 3, kThornthwaite = 4, kWoodward = 5;
 
-#define NUM(expr) OutputKind::Number, [](const SiteModels& m) -> double { return expr; }, nullptr, nullptr
-#define TXT(expr, list) OutputKind::Class, nullptr, [](const SiteModels& m) -> ClassText { return expr; }, list
+#define NUM(expr) OutputKind::Number, [](const SiteResult& r) -> double { return expr; }, nullptr, nullptr
+#define TXT(expr, list) OutputKind::Class, nullptr, [](const SiteResult& r) -> ClassText { return expr; }, list
 
 const OutputField kFields[] = {
     // The common statistics.
-    {"mean_temperature", "Mean annual temperature", "degC", kStatisticsEntry, NUM(m.AVGTEMP), nullptr},
-    {"warmest_month_temperature", "Mean temperature of the warmest month", "degC", kStatisticsEntry, NUM(m.MAXAVGTEMP),
+    {"mean_temperature", "Mean annual temperature", "degC", kStatisticsEntry, NUM(r.stats.AVGTEMP), nullptr},
+    {"warmest_month_temperature", "Mean temperature of the warmest month", "degC", kStatisticsEntry, NUM(r.stats.MAXAVGTEMP),
      nullptr},
-    {"coldest_month_temperature", "Mean temperature of the coldest month", "degC", kStatisticsEntry, NUM(m.MINAVGTEMP),
+    {"coldest_month_temperature", "Mean temperature of the coldest month", "degC", kStatisticsEntry, NUM(r.stats.MINAVGTEMP),
      nullptr},
-    {"absolute_maximum_temperature", "Absolute maximum temperature", "degC", kStatisticsEntry, NUM(m.MAXABSTEMP),
+    {"absolute_maximum_temperature", "Absolute maximum temperature", "degC", kStatisticsEntry, NUM(r.stats.MAXABSTEMP),
      absTemps},
-    {"absolute_minimum_temperature", "Absolute minimum temperature", "degC", kStatisticsEntry, NUM(m.MINABSTEMP),
+    {"absolute_minimum_temperature", "Absolute minimum temperature", "degC", kStatisticsEntry, NUM(r.stats.MINABSTEMP),
      absTemps},
-    {"annual_precipitation", "Annual precipitation", "mm", kStatisticsEntry, NUM(m.PRECIPSUM), precip},
-    {"mean_radiation", "Mean daily solar radiation", "ly d-1", kStatisticsEntry, NUM(m.AVGRAD), nullptr},
-    {"mean_relative_humidity", "Mean relative humidity", "%", kStatisticsEntry, NUM(m.AVGRH), humidity},
+    {"annual_precipitation", "Annual precipitation", "mm", kStatisticsEntry, NUM(r.stats.PRECIPSUM), precip},
+    {"mean_radiation", "Mean daily solar radiation", "ly d-1", kStatisticsEntry, NUM(r.stats.AVGRAD), nullptr},
+    {"mean_relative_humidity", "Mean relative humidity", "%", kStatisticsEntry, NUM(r.stats.AVGRH), humidity},
     // Budyko.
-    {"budyko_thermal_zone", "Budyko thermal zone", "", kBudyko, TXT(m.ZONE, budykoThermal), nullptr},
-    {"budyko_moisture", "Budyko moisture class", "", kBudyko, TXT(m.moistureClass, budykoMoisture), nullptr},
+    {"budyko_thermal_zone", "Budyko thermal zone", "", kBudyko, TXT(r.budyko->ZONE, budykoThermal), nullptr},
+    {"budyko_moisture", "Budyko moisture class", "", kBudyko, TXT(r.budyko->moistureClass, budykoMoisture), nullptr},
     {"budyko_zone_original", "Budyko geographic zone (original classification)", "", kBudyko,
-     TXT(m.MIBVEGTYPE1, budykoOriginal), nullptr},
+     TXT(r.budyko->MIBVEGTYPE1, budykoOriginal), nullptr},
     {"budyko_zone_modified", "Budyko geographic zone (modified classification)", "", kBudyko,
-     TXT(m.MIBVEGTYPE2, budykoModified), nullptr},
-    {"budyko_pet", "Budyko annual potential evapotranspiration", "cm", kBudyko, NUM(m.MIBPOTEVAP), nullptr},
-    {"budyko_absorbed_radiation", "Budyko mean absorbed radiation", "ly d-1", kBudyko, NUM(m.MIBABRAD / 365.0),
+     TXT(r.budyko->MIBVEGTYPE2, budykoModified), nullptr},
+    {"budyko_pet", "Budyko annual potential evapotranspiration", "cm", kBudyko, NUM(r.budyko->MIBPOTEVAP), nullptr},
+    {"budyko_absorbed_radiation", "Budyko mean absorbed radiation", "ly d-1", kBudyko, NUM(r.budyko->MIBABRAD / 365.0),
      nullptr},
     {"budyko_longwave_radiation", "Budyko net outgoing longwave radiation", "ly d-1", kBudyko,
-     NUM(m.MIBNETLWRAD / 365.0), nullptr},
-    {"budyko_net_radiation", "Budyko annual net radiation", "ly a-1", kBudyko, NUM(m.MIBNETRAD), nullptr},
-    {"budyko_dryness_index", "Budyko radiative index of dryness", "1", kBudyko, NUM(m.MIBRADDRYINDEX), nullptr},
+     NUM(r.budyko->MIBNETLWRAD / 365.0), nullptr},
+    {"budyko_net_radiation", "Budyko annual net radiation", "ly a-1", kBudyko, NUM(r.budyko->MIBNETRAD), nullptr},
+    {"budyko_dryness_index", "Budyko radiative index of dryness", "1", kBudyko, NUM(r.budyko->MIBRADDRYINDEX), nullptr},
     // Holdridge.
-    {"holdridge_region", "Holdridge latitudinal region", "", kHoldridge, TXT(m.HLATREGION, holdridgeRegions), nullptr},
-    {"holdridge_belt", "Holdridge altitudinal belt", "", kHoldridge, TXT(m.HALTBELT, holdridgeBelts), nullptr},
-    {"holdridge_province", "Holdridge humidity province", "", kHoldridge, TXT(m.HUMIDPROVINCE, holdridgeProvinces),
+    {"holdridge_region", "Holdridge latitudinal region", "", kHoldridge, TXT(r.holdridge->HLATREGION, holdridgeRegions), nullptr},
+    {"holdridge_belt", "Holdridge altitudinal belt", "", kHoldridge, TXT(r.holdridge->HALTBELT, holdridgeBelts), nullptr},
+    {"holdridge_province", "Holdridge humidity province", "", kHoldridge, TXT(r.holdridge->HUMIDPROVINCE, holdridgeProvinces),
      nullptr},
     {"holdridge_life_zone", "Holdridge life zone (vegetation type)", "", kHoldridge,
-     TXT(m.HVEGTYPE, holdridgeLifeZones), nullptr},
-    {"holdridge_biotemperature", "Holdridge mean annual biotemperature", "degC", kHoldridge, NUM(m.AVGBIOTEMP),
+     TXT(r.holdridge->HVEGTYPE, holdridgeLifeZones), nullptr},
+    {"holdridge_biotemperature", "Holdridge mean annual biotemperature", "degC", kHoldridge, NUM(r.holdridge->AVGBIOTEMP),
      nullptr},
-    {"holdridge_pet", "Holdridge mean annual potential evapotranspiration", "mm", kHoldridge, NUM(m.AVGPOTEVAP),
+    {"holdridge_pet", "Holdridge mean annual potential evapotranspiration", "mm", kHoldridge, NUM(r.holdridge->AVGPOTEVAP),
      nullptr},
-    {"holdridge_pet_ratio", "Holdridge potential evapotranspiration ratio", "1", kHoldridge, NUM(m.PEMPRRAT), nullptr},
+    {"holdridge_pet_ratio", "Holdridge potential evapotranspiration ratio", "1", kHoldridge, NUM(r.holdridge->PEMPRRAT), nullptr},
     // Koeppen.
-    {"koeppen_original", "Koeppen climate (original method)", "", kKoeppen, TXT(m.KGCLASS1, koeppenCodes),
+    {"koeppen_original", "Koeppen climate (original method)", "", kKoeppen, TXT(r.koeppen->KGCLASS1, koeppenCodes),
      koeppenOriginal},
     {"koeppen_original_climate", "Koeppen climate name (original method)", "", kKoeppen,
-     TXT(m.KGCLIMNAME1, koeppenClimates), koeppenOriginal},
+     TXT(r.koeppen->KGCLIMNAME1, koeppenClimates), koeppenOriginal},
     {"koeppen_original_vegetation", "Koeppen dominant vegetation (original method)", "", kKoeppen,
-     TXT(m.KGVEGTYPE1, koeppenVegetation), koeppenOriginal},
-    {"koeppen_modified", "Koeppen climate (modified method)", "", kKoeppen, TXT(m.KGCLASS2, koeppenCodes),
+     TXT(r.koeppen->KGVEGTYPE1, koeppenVegetation), koeppenOriginal},
+    {"koeppen_modified", "Koeppen climate (modified method)", "", kKoeppen, TXT(r.koeppen->KGCLASS2, koeppenCodes),
      koeppenModified},
     {"koeppen_modified_climate", "Koeppen climate name (modified method)", "", kKoeppen,
-     TXT(m.KGCLIMNAME2, koeppenClimates), koeppenModified},
+     TXT(r.koeppen->KGCLIMNAME2, koeppenClimates), koeppenModified},
     {"koeppen_modified_vegetation", "Koeppen dominant vegetation (modified method)", "", kKoeppen,
-     TXT(m.KGVEGTYPE2, koeppenVegetation), koeppenModified},
+     TXT(r.koeppen->KGVEGTYPE2, koeppenVegetation), koeppenModified},
     {"koeppen_original_dry_border", "Koeppen dry-climate border (original method)", "cm a-1", kKoeppen,
-     NUM(m.OLDPRECIPLINE), precip},
+     NUM(r.koeppen->OLDPRECIPLINE), precip},
     {"koeppen_modified_dry_border", "Koeppen dry-climate border (modified method)", "cm a-1", kKoeppen,
-     NUM(m.NEWPRECIPLINE), precip},
+     NUM(r.koeppen->NEWPRECIPLINE), precip},
     // Lieth-Whittaker.
-    {"lieth_whittaker", "Lieth-Whittaker vegetation type", "", kLiethWhittaker, TXT(m.LWVEGTYPE, liethWhittaker),
+    {"lieth_whittaker", "Lieth-Whittaker vegetation type", "", kLiethWhittaker, TXT(r.liethWhittaker->LWVEGTYPE, liethWhittaker),
      nullptr},
     // The Thornthwaite water balance and the models on it.
     {"thornthwaite_climate_type", "Thornthwaite 1948 climate type", "", kThornthwaite,
-     TXT(m.moistureRegion, thornthwaiteMoisture), nullptr},
+     TXT(r.thornthwaite->moistureRegion, thornthwaiteMoisture), nullptr},
     {"thornthwaite_seasonal_regime", "Thornthwaite seasonal moisture regime", "", kThornthwaite,
-     TXT(m.SEASMOISREG, thornthwaiteSeasons), nullptr},
+     TXT(r.thornthwaite->SEASMOISREG, thornthwaiteSeasons), nullptr},
     {"thornthwaite_thermal_efficiency", "Thornthwaite thermal efficiency", "", kThornthwaite,
-     TXT(m.THERMREG, thornthwaiteThermal), nullptr},
+     TXT(r.thornthwaite->THERMREG, thornthwaiteThermal), nullptr},
     {"thornthwaite_summer_concentration_type", "Thornthwaite summer concentration of thermal efficiency", "",
-     kThornthwaite, TXT(m.SCTHERMREG, thornthwaiteSummer), nullptr},
-    {"thornthwaite_pet", "Thornthwaite annual potential evapotranspiration", "mm", kThornthwaite, NUM(m.CWTPOTEVAP),
+     kThornthwaite, TXT(r.thornthwaite->SCTHERMREG, thornthwaiteSummer), nullptr},
+    {"thornthwaite_pet", "Thornthwaite annual potential evapotranspiration", "mm", kThornthwaite, NUM(r.thornthwaite->CWTPOTEVAP),
      nullptr},
-    {"thornthwaite_aet", "Thornthwaite annual actual evapotranspiration", "mm", kThornthwaite, NUM(m.CWTACTEVAP),
+    {"thornthwaite_aet", "Thornthwaite annual actual evapotranspiration", "mm", kThornthwaite, NUM(r.thornthwaite->CWTACTEVAP),
      nullptr},
-    {"thornthwaite_surplus", "Thornthwaite annual moisture surplus", "mm", kThornthwaite, NUM(m.SURPLUS), nullptr},
-    {"thornthwaite_deficit", "Thornthwaite annual moisture deficit", "mm", kThornthwaite, NUM(m.DEF), nullptr},
-    {"thornthwaite_humidity_index", "Thornthwaite humidity index", "1", kThornthwaite, NUM(m.HUMIDINDEX), nullptr},
-    {"thornthwaite_aridity_index", "Thornthwaite aridity index", "1", kThornthwaite, NUM(m.ARIDINDEX), nullptr},
-    {"thornthwaite_moisture_index", "Thornthwaite 1948 moisture index", "1", kThornthwaite, NUM(m.OLDMOISTINDEX),
+    {"thornthwaite_surplus", "Thornthwaite annual moisture surplus", "mm", kThornthwaite, NUM(r.thornthwaite->SURPLUS), nullptr},
+    {"thornthwaite_deficit", "Thornthwaite annual moisture deficit", "mm", kThornthwaite, NUM(r.thornthwaite->DEF), nullptr},
+    {"thornthwaite_humidity_index", "Thornthwaite humidity index", "1", kThornthwaite, NUM(r.thornthwaite->HUMIDINDEX), nullptr},
+    {"thornthwaite_aridity_index", "Thornthwaite aridity index", "1", kThornthwaite, NUM(r.thornthwaite->ARIDINDEX), nullptr},
+    {"thornthwaite_moisture_index", "Thornthwaite 1948 moisture index", "1", kThornthwaite, NUM(r.thornthwaite->OLDMOISTINDEX),
      nullptr},
     {"thornthwaite_mather_moisture_index", "Thornthwaite and Mather 1955 moisture index", "1", kThornthwaite,
-     NUM(m.MOISTINDEX), nullptr},
+     NUM(r.thornthwaite->MOISTINDEX), nullptr},
     {"willmott_feddema_moisture_index", "Willmott and Feddema 1992 moisture index", "1", kThornthwaite,
-     NUM(m.REVMOISTINDEX), nullptr},
+     NUM(r.thornthwaite->REVMOISTINDEX), nullptr},
     {"thornthwaite_summer_concentration", "Thornthwaite summer concentration of thermal efficiency", "%", kThornthwaite,
-     NUM(m.SCTECONC), nullptr},
-    {"biome", "BIOME vegetation type", "", kThornthwaite, TXT(m.BIOMETYPE, biomes), nullptr},
-    {"biome_gdd5", "Growing degree days above 5 degrees C", "degC d", kThornthwaite, NUM(m.GDD5), nullptr},
-    {"biome_gdd0", "Growing degree days above 0 degrees C", "degC d", kThornthwaite, NUM(m.GDD0), nullptr},
-    {"biome_alpha", "Priestley-Taylor alpha coefficient", "1", kThornthwaite, NUM(m.PTALPHA), nullptr},
-    {"ecosieve_moisture_index", "Box moisture index", "1", kThornthwaite, NUM(m.BOXMOISTINDEX), nullptr},
-    {"ecosieve_forms", "Number of ECOSIEVE plant forms the site supports", "1", kThornthwaite, NUM(m.listing.count),
+     NUM(r.thornthwaite->SCTECONC), nullptr},
+    {"biome", "BIOME vegetation type", "", kThornthwaite, TXT(r.biome->BIOMETYPE, biomes), nullptr},
+    {"biome_gdd5", "Growing degree days above 5 degrees C", "degC d", kThornthwaite, NUM(r.biome->GDD5), nullptr},
+    {"biome_gdd0", "Growing degree days above 0 degrees C", "degC d", kThornthwaite, NUM(r.biome->GDD0), nullptr},
+    {"biome_alpha", "Priestley-Taylor alpha coefficient", "1", kThornthwaite, NUM(r.biome->PTALPHA), nullptr},
+    {"ecosieve_moisture_index", "Box moisture index", "1", kThornthwaite, NUM(r.ecosieve->BOXMOISTINDEX), nullptr},
+    {"ecosieve_forms", "Number of ECOSIEVE plant forms the site supports", "1", kThornthwaite, NUM(r.ecosieve->listing.count),
      nullptr},
     {"ecosieve_fittest_form", "ECOSIEVE plant form of the highest fitness", "", kThornthwaite,
-     TXT(fittestForm(m), ecosieveForms), anyForm},
-    {"mather_yoshioka", "Mather-Yoshioka vegetation type", "", kThornthwaite, TXT(m.MYVEGTYPE, matherYoshioka),
+     TXT(fittestForm(r), ecosieveForms), anyForm},
+    {"mather_yoshioka", "Mather-Yoshioka vegetation type", "", kThornthwaite, TXT(r.matherYoshioka->MYVEGTYPE, matherYoshioka),
      nullptr},
-    {"stephenson", "Stephenson vegetation type", "", kThornthwaite, TXT(m.NSVEGTYPE, stephenson), nullptr},
+    {"stephenson", "Stephenson vegetation type", "", kThornthwaite, TXT(r.stephenson->NSVEGTYPE, stephenson), nullptr},
     // Woodward.
-    {"woodward_vegetation", "Woodward vegetation type", "", kWoodward, TXT(m.FIWVEGTYPE, woodwardVegetation), nullptr},
-    {"woodward_max_lai", "Woodward maximum leaf area index", "1", kWoodward, NUM(m.LAREA), nullptr},
-    {"woodward_heat_sum", "Woodward annual heat sum", "degC d", kWoodward, NUM(m.HEATSUM), nullptr},
-    {"woodward_max_soil_water_deficit", "Woodward maximum soil water deficit", "mm", kWoodward, NUM(m.SWDMAX), nullptr},
+    {"woodward_vegetation", "Woodward vegetation type", "", kWoodward, TXT(r.woodward->FIWVEGTYPE, woodwardVegetation), nullptr},
+    {"woodward_max_lai", "Woodward maximum leaf area index", "1", kWoodward, NUM(r.woodward->LAREA), nullptr},
+    {"woodward_heat_sum", "Woodward annual heat sum", "degC d", kWoodward, NUM(r.woodward->HEATSUM), nullptr},
+    {"woodward_max_soil_water_deficit", "Woodward maximum soil water deficit", "mm", kWoodward, NUM(r.woodward->SWDMAX), nullptr},
 };
 
 #undef NUM
@@ -227,9 +227,9 @@ const OutputField kFields[] = {
 
 std::span<const OutputField> OutputFields() { return kFields; }
 
-bool HasValue(const OutputField& f, const SiteModels& m, const ModelSelection& ran) {
-  if (f.entry != kStatisticsEntry && !ran[static_cast<std::size_t>(f.entry)]) return false;
-  return f.present == nullptr || f.present(m);
+bool HasValue(const OutputField& f, const SiteResult& r) {
+  if (f.entry != kStatisticsEntry && !r.ran[static_cast<std::size_t>(f.entry)]) return false;
+  return f.present == nullptr || f.present(r);
 }
 
 }  // namespace orvalis

@@ -9,7 +9,7 @@
 
 #include "core/tables.h"
 #include "run/model_table.h"
-#include "run/state.h"
+#include "run/site_result.h"
 
 namespace orvalis {
 
@@ -21,13 +21,13 @@ struct OutputField {
   const char* unit;      // UDUNITS: "mm", "degC", "1" for a ratio; "" for a class
   int entry;             // the model table entry that gives it; kStatisticsEntry: the statistics
   OutputKind kind;
-  double (*number)(const SiteModels&);      // Number fields
-  ClassText (*text)(const SiteModels&);     // Class fields
+  double (*number)(const SiteResult&);      // Number fields
+  ClassText (*text)(const SiteResult&);     // Class fields
   std::span<const ClassText> (*classes)();  // Class fields: every text the class can take, in a fixed order
   // Whether the field has a value for a site on which its entry ran (a
   // statistic of a series not provided, a method that assigned no class:
   // no value, as the report shows no line). Null: always.
-  bool (*present)(const SiteModels&);
+  bool (*present)(const SiteResult&);
 };
 
 inline constexpr int kStatisticsEntry = -1;
@@ -36,7 +36,7 @@ inline constexpr int kStatisticsEntry = -1;
 // order.
 std::span<const OutputField> OutputFields();
 
-// Whether the field has a value for a site whose entries ran as given.
-bool HasValue(const OutputField& f, const SiteModels& m, const ModelSelection& ran);
+// Whether the field has a value for a site with these results.
+bool HasValue(const OutputField& f, const SiteResult& r);
 
 }  // namespace orvalis

@@ -1,11 +1,11 @@
 #include "run/results_summary.h"
 
 #include <cstring>
-#include <memory>
+#include <stdexcept>
 
 #include "core/format.h"
 #include "run/outputs.h"
-#include "run/state.h"
+#include "run/site_result.h"
 
 namespace orvalis {
 
@@ -61,35 +61,26 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::vector<SummaryRow> ResultsSummary(const SiteModels& m, const ModelSelection& ran) {
+std::vector<SummaryRow> ResultsSummary(const SiteResult& r) {
   std::vector<SummaryRow> rows;
   for (const SummaryRule& rule : kSummary) {
     const int entry = static_cast<int>(rule.entry);
-    if (!ran[static_cast<std::size_t>(entry)]) continue;
+    if (!r.ran[static_cast<std::size_t>(entry)]) continue;
     const OutputField& cls = Field(rule.classField);
     const OutputField& number = Field(rule.numberField);
     SummaryRow row;
     row.model = rule.model;
     // A Koeppen method that assigned no class, an ecosieve that found no
     // plant form: the report gives no class.
-    row.classGiven = HasValue(cls, m, ran);
-    row.result = row.classGiven ? Trimmed(cls.text(m)) : "none";
-    if (HasValue(number, m, ran))
-      row.keyNumber = std::string(rule.numberLabel) + " " + fixed(number.number(m), 0, rule.decimals) + rule.unit;
+    row.classGiven = HasValue(cls, r);
+    row.result = row.classGiven ? Trimmed(cls.text(r)) : "none";
+    if (HasValue(number, r))
+      row.keyNumber = std::string(rule.numberLabel) + " " + fixed(number.number(r), 0, rule.decimals) + rule.unit;
     row.section =
         Trimmed(kModelTable[static_cast<std::size_t>(entry)].models[static_cast<std::size_t>(rule.row)].title);
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-std::vector<SummaryRow> ResultsSummary(const State& s) {
-  auto m = std::make_unique<SiteModels>();
-  static_cast<SiteRecord&>(*m) = s;
-  static_cast<DataFlags&>(*m) = s;
-  static_cast<Statistics&>(*m) = s;
-  static_cast<ModelResults&>(*m) = s;
-  return ResultsSummary(*m, s.entriesRun);
 }
 
 }  // namespace orvalis

@@ -10,8 +10,7 @@
 
 namespace orvalis {
 
-struct SiteModels;
-struct State;
+struct SiteResult;
 
 struct SummaryRow {
   std::string model;   // "Holdridge"
@@ -22,8 +21,6 @@ struct SummaryRow {
 };
 
 // The rows of the models of the entries that ran, in the report's order.
-std::vector<SummaryRow> ResultsSummary(const SiteModels& m, const ModelSelection& ran);
-// The same for the last site of a run, from the entries it ran.
-std::vector<SummaryRow> ResultsSummary(const State& s);
+std::vector<SummaryRow> ResultsSummary(const SiteResult& r);
 
 }  // namespace orvalis

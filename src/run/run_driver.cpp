@@ -11,37 +11,14 @@
 #include "core/stats.h"
 #include "data/file_selection.h"
 #include "data/input_file.h"
-#include "run/model_inputs.h"
+#include "run/compute_site.h"
+#include "run/site_report.h"
 #include "run/model_table.h"
 #include "run/state.h"
 
 namespace orvalis {
 
 namespace {
-
-void writeSkipBlocks(State& s, const ModelTableEntry& entry) {
-  ReportFile& out = s.OUTFILE;
-  if (entry.flush == SkipFlush::BeforeAndAfter) out.reopen();
-  bool first = true;
-  for (const ModelRow& row : entry.models) {
-    out.sectionHeader(row.title);
-    if (entry.id == ModelEntry::Holdridge && s.BATCH_MODE)
-      out.line("The minimum data requirements for the Holdridge model");
-    else
-      out.line(row.notice);
-    out.line("are not available for this site.");
-    if (entry.flush != SkipFlush::AfterFirst || first) out.reopen();
-    first = false;
-  }
-}
-
-// A stop that was asked for (an interrupt of the command line) takes effect
-// between two sections, so that the report is whole up to the last one.
-void stopIfRequested(const State& s, Shell& shell, const char* section) {
-  if (!shell.stopRequested()) return;
-  throw RunStopped(std::string("stopped after the ") + section + " section of site " + Quoted(s.SITENAME, 80) +
-                   "; its report " + s.OUTFILE.path() + " is incomplete");
-}
 
 void finishRun(Shell& shell) {
   shell.addProgress(" ");
@@ -55,35 +32,39 @@ void RunSite(State& s, Shell& shell, const ModelSelection& selected) {
   SilentLog silent;
   ProgressLog& log = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : shell;
   MakeOutputFile(s);
-  const StatisticsInput in = StatisticsInputOf(s);
-  StoreResult(s, MonthlyData(in));
-  LogStatistics(log, s.SITENAME, in, s);
-  WriteStatistics(s.OUTFILE, in, s);
-  s.entriesRun = EntriesThatRun(selected, s, s);
-  const char* done = "statistics";
-  for (const ModelTableEntry& entry : kModelTable) {
-    if (!selected[static_cast<std::size_t>(entry.id)]) continue;
-    stopIfRequested(s, shell, done);
-    if (EntryHasData(entry.id, s, s)) {
-      for (const ModelRow& row : entry.models) row.run(s, s.OUTFILE, log);
-    } else {
-      writeSkipBlocks(s, entry);
-    }
-    done = entry.models.back().name;
-  }
+  SiteResult r = ComputeSite(s, s, selected);
+  s.carry.passOn(r);
+  // A stop that was asked for (an interrupt of the command line) takes effect
+  // between two sections, so that the report is whole up to the last one.
+  const auto stopIfRequested = [&](const char* done) {
+    if (!shell.stopRequested()) return;
+    throw RunStopped(std::string("stopped after the ") + done + " section of site " + Quoted(s.SITENAME, 80) +
+                     "; its report " + s.OUTFILE.path() + " is incomplete");
+  };
+  // The results are kept before the report is written, as a stop leaves
+  // them.
+  s.keep(r);
+  WriteSiteSections(s.OUTFILE, log, s, s.result, {selected, s.BATCH_MODE, stopIfRequested});
 }
 
-std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
-                       const ModelSelection& selected) {
+std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
+                       const std::string& source, const std::string& reportName, const ModelSelection& selected) {
   auto s = std::make_unique<State>();
   static_cast<SiteRecord&>(*s) = site;
   static_cast<DataFlags&>(*s) = flags;
   s->BATCH_MODE = true;
   s->IFILE = source;
-  s->OUTFILE.createInMemory(s->IFILE);
-  HeadlessShell quiet;
-  RunSite(*s, quiet, selected);
+  s->OFILE = reportName;
+  s->OUTFILE.createInMemory(reportName);
+  MakeOutputFile(*s);
+  SilentLog silent;
+  WriteSiteSections(s->OUTFILE, silent, site, result, {selected, true, nullptr});
   return s->OUTFILE.takeText();
+}
+
+std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
+                       const ModelSelection& selected) {
+  return SiteReport(site, flags, ComputeSite(site, flags, selected), source, source, selected);
 }
 
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {

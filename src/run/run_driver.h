@@ -14,6 +14,7 @@ namespace orvalis {
 struct State;
 struct SiteRecord;
 struct DataFlags;
+struct SiteResult;
 class Shell;
 
 // The run button: a batch run when a batch file is open, else an interactive
@@ -33,6 +34,10 @@ void RunSite(State& s, Shell& shell, const ModelSelection& selected);
 // Site tables and the Python module write reports so.
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
                        const ModelSelection& selected);
+// The same from the site's results, computed before; reportName is the
+// report's own name (a batch's report file).
+std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
+                       const std::string& source, const std::string& reportName, const ModelSelection& selected);
 
 // One interactive run of the loaded site into the open OUTFILE. The window
 // makes the review copy; the command line not.

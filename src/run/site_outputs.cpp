@@ -1,7 +1,7 @@
 #include "run/site_outputs.h"
 
 #include "data/site_series.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
 
 namespace orvalis {
 
@@ -18,18 +18,23 @@ SiteOutputs::SiteOutputs() {
   }
 }
 
-void SiteOutputs::run(SiteModels& m, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const {
-  CompleteSite(m, m);
-  const ModelSelection ran = ComputeSite(m, kAllModels);
+void SiteOutputs::run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
+                      std::size_t i) const {
+  CompleteSite(site, flags);
+  store(ComputeSite(site, flags, kAllModels), classes, numbers, i);
+}
+
+void SiteOutputs::store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers,
+                        std::size_t i) const {
   for (std::size_t k = 0; k < classFields_.size(); ++k) {
     const OutputField& f = *classFields_[k];
-    if (!HasValue(f, m, ran)) continue;
-    const auto code = codes_[k].find(f.text(m));
+    if (!HasValue(f, r)) continue;
+    const auto code = codes_[k].find(f.text(r));
     if (code != codes_[k].end()) classes[k][i] = code->second;
   }
   for (std::size_t k = 0; k < numberFields_.size(); ++k) {
     const OutputField& f = *numberFields_[k];
-    if (HasValue(f, m, ran)) numbers[k][i] = static_cast<float>(f.number(m));
+    if (HasValue(f, r)) numbers[k][i] = static_cast<float>(f.number(r));
   }
 }
 

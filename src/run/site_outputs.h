@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "run/outputs.h"
-#include "run/state.h"
+#include "run/site_result.h"
 
 namespace orvalis {
 
@@ -22,12 +22,15 @@ class SiteOutputs {
   const std::vector<const OutputField*>& classFields() const { return classFields_; }
   const std::vector<const OutputField*>& numberFields() const { return numberFields_; }
 
-  // Runs the site that m holds (its record and flags; a fresh SiteModels
-  // otherwise, as the first site of a batch) with all the models whose data
-  // it has, completing its series first as every reader does, and stores its
-  // outputs at index i: classes[k][i] for the k-th class field, numbers[k][i]
-  // for the k-th number field. Touches nothing else; any thread may call it.
-  void run(SiteModels& m, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const;
+  // Runs the site (complete with its stand-ins first, as every reader does)
+  // with all the models whose data it has, as the first site of a batch, and
+  // stores its outputs at index i: classes[k][i] for the k-th class field,
+  // numbers[k][i] for the k-th number field. Touches nothing else; any
+  // thread may call it.
+  void run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
+           std::size_t i) const;
+  // The outputs of a site's results at index i.
+  void store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const;
 
  private:
   std::vector<const OutputField*> classFields_, numberFields_;

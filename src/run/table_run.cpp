@@ -1,8 +1,6 @@
 #include "run/table_run.h"
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/parallel_pipeline.h>
 
 #include <atomic>
 #include <exception>
@@ -20,7 +18,8 @@
 #include "data/table_format.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
+#include "run/ordered_pipeline.h"
 #include "run/state.h"
 
 namespace orvalis {
@@ -69,7 +68,7 @@ class TableWriter {
     return line.substr(1) + "\r\n";
   }
 
-  void row(std::string& out, const TableRow& row, const SiteModels& m, const ModelSelection& ran) const {
+  void row(std::string& out, const TableRow& row, const SiteResult& r) const {
     if (json_) out += '{';
     bool first = true;
     auto key = [&](std::string_view name) {
@@ -89,14 +88,14 @@ class TableWriter {
     }
     for (const OutputField* f : fields_) {
       key(f->name);
-      if (!HasValue(*f, m, ran)) {
+      if (!HasValue(*f, r)) {
         if (json_) out += "null";
       } else if (f->kind == OutputKind::Number) {
-        AppendNumber(out, f->number(m));
+        AppendNumber(out, f->number(r));
       } else if (json_) {
-        AppendJsonString(out, f->text(m));
+        AppendJsonString(out, f->text(r));
       } else {
-        AppendCsvField(out, f->text(m));
+        AppendCsvField(out, f->text(r));
       }
     }
     out += json_ ? "}\n" : "\r\n";
@@ -108,10 +107,12 @@ class TableWriter {
   std::vector<const OutputField*> fields_;
 };
 
-// The report of one row: what a batch writes for it as its first site, with
-// the table and the row as the input listing's source.
-std::string rowReport(const TableRow& row, const std::string& table, const ModelSelection& models) {
-  return SiteReport(row.site, row.flags, table + ", row " + std::to_string(row.row), models);
+// The report of one row from its results: what a batch writes for it as its
+// first site, with the table and the row as the input listing's source.
+std::string rowReport(const TableRow& row, const SiteResult& r, const std::string& table,
+                      const ModelSelection& models) {
+  const std::string source = table + ", row " + std::to_string(row.row);
+  return SiteReport(row.site, row.flags, r, source, source, models);
 }
 
 std::string rowFile(const std::string& dir, long row, const char* extension) {
@@ -128,111 +129,72 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
 
   const bool reports = !o.reportsDir.empty(), charts = !o.chartsDir.empty();
   if (charts && !hooks.newPainter) throw IoError("this build makes no chart images");
-  const int jobs = std::max(1, o.jobs);
-  oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
-                                      static_cast<std::size_t>(jobs));
   // One chart painter per thread that draws; each is made on its thread.
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   TableResult result;
   // The size of the last block's results, so that the next one's text is
   // made in one piece rather than copied as it grows.
   std::atomic<std::size_t> resultsBytes{0};
-  // A failure (a bad row, a file that cannot be written) ends the table
-  // there; it is thrown once the pipeline has run dry rather than out of it,
-  // which would leave the blocks still under way undestroyed.
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  oneapi::tbb::parallel_pipeline(static_cast<std::size_t>(2 * jobs),
-                                 // Read the text of a block of rows, in order.
-                                 oneapi::tbb::make_filter<void, std::shared_ptr<Block>>(
-                                     oneapi::tbb::filter_mode::serial_in_order,
-                                     [&](oneapi::tbb::flow_control& fc) -> std::shared_ptr<Block> {
-                                       if (failed) {
-                                         fc.stop();
-                                         return nullptr;
-                                       }
-                                       if (hooks.stopRequested && hooks.stopRequested()) {
-                                         result.stopped = true;
-                                         fc.stop();
-                                         return nullptr;
-                                       }
-                                       auto block = std::make_shared<Block>();
-                                       try {
-                                         if (!reader.readBlock(block->text, kBlockRows)) {
-                                           fc.stop();
-                                           return nullptr;
-                                         }
-                                       } catch (...) {
-                                         failure = std::current_exception();
-                                         failed = true;
-                                         fc.stop();
-                                         return nullptr;
-                                       }
-                                       return block;
-                                     }) &
-                                     // Read and run its sites, on any thread.
-                                     oneapi::tbb::make_filter<std::shared_ptr<Block>, std::shared_ptr<Block>>(
-                                         oneapi::tbb::filter_mode::parallel,
-                                         [&](std::shared_ptr<Block> block) {
-                                           std::unique_ptr<ChartPainter>& painter = painters.local();
-                                           if (charts && !painter) painter = hooks.newPainter();
-                                           block->results.reserve(resultsBytes.load(std::memory_order_relaxed) * 9 / 8);
-                                           TableRow row;
-                                           std::vector<std::string_view> cells;
-                                           SiteModels m;
-                                           try {
-                                             for (std::size_t i = 0; i < block->text.records.size(); ++i) {
-                                               reader.parse(block->text, i, row, cells);
-                                               m = SiteModels{};
-                                               static_cast<SiteRecord&>(m) = row.site;
-                                               static_cast<DataFlags&>(m) = row.flags;
-                                               const ModelSelection ran = ComputeSite(m, o.models);
-                                               writer.row(block->results, row, m, ran);
-                                               if (reports)
-                                                 block->reports.push_back(rowReport(row, reader.name(), o.models));
-                                               if (charts) {
-                                                 block->charts.push_back(painter->png(row.site, row.flags));
-                                                 block->siteCharts.push_back(painter->sitePngs(m, ran));
-                                               }
-                                               block->rows.push_back(row.row);
-                                             }
-                                           } catch (...) {
-                                             block->error = std::current_exception();
-                                           }
-                                           return block;
-                                         }) &
-                                     // Write its results and files, in order.
-                                     oneapi::tbb::make_filter<std::shared_ptr<Block>, void>(
-                                         oneapi::tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Block> block) {
-                                           if (failed) return;
-                                           try {
-                                           resultsBytes.store(block->results.size(), std::memory_order_relaxed);
-                                           results.write(block->results);
-                                           for (std::size_t i = 0; i < block->rows.size(); ++i) {
-                                             const long row = block->rows[i];
-                                             if (reports) {
-                                               ReportFile out;
-                                               out.create(rowFile(o.reportsDir, row, ".out"));
-                                               out.text(block->reports[i]);
-                                               out.close();
-                                             }
-                                             if (charts) {
-                                               WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block->charts[i],
-                                                              "chart image");
-                                               for (const NamedPng& image : block->siteCharts[i])
-                                                 WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()),
-                                                                image.png, "chart image");
-                                             }
-                                             result.rows = row;
-                                           }
-                                           if (block->error) std::rethrow_exception(block->error);
-                                           if (hooks.progress) hooks.progress(result.rows);
-                                           } catch (...) {
-                                             failure = std::current_exception();
-                                             failed = true;
-                                           }
-                                         }));
-  if (failure) std::rethrow_exception(failure);
+  OrderedStages<Block> stages;
+  // Read the text of a block of rows, in order.
+  stages.read = [&]() -> std::unique_ptr<Block> {
+    if (hooks.stopRequested && hooks.stopRequested()) {
+      result.stopped = true;
+      return nullptr;
+    }
+    auto block = std::make_unique<Block>();
+    if (!reader.readBlock(block->text, kBlockRows)) return nullptr;
+    return block;
+  };
+  // Read and run its sites, each once, and write its results, reports and
+  // charts in memory, on any thread.
+  stages.work = [&](Block& block) {
+    std::unique_ptr<ChartPainter>& painter = painters.local();
+    if (charts && !painter) painter = hooks.newPainter();
+    block.results.reserve(resultsBytes.load(std::memory_order_relaxed) * 9 / 8);
+    TableRow row;
+    std::vector<std::string_view> cells;
+    try {
+      for (std::size_t i = 0; i < block.text.records.size(); ++i) {
+        reader.parse(block.text, i, row, cells);
+        const SiteResult r = ComputeSite(row.site, row.flags, o.models);
+        writer.row(block.results, row, r);
+        if (reports) block.reports.push_back(rowReport(row, r, reader.name(), o.models));
+        if (charts) {
+          block.charts.push_back(painter->png(row.site, row.flags));
+          block.siteCharts.push_back(painter->sitePngs(row.site, r));
+        }
+        block.rows.push_back(row.row);
+      }
+    } catch (...) {
+      block.error = std::current_exception();
+    }
+  };
+  // Write its results and files, in order; a bad row is raised once the rows
+  // before it are written.
+  stages.write = [&](Block& block) {
+    resultsBytes.store(block.results.size(), std::memory_order_relaxed);
+    results.write(block.results);
+    for (std::size_t i = 0; i < block.rows.size(); ++i) {
+      const long row = block.rows[i];
+      if (reports) {
+        ReportFile out;
+        out.create(rowFile(o.reportsDir, row, ".out"));
+        out.text(block.reports[i]);
+        out.close();
+      }
+      if (charts) {
+        WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block.charts[i], "chart image");
+        for (const NamedPng& image : block.siteCharts[i])
+          WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()), image.png, "chart image");
+      }
+      result.rows = row;
+    }
+    if (block.error) std::rethrow_exception(block.error);
+    if (hooks.progress) hooks.progress(result.rows);
+    return true;
+  };
+  RunOrdered(o.jobs, 2, stages);
   if (!result.stopped) results.commit();
   return result;
 }

@@ -719,7 +719,7 @@ void TOrvalisForm::runInBackground(const std::string& what,
 }
 
 void TOrvalisForm::showResults() {
-  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(state_);
+  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(state_.result);
   summary_->setRowCount(0);
   summarySections_.clear();
   for (const orvalis::SummaryRow& r : rows) {
@@ -731,7 +731,7 @@ void TOrvalisForm::showResults() {
     summary_->setItem(at, 2, new QTableWidgetItem(fromBytes(r.keyNumber)));
     summarySections_.push_back(r.section);
   }
-  const auto site = orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, "");
+  const auto site = orvalis::refcharts::SiteOnChartsOf(state_.result, "");
   bool anyChart = false;
   for (const auto& c : orvalis::refcharts::kSiteCharts)
     anyChart = anyChart || orvalis::refcharts::HasChart(site, c.chart);
@@ -763,7 +763,7 @@ void TOrvalisForm::SiteOnTheChartsClick() {
   }
   QApplication::setOverrideCursor(Qt::BusyCursor);
   siteCharts_->draw(
-      orvalis::refcharts::SiteOnChartsOf(state_, state_.entriesRun, orvalis::chart::ChartTitle(state_.SITENAME)));
+      orvalis::refcharts::SiteOnChartsOf(state_.result, orvalis::chart::ChartTitle(state_.SITENAME)));
   QApplication::restoreOverrideCursor();
   siteCharts_->show();
   siteCharts_->raise();

@@ -15,7 +15,10 @@ namespace {
 
 using test::TempDir;
 
-StatisticsInput temperateSite() { return StatisticsInputOf(*test::siteWithStatistics(test::temperateSiteFile())); }
+StatisticsInput temperateSite() {
+  const auto s = test::siteWithStatistics(test::temperateSiteFile());
+  return StatisticsInputOf(*s, *s);
+}
 
 TEST(Statistics, TemperateSiteGivesItsStatisticsAndReportLines) {
   TempDir dir;

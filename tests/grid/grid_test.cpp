@@ -20,7 +20,7 @@
 #include "grid/netcdf_grid.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
@@ -221,20 +221,18 @@ Grid gridOf(const std::vector<Site>& sites, bool cfUnits) {
 // The fields of a site run as a site table runs it, with the flags of the
 // grid (a series the grid lacks is not provided).
 std::map<std::string, double> siteFields(Site s, const DataFlags& gridFlags) {
-  auto m = std::make_unique<SiteModels>();
-  static_cast<SiteRecord&>(*m) = s.record;
-  static_cast<DataFlags&>(*m) = gridFlags;
-  CompleteSite(*m, gridFlags);
-  const ModelSelection ran = ComputeSite(*m, kAllModels);
+  SiteRecord site = s.record;
+  CompleteSite(site, gridFlags);
+  const SiteResult r = ComputeSite(site, gridFlags, kAllModels);
   std::map<std::string, double> fields;
   for (const OutputField& f : OutputFields()) {
-    if (!HasValue(f, *m, ran)) {
+    if (!HasValue(f, r)) {
       fields[f.name] = std::numeric_limits<double>::quiet_NaN();
     } else if (f.kind == OutputKind::Number) {
-      fields[f.name] = static_cast<float>(f.number(*m));
+      fields[f.name] = static_cast<float>(f.number(r));
     } else {
       const auto texts = f.classes();
-      fields[f.name] = static_cast<double>(std::find(texts.begin(), texts.end(), f.text(*m)) - texts.begin() + 1);
+      fields[f.name] = static_cast<double>(std::find(texts.begin(), texts.end(), f.text(r)) - texts.begin() + 1);
     }
   }
   return fields;

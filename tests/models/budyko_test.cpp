@@ -221,7 +221,7 @@ const std::vector<std::string> kNorainBudyko = {
 BudykoInput budykoInput(const std::vector<std::string>& site, double cloud) {
   auto s = test::siteWithStatistics(crlf(site));
   s->CLOUD = cloud;
-  return BudykoInputOf(*s);
+  return BudykoInputOf(*s, s->result);
 }
 
 TEST(Budyko, SectionsMatchTheIndependentlyComputedReports) {

@@ -535,7 +535,7 @@ const std::vector<std::string> kSubarcticNoprecipKoeppen{
 template <auto InputOf, auto Compute, auto Write>
 std::string section(const Site& site) {
   const auto s = test::siteWithStatistics(siteFile(site));
-  const auto in = InputOf(*s);
+  const auto in = InputOf(*s, s->result);
   return test::section(Write, in, Compute(in));
 }
 
@@ -554,7 +554,7 @@ TEST(ClimateClassificationSites, KoeppenSections) {
       {kSouthern, kSouthernKoeppen},            // Csb, winter in June to August
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<KoeppenInputOf<State>, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
+    EXPECT_EQ((section<KoeppenInputOf, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, HoldridgeSections) {
@@ -567,7 +567,7 @@ TEST(ClimateClassificationSites, HoldridgeSections) {
       {kPolar, kPolarHoldridge},       {kSouthern, kSouthernHoldridge},
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<HoldridgeInputOf<State>, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
+    EXPECT_EQ((section<HoldridgeInputOf, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
 }
 
 TEST(ClimateClassificationSites, LiethWhittakerSections) {
@@ -580,7 +580,7 @@ TEST(ClimateClassificationSites, LiethWhittakerSections) {
       {kPolar, kPolarLiethWhittaker},       {kSouthern, kSouthernLiethWhittaker},
   };
   for (const auto& r : rows)
-    EXPECT_EQ((section<LiethWhittakerInputOf<State>, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden))
+    EXPECT_EQ((section<LiethWhittakerInputOf, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden))
         << r.site.name;
 }
 
@@ -619,17 +619,17 @@ TEST(ClimateClassificationSites, BatchCarriesResultsOverToASiteWithoutPrecipitat
 
   // The original method kept the first site's class, the seasonal parameters
   // and borders are the first site's, the modified method classified afresh.
-  EXPECT_EQ(s.KGCLASS1, "Csb");
-  EXPECT_EQ(s.KGCLIMNAME1, "mild humid climate with dry summer (warm summer)");
-  EXPECT_EQ(s.KGVEGTYPE1, "sclerophyllous woody plants");
-  EXPECT_EQ(s.KGCLASS2, "ET");
-  EXPECT_EQ(s.WARMSEASPRECIP, 30 + 14 + 17 + 15 + 17 + 20);  // October to March at the southern site
-  EXPECT_EQ(s.WINMAXPRECIP, 93);
-  EXPECT_EQ(s.SUMMINPRECIP, 15);
-  EXPECT_EQ(s.OLDPRECIPLINE, 34.1);
-  EXPECT_EQ(s.NEWPRECIPLINE, 60.0);
-  EXPECT_EQ(s.HVEGTYPE, "Dry Forest");
-  EXPECT_EQ(s.LWVEGTYPE, "Temperate Shrubland/Grassland");
+  EXPECT_EQ(s.result.koeppen->KGCLASS1, "Csb");
+  EXPECT_EQ(s.result.koeppen->KGCLIMNAME1, "mild humid climate with dry summer (warm summer)");
+  EXPECT_EQ(s.result.koeppen->KGVEGTYPE1, "sclerophyllous woody plants");
+  EXPECT_EQ(s.result.koeppen->KGCLASS2, "ET");
+  EXPECT_EQ(s.result.koeppen->WARMSEASPRECIP, 30 + 14 + 17 + 15 + 17 + 20);  // October to March at the southern site
+  EXPECT_EQ(s.result.koeppen->WINMAXPRECIP, 93);
+  EXPECT_EQ(s.result.koeppen->SUMMINPRECIP, 15);
+  EXPECT_EQ(s.result.koeppen->OLDPRECIPLINE, 34.1);
+  EXPECT_EQ(s.result.koeppen->NEWPRECIPLINE, 60.0);
+  EXPECT_EQ(s.result.holdridge->HVEGTYPE, "Dry Forest");
+  EXPECT_EQ(s.result.liethWhittaker->LWVEGTYPE, "Temperate Shrubland/Grassland");
 
   // A batch run writes no model progress lines.
   const std::vector<std::string> progress{

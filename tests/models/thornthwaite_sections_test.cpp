@@ -13,6 +13,7 @@
 #include "models/ecosieve.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite.h"
+#include "run/compute_site.h"
 #include "run/model_inputs.h"
 #include "run/run_driver.h"
 #include "run/state.h"
@@ -20,6 +21,8 @@
 
 namespace orvalis {
 namespace {
+
+constexpr ModelSelection kThornthwaiteOnly{false, false, false, false, true, false};
 
 using test::crlf;
 using test::FakeShell;
@@ -55,31 +58,29 @@ const Site kSouth{"Southern Cape", -33.9,
                   Monthly{{21.4, 21.6, 20.3, 17.9, 15.6, 13.6, 12.9, 13.4, 14.7, 16.6, 18.7, 20.3}},
                   Monthly{{15.0, 17.0, 20.0, 41.0, 69.0, 93.0, 82.0, 77.0, 40.0, 30.0, 14.0, 17.0}}};
 
-// One model of the group as a run has it: its input gathered from the state,
-// its progress lines, its result stored in the state, and its section.
-template <auto InputOf, auto Compute, auto Log, auto Write>
-std::string step(State& s, ProgressLog& log) {
-  const auto in = InputOf(s);
-  const auto r = Compute(in);
-  Log(log, s.SITENAME, in, r);
-  static_cast<std::remove_cvref_t<decltype(r)>&>(s) = r;
-  return test::section(Write, in, r);
+// One model of the group as a run writes it: its input gathered from the
+// site and its results, its progress lines and its section.
+template <auto InputOf, auto Result, auto Log, auto Write>
+std::string step(const SiteRecord& site, const SiteResult& r, ProgressLog& log) {
+  const auto in = InputOf(site, r);
+  Log(log, site.SITENAME, in, *(r.*Result));
+  return test::section(Write, in, *(r.*Result));
 }
 
 // The site (every series provided) with its common statistics, and what the
 // five models of the group write for it; log receives the group's progress.
 std::string groupSections(const Site& site, ProgressLog& log) {
-  State s;
+  SiteRecord s;
   s.SITENAME = site.name;
   s.LAT = site.lat;
   s.MT = site.mt;
   s.MPR = site.mpr;
-  static_cast<Statistics&>(s) = MonthlyData(StatisticsInputOf(s));
-  std::string text = step<ThornthwaiteInputOf<State>, Thornthwaite, LogThornthwaite, WriteThornthwaite>(s, log);
-  text += step<BiomeInputOf<State>, Biome, LogBiome, WriteBiome>(s, log);
-  text += step<EcosieveInputOf<State>, Ecosieve, LogEcosieve, WriteEcosieve>(s, log);
-  text += step<MatherYoshiokaInputOf<State>, MatherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, log);
-  text += step<StephensonInputOf<State>, Stephenson, LogStephenson, WriteStephenson>(s, log);
+  const SiteResult r = ComputeSite(s, DataFlags{}, kThornthwaiteOnly);
+  std::string text = step<ThornthwaiteInputOf, &SiteResult::thornthwaite, LogThornthwaite, WriteThornthwaite>(s, r, log);
+  text += step<BiomeInputOf, &SiteResult::biome, LogBiome, WriteBiome>(s, r, log);
+  text += step<EcosieveInputOf, &SiteResult::ecosieve, LogEcosieve, WriteEcosieve>(s, r, log);
+  text += step<MatherYoshiokaInputOf, &SiteResult::matherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, r, log);
+  text += step<StephensonInputOf, &SiteResult::stephenson, LogStephenson, WriteStephenson>(s, r, log);
   return text;
 }
 
@@ -464,7 +465,7 @@ TEST(ThornthwaiteSections, TheRunDriverWritesTheFiveSectionsInOrder) {
     ASSERT_NE(found, std::string::npos) << title;
     at = found + 1;
   }
-  EXPECT_EQ(s.MOISTREG, "Dry subhumid (C1)");
+  EXPECT_EQ(s.result.thornthwaite->moistureRegion, "Dry subhumid (C1)");
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include "models/ecosieve.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite_tables.h"
+#include "run/compute_site.h"
 #include "run/model_inputs.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
 namespace orvalis {
 namespace {
+
+constexpr ModelSelection kThornthwaiteOnly{false, false, false, false, true, false};
 
 using test::readFile;
 using test::TempDir;
@@ -61,31 +64,26 @@ TEST(RetainedStorage, TheJoinFrom800To1200StaysBetweenItsEndsAndNeverRises) {
   }
 }
 
-// A site whose common statistics are computed for its latitude, ready for the
-// water balance; the results of the group go into its state as a run stores
-// them.
+// A site computed for its latitude as a run computes it (every series
+// provided), with the sections of the Thornthwaite group.
 struct Loaded {
   TempDir dir;
-  State s;
+  SiteRecord site;
+  SiteResult r;
   Loaded(double lat, const Monthly& mt, const Monthly& mpr) {
-    s.LAT = lat;
-    s.MT = mt;
-    s.MPR = mpr;
-    static_cast<Statistics&>(s) = MonthlyData(StatisticsInputOf(s));
+    site.LAT = lat;
+    site.MT = mt;
+    site.MPR = mpr;
+    r = ComputeSite(site, DataFlags{}, kThornthwaiteOnly);
   }
-  const ThornthwaiteResult& waterBalance() {
-    return static_cast<ThornthwaiteResult&>(s) = Thornthwaite(ThornthwaiteInputOf(s));
-  }
+  const ThornthwaiteResult& waterBalance() const { return *r.thornthwaite; }
   // The five sections of the group.
-  std::string runGroup() {
-    std::string text = test::section(WriteThornthwaite, ThornthwaiteInputOf(s), waterBalance());
-    text += test::section(WriteBiome, BiomeInputOf(s), static_cast<BiomeResult&>(s) = Biome(BiomeInputOf(s)));
-    text += test::section(WriteEcosieve, EcosieveInputOf(s),
-                          static_cast<EcosieveResult&>(s) = Ecosieve(EcosieveInputOf(s)));
-    text += test::section(WriteMatherYoshioka, MatherYoshiokaInputOf(s),
-                          static_cast<MatherYoshiokaResult&>(s) = MatherYoshioka(MatherYoshiokaInputOf(s)));
-    text += test::section(WriteStephenson, StephensonInputOf(s),
-                          static_cast<StephensonResult&>(s) = Stephenson(StephensonInputOf(s)));
+  std::string runGroup() const {
+    std::string text = test::section(WriteThornthwaite, ThornthwaiteInputOf(site, r), *r.thornthwaite);
+    text += test::section(WriteBiome, BiomeInputOf(site, r), *r.biome);
+    text += test::section(WriteEcosieve, EcosieveInputOf(site, r), *r.ecosieve);
+    text += test::section(WriteMatherYoshioka, MatherYoshiokaInputOf(site, r), *r.matherYoshioka);
+    text += test::section(WriteStephenson, StephensonInputOf(site, r), *r.stephenson);
     return text;
   }
 };
@@ -115,7 +113,7 @@ TEST(ThornthwaiteWaterBalance, AMonthAtOrBelowZeroNeedsNoWaterAndItsRainFillsThe
   // wet all year: the store is full and everything not evaporated runs off
   for (int m = 0; m <= 12; ++m) EXPECT_EQ(s.STOR[m], 300.0) << m;
   EXPECT_DOUBLE_EQ(s.MOSURPLUS[1], 150.0);
-  EXPECT_NEAR(s.SURPLUS, site.s.PRECIPSUM - s.CWTPOTEVAP, 1e-9);
+  EXPECT_NEAR(s.SURPLUS, site.r.stats.PRECIPSUM - s.CWTPOTEVAP, 1e-9);
   EXPECT_EQ(s.DEF, 0.0);
   EXPECT_EQ(s.ARIDINDEX, 0.0);
   EXPECT_GT(s.CWTPOTEVAP, 0.0);
@@ -162,7 +160,7 @@ TEST(ThornthwaiteWaterBalance, IndicesOfARainlessSiteAndOfASiteWhoseRainMatchesI
 
   // Rain equal to the need, month by month, summed in the same order.
   Loaded even(20.0, constant(22.0), constant(0.0));
-  ThornthwaiteInput in = ThornthwaiteInputOf(even.s);
+  ThornthwaiteInput in = ThornthwaiteInputOf(even.site, even.r);
   in.MPR = even.waterBalance().CWTMOPOTEVAP;
   in.PRECIPSUM = 0;
   for (int m = 1; m <= 12; ++m) in.PRECIPSUM += in.MPR[m];
@@ -250,17 +248,17 @@ TEST(ThornthwaiteWaterBalance, ASiteWithoutWaterNeedGetsFiniteIndicesAndColdClas
     SCOPED_TRACE(r.what);
     Loaded site(r.lat, r.mt, r.mpr);
     const std::string text = site.runGroup();
-    const State& s = site.s;
-    EXPECT_EQ(s.CWTPOTEVAP, 0.0);
-    for (double v : {s.A_COEF, s.ARIDINDEX, s.HUMIDINDEX, s.OLDMOISTINDEX, s.MOISTINDEX, s.REVMOISTINDEX, s.SCTECONC,
-                     s.PTALPHA, s.BOXMOISTINDEX})
+    const ThornthwaiteResult& w = *site.r.thornthwaite;
+    EXPECT_EQ(w.CWTPOTEVAP, 0.0);
+    for (double v : {w.A_COEF, w.ARIDINDEX, w.HUMIDINDEX, w.OLDMOISTINDEX, w.MOISTINDEX, w.REVMOISTINDEX, w.SCTECONC,
+                     site.r.biome->PTALPHA, site.r.ecosieve->BOXMOISTINDEX})
       EXPECT_TRUE(std::isfinite(v));
-    EXPECT_EQ(s.THERMREG, "Frost (E')");
-    EXPECT_EQ(s.SCTHERMREG, "(d')");
-    EXPECT_EQ(s.PTALPHA, 1.0);
-    EXPECT_EQ(s.BIOMETYPE, r.biome);
-    EXPECT_EQ(s.MYVEGTYPE, "Tundra");
-    EXPECT_EQ(s.NSVEGTYPE, "Tundra");
+    EXPECT_EQ(w.THERMREG, "Frost (E')");
+    EXPECT_EQ(w.SCTHERMREG, "(d')");
+    EXPECT_EQ(site.r.biome->PTALPHA, 1.0);
+    EXPECT_EQ(site.r.biome->BIOMETYPE, r.biome);
+    EXPECT_EQ(site.r.matherYoshioka->MYVEGTYPE, "Tundra");
+    EXPECT_EQ(site.r.stephenson->NSVEGTYPE, "Tundra");
     EXPECT_FALSE(std::regex_search(text, kNonNumber)) << text;
   }
 }

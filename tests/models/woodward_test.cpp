@@ -231,7 +231,7 @@ struct WoodwardRun {
 WoodwardRun woodwardRun(const std::vector<std::string>& site, double cloud = 0.5) {
   const auto s = test::siteWithStatistics(crlf(site));
   s->CLOUD = cloud;
-  WoodwardRun run{WoodwardInputOf(*s), {}, {}};
+  WoodwardRun run{WoodwardInputOf(*s, s->result), {}, {}};
   run.r = Woodward(run.in);
   run.section = test::section(WriteWoodward, run.in, run.r);
   return run;

@@ -17,7 +17,7 @@
 #include "models/lieth_whittaker.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "refcharts/planes.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
 
 namespace orvalis::refcharts {
 namespace {
@@ -52,11 +52,11 @@ struct ExampleSite {
 };
 
 SiteOnCharts RunExample(const std::string& file) {
-  auto m = std::make_unique<SiteModels>();
+  SiteRecord site;
+  DataFlags flags;
   ImportData numbers{};
-  ReadInputDataFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + file, *m, *m, numbers);
-  const ModelSelection ran = ComputeSite(*m, kAllModels);
-  return SiteOnChartsOf(*m, ran, m->SITENAME);
+  ReadInputDataFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + file, site, flags, numbers);
+  return SiteOnChartsOf(ComputeSite(site, flags, kAllModels), site.SITENAME);
 }
 
 TEST(SiteOnTheCharts, ExampleSitesLandInTheRegionsOfTheirReportedClasses) {

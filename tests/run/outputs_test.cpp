@@ -15,7 +15,7 @@
 
 #include "core/shell.h"
 #include "data/input_file.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -32,19 +32,17 @@ TEST(Outputs, EveryClassASiteGetsIsListedForItsField) {
     // The site as it is, and as it would be a little colder, warmer, wetter, drier.
     for (double dt : {-12.0, 0.0, 8.0})
       for (double rain : {0.0, 1.0, 4.0}) {
-        SiteModels m;
-        static_cast<SiteRecord&>(m) = s;
-        static_cast<DataFlags&>(m) = s;
+        SiteRecord m = s;
         for (int k = 1; k <= 12; ++k) {
           m.MT[k] += dt;
-          if (!notProvided(m.PRECIPDATA)) m.MPR[k] *= rain;
+          if (!notProvided(s.PRECIPDATA)) m.MPR[k] *= rain;
         }
-        const ModelSelection ran = ComputeSite(m, kAllModels);
+        const SiteResult r = ComputeSite(m, s, kAllModels);
         for (const OutputField& f : OutputFields()) {
-          if (f.kind != OutputKind::Class || !HasValue(f, m, ran)) continue;
+          if (f.kind != OutputKind::Class || !HasValue(f, r)) continue;
           const auto classes = f.classes();
-          EXPECT_NE(std::find(classes.begin(), classes.end(), f.text(m)), classes.end())
-              << f.name << ": \"" << f.text(m) << "\" (" << name << ")";
+          EXPECT_NE(std::find(classes.begin(), classes.end(), f.text(r)), classes.end())
+              << f.name << ": \"" << f.text(r) << "\" (" << name << ")";
           ++checked;
         }
       }

@@ -32,7 +32,7 @@ SiteRun RunExample(const std::string& file, const std::array<bool, kModelEntryCo
   FakeShell shell;
   shell.ticked = ticked;
   RunSite(*s, shell, ticked);
-  return {s->OUTFILE.takeText(), ResultsSummary(*s)};
+  return {s->OUTFILE.takeText(), ResultsSummary(s->result)};
 }
 
 // The part of the report from a section's heading to the next heading.

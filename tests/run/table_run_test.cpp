@@ -20,7 +20,7 @@
 #include "data/table_format.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
-#include "run/site_models.h"
+#include "run/compute_site.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
@@ -147,11 +147,9 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
 
     // The results: each field as the site's own run gives it, and each class
     // as its report names it.
-    SiteModels m;
-    static_cast<SiteRecord&>(m) = *sites[i].state;
-    static_cast<DataFlags&>(m) = *sites[i].state;
+    SiteRecord m = *sites[i].state;
     m.CLOUD = 0.4;
-    const ModelSelection ran = ComputeSite(m, kAllModels);
+    const SiteResult r = ComputeSite(m, *sites[i].state, kAllModels);
     std::getline(results, line);
     const std::vector<std::string> cells = cellsOf(line);
     ASSERT_EQ(cells.size(), header.size());
@@ -161,11 +159,11 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
                                   [&](const OutputField& field) { return field.name == header[c]; });
       ASSERT_NE(f, OutputFields().end()) << header[c];
       std::string expected;
-      if (HasValue(*f, m, ran)) {
+      if (HasValue(*f, r)) {
         if (f->kind == OutputKind::Number)
-          AppendNumber(expected, f->number(m));
+          AppendNumber(expected, f->number(r));
         else
-          expected = f->text(m);
+          expected = f->text(r);
       }
       EXPECT_EQ(cells[c], expected) << header[c];
       if (f->kind == OutputKind::Class && !expected.empty()) {

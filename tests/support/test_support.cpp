@@ -5,7 +5,7 @@
 #include <random>
 
 #include "data/input_file.h"
-#include "run/model_inputs.h"
+#include "run/compute_site.h"
 
 namespace orvalis::test {
 
@@ -85,7 +85,7 @@ std::unique_ptr<State> siteWithStatistics(const std::string& fileText) {
     const TempDir dir;  // the site's file lives only while it is read
     loadSite(*s, fileText);
   }
-  static_cast<Statistics&>(*s) = MonthlyData(StatisticsInputOf(*s));
+  s->result = ComputeSite(*s, *s, kAllModels);
   return s;
 }
 

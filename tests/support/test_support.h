@@ -127,8 +127,8 @@ const std::vector<std::string>& humidTropicalSiteLines();
 std::string temperateSiteFile();
 // Loads a site from the given file text into s, as the reader does.
 void loadSite(State& s, const std::string& fileText, const std::string& fileName = "site.dat");
-// A site loaded from the given file text with its common statistics, as a
-// run has it when the models start.
+// A site loaded from the given file text with its results: the common
+// statistics and every model whose data it has.
 std::unique_ptr<State> siteWithStatistics(const std::string& fileText);
 
 // What a section writer writes for an input and a result, as bytes (into a

@@ -528,7 +528,7 @@ TEST_F(Window, AfterARunTheSummaryLeadsIntoTheReportAndTheSiteIsOnTheCharts) {
 
   // One row per model that ran, each class as the report gives it.
   auto* table = w<QTableWidget>("ResultsSummaryTable");
-  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(s);
+  const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(s.result);
   ASSERT_EQ(table->rowCount(), 10);  // eleven models but Woodward
   ASSERT_EQ(static_cast<int>(rows.size()), table->rowCount());
   for (int r = 0; r < table->rowCount(); ++r) {
