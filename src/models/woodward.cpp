@@ -35,6 +35,10 @@ bool FrostFlags::update(double MINT) {
 
 namespace {
 
+constexpr double pi = std::numbers::pi;
+
+// --- The month's sun and air -------------------------------------------------
+
 // cos(k degrees) for k = 1..180, the table the sunrise search brackets in.
 const Hemisphere& cosineTable() {
   static const Hemisphere A = [] {
@@ -50,8 +54,8 @@ const Hemisphere& cosineTable() {
 SunDay FindSunDay(double lat, double decl) {
   const Hemisphere& A = cosineTable();
   SunDay d;
-  double SOLARDEC = decl;
-  if (lat == SOLARDEC) SOLARDEC -= 0.01;  // keeps the noon sun off the zenith
+  double SOLARDEC = decl;                         // the declination used, degrees
+  if (lat == SOLARDEC) SOLARDEC -= kZenithShift;  // keeps the noon sun off the zenith
   d.A1 = std::sin(Radian(SOLARDEC)) * std::sin(Radian(lat));
   d.A2 = std::cos(Radian(SOLARDEC)) * std::cos(Radian(lat));
   const double c = -d.A1 / d.A2;  // cosine of the sunrise hour angle
@@ -63,10 +67,275 @@ SunDay FindSunDay(double lat, double decl) {
     }
   }
   d.DL = d.X7 + 1;
-  d.DI = 15 * (d.DL / 15);
-  d.DQ = std::trunc(1000.0 * 2.0 * d.DL / 15.0) / 1000.0;
+  d.DI = kDegreesPerHour * (d.DL / kDegreesPerHour);
+  // From sunrise to sunset the sun turns twice the sunrise hour angle.
+  d.DQ = std::trunc(kDayLengthCut * 2.0 * d.DL / kDegreesPerHour) / kDayLengthCut;
   return d;
 }
+
+namespace {
+
+// Solar elevation (degrees) from its sine: arctan(A3 / sqrt(1 - A3^2)). A
+// sine that rounding puts at or beyond +-1 is the sun in the zenith (nadir).
+double elevationDegrees(double A3) {
+  const double q = 1.0 - A3 * A3;
+  if (q <= 0.0) return A3 > 0 ? 90.0 : -90.0;
+  return std::atan(A3 / std::sqrt(q)) * 180.0 / pi;
+}
+
+// Saturation vapour pressure at the air temperature t (C), mbar.
+double saturationVapourPressure(double t) {
+  return std::exp(kSaturation.ln10 * (kSaturation.log10At0 + kSaturation.log10PerDegree * t));
+}
+
+// An air temperature beyond what the canopy formulas describe (below absolute
+// zero, or so hot that water has no latent heat left) is taken at the nearer
+// end of that range, so the vapour pressures and fluxes stay finite; no real
+// climate comes near either end.
+double airTemperature(double t) { return std::clamp(t, kAirColdest, kAirHottest); }
+
+// One daytime hour: the sun, the air and the energy available to a canopy
+// are the same for every canopy.
+struct Hour {
+  double SS = 0;  // irradiance at the top of the canopy, W m-2
+  double TS = 0;  // air temperature, C
+  double SV = 0;  // saturation vapour pressure, mbar
+  double VD = 0;  // vapour pressure deficit, mbar
+  double A3 = 0;  // sine of the solar elevation
+  double A4 = 0;  // solar elevation, degrees
+  double DJ = 0;  // sine of the solar elevation, at least kMinElevationSine
+  double RN = 0;  // net radiation, W m-2
+  double GG = 0;  // soil heat flux, W m-2
+  double RZ = 0;  // available energy: net radiation less the soil heat flux, W m-2
+  double DT = 0;  // slope of the saturation vapour pressure curve, mbar K-1
+  double RO = 0;  // air density, g m-3
+  double LW = 0;  // latent heat of vaporisation, J g-1
+  double PY = 0;  // psychrometric constant, mbar K-1
+  // The terms of the Penman-Monteith equation that do not depend on the
+  // canopy, formed once for the five canopies.
+  double PYDT = 0;  // PY + DT, mbar K-1
+  double ROVD = 0;  // air density times its specific heat times VD, J m-3 mbar K-1
+  double RZDT = 0;  // available energy times DT, W m-2 mbar K-1
+};
+
+// The representative day of a month and its daytime hours.
+struct MonthSky {
+  SunDay day;
+  double INQ = 0;       // radiation of the day, J m-2
+  double P9 = 0;        // precipitation per hour, mm
+  double MEANTEMP = 0;  // mean temperature, C
+  double TEMPRANG = 0;  // temperature range, C
+  double H20SAT = 0;    // relative humidity, a fraction
+  double VE = 0;        // saturation vapour pressure at the mean temperature, mbar
+  double VP = 0;        // vapour pressure of the air, mbar
+  double SM = 0;        // irradiance at noon, W m-2: the peak of a half sine over the day that holds INQ
+  double MN = 0;        // the day's minimum temperature, C
+  int nHours = 0;
+  // At most 26 hour angles: from 15 - DI to 30 + DI with DI up to 180.
+  std::array<Hour, 26> hours{};
+};
+
+// The hour at hour angle I (degrees), t hours after sunrise, with the sun's
+// irradiance SS and the air temperature lagging QX degrees behind the sun.
+Hour hourOfDay(const MonthSky& sky, int I, double t, double SS, double QX) {
+  Hour h;
+  h.SS = SS;
+  h.TS = airTemperature(sky.MN + sky.TEMPRANG * std::sin(pi * (t - QX / kDegreesPerHour) / sky.day.DQ));
+  h.SV = saturationVapourPressure(h.TS);
+  h.VD = h.SV - sky.VP;
+  h.A3 = sky.day.A1 + sky.day.A2 * std::cos(Radian(I));
+  h.A4 = elevationDegrees(h.A3);
+  h.DJ = std::max(std::sin(Radian(h.A4)), kMinElevationSine);
+  h.RN = kNetRadiation.perIrradiance * h.SS - kNetRadiation.offset;
+  h.DT = kSaturationSlope.atZero * std::exp(kSaturationSlope.growth * h.TS);
+  h.RO = kAirDensity.at0 - kAirDensity.perDegree * h.TS;
+  h.LW = kLatentHeat.at0 - kLatentHeat.perDegree * h.TS;
+  h.PY = kPsychrometric.at0 + kPsychrometric.perDegree * h.TS;
+  h.GG = kSoilHeatShare * h.RN;
+  h.RZ = h.RN - h.GG;
+  h.PYDT = h.PY + h.DT;
+  h.ROVD = h.RO * kSpecificHeatOfAir * h.VD;
+  h.RZDT = h.RZ * h.DT;
+  return h;
+}
+
+MonthSky monthSky(const WoodwardInput& in, const Monthly& MRC, int m) {
+  MonthSky sky;
+  sky.day = FindSunDay(in.LAT, DECL[m]);
+  const SunDay& day = sky.day;
+  sky.INQ = kJoulesPerLangley * MRC[m];
+  sky.P9 = in.MPR[m] / kHoursOfRainMonth;
+  sky.MEANTEMP = in.MT[m];
+  sky.TEMPRANG = in.MTR[m];
+  sky.H20SAT = in.MRH[m] / kPercent;
+  sky.VE = saturationVapourPressure(airTemperature(sky.MEANTEMP));
+  sky.VP = sky.H20SAT * sky.VE;
+  sky.SM = sky.INQ * pi / (2.0 * kSecondsPerHour * day.DQ);
+  sky.MN = sky.MEANTEMP - sky.TEMPRANG / 2.0;
+
+  // Hour angles I (degrees) from ID1 in steps of one hour up to ID2; the
+  // first hour without sun ends the day.
+  const int ID1 = kDegreesPerHour - day.DI;
+  const int ID2 = 2 * kDegreesPerHour + day.DI;
+  double QX = 0;  // the lag of the air temperature behind the sun, degrees of hour angle
+  for (int I = ID1; I <= ID2; I += kDegreesPerHour) {
+    const double t = (I + day.DI) / kDegreesPerHour;  // whole hours since sunrise
+    const double SS = sky.SM * std::sin(pi * t / day.DQ);
+    if (SS <= 0) break;
+    QX = I <= 0 ? QX + kTemperatureLag.morning : QX + kTemperatureLag.afternoon;
+    sky.hours[static_cast<std::size_t>(sky.nHours++)] = hourOfDay(sky, I, t, SS, QX);
+  }
+  return sky;
+}
+
+// --- The canopies' set-up ----------------------------------------------------
+// What does not change within a canopy: its boundary-layer conductance and,
+// for each of the six layers, the leaf area above its middle times the
+// extinction coefficient and the layer's own leaf area.
+struct Canopy {
+  double SA = 0;                     // boundary-layer conductance of the canopy, m s-1
+  std::array<double, 6> LQEC{};      // LQ EC[x]: leaf area down to the middle of the layer times EC[x]
+  std::array<double, 6> leafArea{};  // the layer's leaf area, 2 LAR
+};
+
+const std::array<Canopy, 10>& canopies() {
+  static const std::array<Canopy, 10> all = [] {
+    std::array<Canopy, 10> c{};
+    for (int x = 1; x <= 9; x += 2) {
+      Canopy& cn = c[static_cast<std::size_t>(x)];
+      const double size = LD[x] / kCentimetresPerMetre;  // leaf dimension, m
+      double leafAbove = 0;                              // leaf area above the layer
+      for (int j = 1; j <= 6; ++j) {
+        const double LAR = E[x][j] / 2.0;   // half the layer's leaf area
+        const double LQ = LAR + leafAbove;  // leaf area down to the middle of the layer
+        leafAbove = leafAbove + 2.0 * LAR;
+        cn.LQEC[static_cast<std::size_t>(j - 1)] = LQ * EC[x];
+        cn.leafArea[static_cast<std::size_t>(j - 1)] = 2.0 * LAR;
+        // Boundary-layer conductance of the layer's leaves, m s-1: the top
+        // layer in the wind WS above the canopy, the others in the still air
+        // within it.
+        const double GA = j == 1 ? kBoundaryLayer.coefficient *
+                                       Power(kBoundaryLayer.windAbove, kBoundaryLayer.windExponent) /
+                                       Power(size, kBoundaryLayer.sizeExponent)
+                                 : kBoundaryLayer.coefficientWithin / Power(size, kBoundaryLayer.sizeExponent);
+        cn.SA = cn.SA + GA * E[x][j];
+      }
+    }
+    return c;
+  }();
+  return all;
+}
+
+// --- The hourly energy budget ------------------------------------------------
+
+// The stomatal-resistance line through the points of the light-response
+// curve, by least squares.
+StomatalLine fitStomatalLine() {
+  double Q1 = 0;  // sum of the resistances
+  double Q2 = 0;  // sum of the reciprocal irradiances x
+  double Q3 = 0;  // sum of x^2
+  double Q4 = 0;  // sum of x times the resistance
+  for (const StomatalPoint& p : kStomatalPoints) {
+    Q1 += p.resistance;
+    Q2 += p.x;
+    Q3 += p.x * p.x;
+    Q4 += p.x * p.resistance;
+  }
+  constexpr double n = kStomatalPoints.size();
+  const double B1 = (Q4 - Q2 * Q1 / n) / (Q3 - Q2 * Q2 / n);
+  return {B1, Q1 / n - (Q2 / n) * B1};
+}
+
+// The latent heat flux of the dry canopy in the hour, W m-2: the
+// light-response curve gives each layer's stomatal conductance, and the
+// Penman-Monteith equation the flux through the canopy conductance SG and
+// the boundary layer SA.
+double dryCanopyFlux(const Canopy& cn, const Hour& h, const StomatalLine& line) {
+  double SG = 0;  // canopy conductance, m s-1
+  for (std::size_t j = 0; j < 6; ++j) {
+    // irradiance at the middle of the layer, W m-2
+    const double S = std::max(h.SS * std::exp(cn.LQEC[j] / h.DJ), kMinLayerIrradiance);
+    double GS = 1.0 / (line.B1 / S + line.A9);  // stomatal conductance, m s-1
+    if (!(GS > 0)) GS = kMinStomatalConductance;
+    SG = SG + cn.leafArea[j] * GS;
+  }
+  const double flux = h.ROVD * cn.SA + h.RZDT;
+  return flux / ((cn.SA / SG + 1.0) * h.PY + h.DT);
+}
+
+// The latent heat flux of the wet canopy, W m-2: no stomatal resistance.
+double wetCanopyFlux(const Canopy& cn, const Hour& h) { return (h.ROVD * cn.SA + h.RZDT) / h.PYDT; }
+
+// --- The canopy water store --------------------------------------------------
+
+// Drainage of a store holding C8 mm, mm per hour.
+double drainage(double C8) { return std::exp(kDrainage.perMillimetre * C8 - kDrainage.offset); }
+
+// The water of one canopy on the representative day of a month.
+struct CanopyWater {
+  double C8 = 0;  // water held on the canopy, mm
+  double ZT = 0;  // water that reached the ground, mm
+  double QM = 0;  // evapotranspiration, mm
+
+  // Night: the rain of the dark hours, with the store held at its capacity
+  // and draining for half the night.
+  void night(double hours, double P9, double TFx) {
+    C8 = hours * P9 * (1.0 - TFx);
+    ZT = hours * P9 * TFx;
+    if (C8 > kCanopyCapacity) {
+      ZT = ZT + (C8 - kCanopyCapacity);
+      C8 = kCanopyCapacity;
+    }
+    if (C8 != kCanopyCapacity) {
+      const double D8 = drainage(C8) * std::exp(-kDrainage.nightDecay * hours / 2.0);  // mm per hour
+      C8 = C8 - hours * D8;
+      ZT = ZT + hours * D8;
+      if (C8 < 0) C8 = 0;
+      if (ZT < 0) ZT = 0;
+    }
+  }
+
+  // One daytime hour: the hour's rain fills the store, what the store cannot
+  // hold overflows and the store drains to the ground, then the canopy
+  // evaporates, wet for as long as the store lasts. rainHeld and rainThrough
+  // are the hour's rain held by the canopy and passing it, mm.
+  void daytimeHour(const Canopy& cn, const Hour& h, const StomatalLine& line, double rainHeld, double rainThrough) {
+    C8 = C8 + rainHeld;
+    double LE = dryCanopyFlux(cn, h, line);  // W m-2
+    // Water held beyond the canopy's capacity (dew added to a full store)
+    // runs off to the ground before the store drains, as at night.
+    if (C8 > kCanopyCapacity) {
+      const double V9 = C8 - kCanopyCapacity;  // overflow, mm
+      ZT = ZT + V9;
+      C8 = kCanopyCapacity;
+    }
+    const double D9 = drainage(C8);  // mm in the hour
+    C8 = C8 - D9;
+    ZT = ZT + D9 + rainThrough;
+
+    const double LZ = wetCanopyFlux(cn, h);                               // W m-2
+    const double ZM = kSecondsPerHour * LZ / h.LW / kGramsPerMillimetre;  // wet evaporation of the hour, mm
+    LE = BlendWetCanopy(LE, LZ, C8, ZM);
+
+    const double LM = kSecondsPerHour * LE / h.LW / kGramsPerMillimetre;  // evapotranspiration of the hour, mm
+    C8 = C8 - LM;
+    if (C8 < 0) C8 = 0;
+    QM = QM + LM;
+  }
+};
+
+CanopyWater canopyMonth(int x, const MonthSky& sky, const StomatalLine& line) {
+  const Canopy& cn = canopies()[static_cast<std::size_t>(x)];
+  CanopyWater w;
+  w.night(kHoursPerDay - sky.day.DQ, sky.P9, TF[x]);
+  const double rainHeld = (1.0 - TF[x]) * sky.P9;
+  const double rainThrough = sky.P9 * TF[x];
+  for (int k = 0; k < sky.nHours; ++k)
+    w.daytimeHour(cn, sky.hours[static_cast<std::size_t>(k)], line, rainHeld, rainThrough);
+  return w;
+}
+
+}  // namespace
 
 double BlendWetCanopy(double LE, double LZ, double C8, double ZM) {
   if (C8 > ZM) return LZ;  // the store outlasts the hour: wet all hour
@@ -77,6 +346,8 @@ double BlendWetCanopy(double LE, double LZ, double C8, double ZM) {
   const double C7 = ZM == 0.0 ? 0.0 : C8 / ZM;
   return (1.0 - C7) * LE + C7 * LZ;
 }
+
+// --- The monthly and annual tables -------------------------------------------
 
 ClassText VegetationType(double tmin, double heatSum, double precip, double fiwaet) {
   for (const VegRule& rule : kVegRules) {
@@ -100,229 +371,25 @@ ClassText VegetationType(double tmin, double heatSum, double precip, double fiwa
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
-// Solar elevation (degrees) from its sine: arctan(A3 / sqrt(1 - A3^2)). A
-// sine that rounding puts at or beyond +-1 is the sun in the zenith (nadir).
-double elevationDegrees(double A3) {
-  const double q = 1.0 - A3 * A3;
-  if (q <= 0.0) return A3 > 0 ? 90.0 : -90.0;
-  return std::atan(A3 / std::sqrt(q)) * 180.0 / pi;
+// The radiation the canopies receive. The cloud cover is a fraction of the
+// sky; a number beyond 0 to 1 counts as a clear or a full sky. Clear-sky
+// radiation estimates are reduced by it.
+Monthly canopyRadiation(const WoodwardInput& in) {
+  const double cloud = std::clamp(in.CLOUD, 0.0, 1.0);
+  const double factor =
+      kBlackCloud.clear - kBlackCloud.perCloud * cloud - kBlackCloud.perCloudSquared * (cloud * cloud);
+  Monthly MRC{};
+  for (int m = 1; m <= 12; ++m) MRC[m] = in.radiationEstimated ? factor * in.MR[m] : in.MR[m];
+  return MRC;
 }
 
-double saturationVapourPressure(double t) { return std::exp(2.302585 * (0.82488 + 0.02604 * t)); }
-
-// An air temperature beyond what the canopy formulas describe (below absolute
-// zero, or so hot that water has no latent heat left) is taken at the nearer
-// end of that range, so the vapour pressures and fluxes stay finite; no real
-// climate comes near either end.
-double airTemperature(double t) { return std::clamp(t, kAirColdest, kAirHottest); }
-
-// The stomatal resistance falls linearly with the reciprocal of irradiance:
-// a least-squares line r = A9 + B1 x through three points of the
-// light-response curve, x = i^2 / 400 for i = 1, 2, 3.
-struct StomatalLine {
-  double B1, A9;
-};
-StomatalLine stomatalLine() {
-  constexpr double r[] = {400.0, 595.2, 985.2};
-  double Q1 = 0, Q2 = 0, Q3 = 0, Q4 = 0;
-  for (int i = 1; i <= 3; ++i) {
-    const double RS = static_cast<double>(i * i) / 400.0;
-    const double GS = r[i - 1];
-    Q1 += GS;
-    Q2 += RS;
-    Q3 += RS * RS;
-    Q4 += RS * GS;
-  }
-  const double B1 = (Q4 - Q2 * Q1 / 3.0) / (Q3 - Q2 * Q2 / 3.0);
-  return {B1, Q1 / 3.0 - (Q2 / 3.0) * B1};
-}
-
-// --- The canopies' set-up ----------------------------------------------
-// What does not change within a canopy: its boundary-layer conductance SA
-// (wind of WS above the canopy, 0.2 m/s among the lower layers) and, for each
-// of the six layers, the leaf area above its middle times the extinction
-// coefficient and the layer's own leaf area.
-struct Canopy {
-  double SA = 0;
-  std::array<double, 6> LQEC{}, leafArea{};
-};
-
-const std::array<Canopy, 10>& canopies() {
-  static const std::array<Canopy, 10> all = [] {
-    constexpr double WS = 2.0;  // wind speed, m/s
-    std::array<Canopy, 10> c{};
-    for (int x = 1; x <= 9; x += 2) {
-      Canopy& cn = c[static_cast<std::size_t>(x)];
-      double LZ = 0;
-      for (int j = 1; j <= 6; ++j) {
-        const double LAR = E[x][j] / 2.0;
-        const double LQ = LAR + LZ;
-        LZ = LZ + 2.0 * LAR;
-        cn.LQEC[static_cast<std::size_t>(j - 1)] = LQ * EC[x];
-        cn.leafArea[static_cast<std::size_t>(j - 1)] = 2.0 * LAR;
-        const double GA = j == 1 ? 0.015 * Power(WS, 0.56) / Power(LD[x] / 100.0, 0.46)
-                                 : 0.006090711892066565 / Power(LD[x] / 100.0, 0.46);
-        cn.SA = cn.SA + GA * E[x][j];
-      }
-    }
-    return c;
-  }();
-  return all;
-}
-
-// --- The month's sun and air -----------------------------------------------
-// What does not change within a month: the sun, the air and the energy
-// available in each daytime hour are the same for every canopy.
-struct Hour {
-  double SS;    // irradiance at the top of the canopy
-  double DJ;    // sine of the solar elevation, at least 0.017
-  double LW;    // latent heat of vaporisation
-  double PY;    // psychrometric constant
-  double DT;    // slope of the saturation vapour pressure curve
-  double PYDT;  // PY + DT
-  double ROVD;  // air density times heat capacity times vapour pressure deficit
-  double RZDT;  // net radiation less the ground heat flux, times DT
-};
-
-struct MonthSky {
-  SunDay day;
-  double P9 = 0;  // rain per hour, mm
-  int nHours = 0;
-  // At most 26 hour angles: from 15 - DI to 30 + DI with DI up to 180.
-  std::array<Hour, 26> hours{};
-};
-
-MonthSky monthSky(const WoodwardInput& in, const WoodwardResult& r, int m) {
-  MonthSky sky;
-  sky.day = FindSunDay(in.LAT, DECL[m]);
-  const SunDay& day = sky.day;
-  const double INQ = 41868.0 * r.MRC[m];
-  sky.P9 = in.MPR[m] / 744.0;
-  const double MEANTEMP = in.MT[m];
-  const double TEMPRANG = in.MTR[m];
-  const double H20SAT = in.MRH[m] / 100.0;
-  const double VE = saturationVapourPressure(airTemperature(MEANTEMP));
-  const double VP = H20SAT * VE;
-  const double SM = INQ * pi / (2.0 * 3600.0 * day.DQ);
-  const double DQ = day.DQ;
-  const double MN = MEANTEMP - TEMPRANG / 2.0;
-
-  // Hour angles from ID1 in steps of 15 degrees up to ID2, t hours after
-  // sunrise; the first hour without sun ends the day.
-  const int ID1 = 15 - day.DI;
-  const int ID2 = 30 + day.DI;
-  double QX = 0;
-  for (int I = ID1; I <= ID2; I += 15) {
-    const double t = (I + day.DI) / 15;
-    const double SS = SM * std::sin(pi * t / DQ);
-    if (SS <= 0) break;
-    QX = I <= 0 ? QX + 4.0 : QX + 2.0;  // the lag of air temperature behind the sun
-    const double TS = airTemperature(MN + TEMPRANG * std::sin(pi * (t - QX / 15.0) / DQ));
-    const double SV = saturationVapourPressure(TS);
-    const double VD = SV - VP;
-    const double A3 = day.A1 + day.A2 * std::cos(Radian(I));
-    const double A4 = elevationDegrees(A3);
-    Hour& h = sky.hours[static_cast<std::size_t>(sky.nHours++)];
-    h.SS = SS;
-    h.DJ = std::max(std::sin(Radian(A4)), 0.017);
-    const double RN = 0.84 * SS - 94.1;
-    h.DT = 0.484 * std::exp(0.053 * TS);
-    const double RO = 1285.1 - 3.96 * TS;
-    h.LW = 2500.9 - 2.37 * TS;
-    h.PY = 0.646 + 0.001 * TS;
-    const double GG = 0.033 * RN;
-    const double RZ = RN - GG;
-    h.PYDT = h.PY + h.DT;
-    h.ROVD = RO * 1.01 * VD;
-    h.RZDT = RZ * h.DT;
-  }
-  return sky;
-}
-
-// --- The hourly energy budget ----------------------------------------------
-// The latent heat flux of the dry canopy in the hour: the light-response
-// curve gives each layer's stomatal conductance, and the Penman-Monteith
-// equation the flux through the canopy conductance SG and boundary layer SA.
-double dryCanopyFlux(const Canopy& cn, const Hour& h, const StomatalLine& line) {
-  double SG = 0;
-  for (std::size_t j = 0; j < 6; ++j) {
-    const double S = std::max(h.SS * std::exp(cn.LQEC[j] / h.DJ), 1e-17);
-    double GS = 1.0 / (line.B1 / S + line.A9);
-    if (!(GS > 0)) GS = 0.00001;
-    SG = SG + cn.leafArea[j] * GS;
-  }
-  const double flux = h.ROVD * cn.SA + h.RZDT;
-  return flux / ((cn.SA / SG + 1.0) * h.PY + h.DT);
-}
-
-// The latent heat flux of the wet canopy: no stomatal resistance.
-double wetCanopyFlux(const Canopy& cn, const Hour& h) { return (h.ROVD * cn.SA + h.RZDT) / h.PYDT; }
-
-// --- The canopy water store -------------------------------------------------
-// The water of one canopy in one month: ZT reaches the ground, QM evaporates
-// (mm per representative day).
-struct CanopyWater {
-  double ZT = 0, QM = 0;
-};
-
-// Night: the rain of the dark hours, with the store held at its capacity and
-// draining for half the night.
-void nightStore(double night, double P9, double TFx, double& C8, double& ZT) {
-  C8 = night * P9 * (1.0 - TFx);
-  ZT = night * P9 * TFx;
-  if (C8 > kCanopyCapacity) {
-    ZT = ZT + (C8 - kCanopyCapacity);
-    C8 = kCanopyCapacity;
-  }
-  if (C8 != kCanopyCapacity) {
-    const double D8 = std::exp(3.786 * C8 - 8.367) * std::exp(-0.0389 * night / 2.0);
-    C8 = C8 - night * D8;
-    ZT = ZT + night * D8;
-    if (C8 < 0) C8 = 0;
-    if (ZT < 0) ZT = 0;
-  }
-}
-
-// One daytime hour: the hour's rain fills the store, what the store cannot
-// hold overflows and the store drains to the ground, then the canopy
-// evaporates, wet for as long as the store lasts.
-double daytimeHour(const Canopy& cn, const Hour& h, const StomatalLine& line, double rainHeld, double rainThrough,
-                   double& C8, double& ZT) {
-  C8 = C8 + rainHeld;
-  double LE = dryCanopyFlux(cn, h, line);
-  // Water held beyond the canopy's capacity (dew added to a full store) runs
-  // off to the ground before the store drains, as at night.
-  if (C8 > kCanopyCapacity) {
-    const double V9 = C8 - kCanopyCapacity;
-    ZT = ZT + V9;
-    C8 = kCanopyCapacity;
-  }
-  const double D9 = std::exp(3.786 * C8 - 8.367);
-  C8 = C8 - D9;
-  ZT = ZT + D9 + rainThrough;
-
-  const double LZW = wetCanopyFlux(cn, h);
-  const double ZM = 3600.0 * LZW / h.LW / 1000.0;
-  LE = BlendWetCanopy(LE, LZW, C8, ZM);
-
-  const double LM = 3600.0 * LE / h.LW / 1000.0;
-  C8 = C8 - LM;
-  if (C8 < 0) C8 = 0;
-  return LM;
-}
-
-CanopyWater canopyMonth(int x, const MonthSky& sky, const StomatalLine& line) {
-  const Canopy& cn = canopies()[static_cast<std::size_t>(x)];
-  CanopyWater w;
-  double C8 = 0;
-  nightStore(24.0 - sky.day.DQ, sky.P9, TF[x], C8, w.ZT);
-  const double rainHeld = (1.0 - TF[x]) * sky.P9;
-  const double rainThrough = sky.P9 * TF[x];
-  for (int k = 0; k < sky.nHours; ++k)
-    w.QM = w.QM + daytimeHour(cn, sky.hours[static_cast<std::size_t>(k)], line, rainHeld, rainThrough, C8, w.ZT);
-  return w;
+// The largest canopy whose year of water covers its evapotranspiration: the
+// last class that passes decides.
+int maximumLAI(const LAICount& AVAILW, const LAICount& AET) {
+  int LAREA = 1;
+  for (int x = 1; x <= 9; x += 2)
+    if (AVAILW[x] >= AET[x]) LAREA = x + 1;
+  return LAREA;
 }
 
 }  // namespace
@@ -332,47 +399,33 @@ CanopyWater canopyMonth(int x, const MonthSky& sky, const StomatalLine& line) {
 WoodwardResult Woodward(const WoodwardInput& in) {
   using namespace woodward;
   WoodwardResult r;
-  const StomatalLine line = stomatalLine();
-  r.B1 = line.B1;
-  r.A9 = line.A9;
-  // The cloud cover is a fraction of the sky; a number beyond 0 to 1 counts
-  // as a clear or a full sky. Clear-sky radiation estimates are reduced by it.
-  const double cloud = std::clamp(in.CLOUD, 0.0, 1.0);
-  for (int m = 1; m <= 12; ++m)
-    r.MRC[m] = in.radiationEstimated ? (0.803 - 0.34 * cloud - 0.458 * (cloud * cloud)) * in.MR[m] : in.MR[m];
+  r.stomata = fitStomatalLine();
+  r.MRC = canopyRadiation(in);
 
-  // --- The monthly and annual tables ---------------------------------------
-  FrostFlags frost;
   for (int m = 1; m <= 12; ++m) {
-    if (in.MT[m] >= 0) r.HEATSUM += 30.4 * in.MT[m];
-    const bool dormant = frost.update(in.MNT[m]);
+    if (in.MT[m] >= 0) r.HEATSUM += kDaysPerMonth * in.MT[m];
+    const bool dormant = r.frost.update(in.MNT[m]);
     MonthSky sky;
-    if (!dormant) sky = monthSky(in, r, m);
+    if (!dormant) sky = monthSky(in, r.MRC, m);
     WoodwardMonth& month = r.months[m];
     for (int x = 9; x >= 1; x -= 2) {
       CanopyWater w;
       if (!dormant)
-        w = canopyMonth(x, sky, line);
+        w = canopyMonth(x, sky, r.stomata);
       else
-        w.ZT = in.MPR[m] / 30.4;  // dormant: the rain reaches the ground, nothing evaporates
-      r.AET[x] = r.AET[x] + 30.4 * w.QM;
-      r.AVAILW[x] = r.AVAILW[x] + 30.4 * w.ZT;
-      month.MAET[x] = 30.4 * w.QM;
-      month.MAVW[x] = 30.4 * w.ZT;
+        w.ZT = in.MPR[m] / kDaysPerMonth;  // dormant: the rain reaches the ground, nothing evaporates
+      // The representative day stands for the whole month.
+      r.AET[x] = r.AET[x] + kDaysPerMonth * w.QM;
+      r.AVAILW[x] = r.AVAILW[x] + kDaysPerMonth * w.ZT;
+      month.MAET[x] = kDaysPerMonth * w.QM;
+      month.MAVW[x] = kDaysPerMonth * w.ZT;
     }
     if (month.MAET[9] - month.MAVW[9] > r.SWDMAX) r.SWDMAX = month.MAET[9] - month.MAVW[9];
   }
   r.MAET = r.months[12].MAET;
   r.MAVW = r.months[12].MAVW;
-  r.AS1 = frost.AS1;
-  r.AC = frost.AC;
-  r.AD = frost.AD;
 
-  // The largest canopy whose year of water covers its evapotranspiration:
-  // the last class that passes decides.
-  r.LAREA = 1;
-  for (int x = 1; x <= 9; x += 2)
-    if (r.AVAILW[x] >= r.AET[x]) r.LAREA = x + 1;
+  r.LAREA = maximumLAI(r.AVAILW, r.AET);
   // The December values as the month loop left them (even classes hold 0).
   for (int x = 1; x <= 9; ++x) r.FIWAET += r.MAET[x];
   r.FIWVEGTYPE = VegetationType(in.MINABSTEMP, r.HEATSUM, in.PRECIPSUM, r.FIWAET);
