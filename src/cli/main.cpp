@@ -11,7 +11,6 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,7 +23,8 @@
 #include "core/format.h"
 #include "core/shell.h"
 #include "data/input_file.h"
-#include "data/value_ranges.h"
+#include "data/series.h"
+#include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
@@ -252,8 +252,8 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   if (summary.stopped) return interrupted(shell, "no output was written");
   if (!maps.empty()) charts.start(program);
   for (const std::string& pair : maps) {
-    const auto eq = pair.find('=');
-    charts.saveClassMap(options.output, pair.substr(0, eq), pair.substr(eq + 1));
+    const auto map = orvalis::SplitKeyName(pair);  // checked when the options were read
+    charts.saveClassMap(options.output, std::string(map->key), std::string(map->name));
   }
   std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu)\n", summary.sites,
                summary.rows * summary.cols, summary.rows, summary.cols);
@@ -319,9 +319,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> tableModels{"all"};
   CLI::App* tableCmd = app.add_subcommand(
       "table",
-      "Run a site table (CSV, one site per row; columns name, lat, lon, elev, cloud (optional), mt1..mt12, "
-      "mxt1..mxt12, mnt1..mnt12, mpr1..mpr12, mr1..mr12, mrh1..mrh12, any others carried through) into a results "
-      "table: one row per site with each model's classes and key numbers");
+      "Run a site table (CSV, one site per row; columns " + orvalis::SiteTableColumns() +
+          ", any others carried through) into a results table: one row per site with each model's classes and key "
+          "numbers");
   tableCmd->add_option("input", table.input, "Site table (.csv); \"-\" reads standard input")->required();
   tableCmd->add_option("-o,--output", table.output, "Results (.csv, or .jsonl for JSON Lines)")
       ->required()
@@ -353,13 +353,9 @@ int main(int argc, char** argv) {
       ->check([](const std::string& name) -> std::string { return name.empty() ? "the output name is empty" : ""; });
   gridCmd
       ->add_option("--var", gridNames,
-                   "KEY=NAME: read input KEY (tas, txx, tnn, pr, rsds, hurs, orog, clt) from variable NAME")
-      ->check([](const std::string& pair) -> std::string {
-        const auto eq = pair.find('=');
-        if (eq == std::string::npos || eq + 1 == pair.size()) return "write KEY=NAME, e.g. tas=tmean";
-        for (const char* key : orvalis::grid::kInputKeys)
-          if (pair.compare(0, eq, key) == 0 && std::strlen(key) == eq) return {};
-        return "unknown input \"" + pair.substr(0, eq) + "\" (tas, txx, tnn, pr, rsds, hurs, orog, clt)";
+                   "KEY=NAME: read input KEY (" + orvalis::InputKeys(orvalis::kVariableCount) + ") from variable NAME")
+      ->check([&gridOptions](const std::string& pair) {
+        return orvalis::grid::SetVariableName(pair, gridOptions.names);  // takes the name, or says what is wrong
       });
   gridCmd->add_option("-c,--cloud", gridOptions.cloud, "Cloudiness where the grid has no clt (default 0.5)")
       ->check(cloudCheck);
@@ -373,24 +369,18 @@ int main(int argc, char** argv) {
         ->add_option("--map", gridMaps,
                      "VARIABLE=PNG: save a quick-look picture of a class variable (e.g. koeppen_modified=koeppen.png)")
         ->check([](const std::string& pair) -> std::string {
-          const auto eq = pair.find('=');
-          if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size())
-            return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
+          const auto map = orvalis::SplitKeyName(pair);
+          if (!map || map->key.empty()) return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
           for (const orvalis::OutputField& f : orvalis::OutputFields())
-            if (f.kind == orvalis::OutputKind::Class && pair.compare(0, eq, f.name) == 0 && std::strlen(f.name) == eq)
-              return {};
-          return "\"" + pair.substr(0, eq) + "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
+            if (f.kind == orvalis::OutputKind::Class && map->key == f.name) return {};
+          return "\"" + std::string(map->key) +
+                 "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
         });
   gridCmd->add_option("--block-cells", gridOptions.blockCells,
                       "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
       ->check(CLI::Range(1, 1 << 26));
 
   CLI11_PARSE(app, argc, argv);
-  for (const std::string& pair : gridNames) {
-    const auto eq = pair.find('=');
-    for (std::size_t i = 0; i < orvalis::grid::kInputKeys.size(); ++i)
-      if (pair.compare(0, eq, orvalis::grid::kInputKeys[i]) == 0 && std::strlen(orvalis::grid::kInputKeys[i]) == eq) gridOptions.names[i] = pair.substr(eq + 1);
-  }
   gridOptions.history = gridHistory(argc, argv);
 
   // Declared before the shell, which draws with it and must go first.

@@ -1,5 +1,6 @@
 #include "core/format.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -56,6 +57,73 @@ void appendInt(std::string& out, long long value, int width) {
   appendPadded(out, std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), width);
 }
 
+void AppendNumber(std::string& out, double value) {
+  assert(std::isfinite(value) && "a non-finite number must never reach a table");
+  if (value == 0.0) {  // no "-0"
+    out += '0';
+    return;
+  }
+  // The shortest digits that read back to the same double, as to_chars
+  // writes them in "d.ddde+x", laid out again: point digits before the
+  // decimal point (none or fewer than none for a value below 0.1).
+  std::array<char, 32> sci{};
+  const auto written =
+      std::to_chars(sci.data(), sci.data() + sci.size(), std::fabs(value), std::chars_format::scientific);
+  assert(written.ec == std::errc());
+  std::array<char, 17> digitsBuf{};
+  int n = 0;
+  const char* p = sci.data();
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digitsBuf[static_cast<std::size_t>(n++)] = *p;
+  int exponent = 0;
+  std::from_chars(p + 2, written.ptr, exponent);
+  if (p[1] == '-') exponent = -exponent;
+  const std::string_view digits(digitsBuf.data(), static_cast<std::size_t>(n));
+  const int point = exponent + 1;  // digits before the point
+
+  // The number laid out in a buffer, then appended at once.
+  std::array<char, 48> buf{};
+  char* q = buf.data();
+  if (value < 0) *q++ = '-';
+  if (point > 21 || point < -5) {
+    // Far from 1: an exponent, as "1.5e-7".
+    *q++ = digits[0];
+    if (n > 1) {
+      *q++ = '.';
+      q = std::copy(digits.begin() + 1, digits.end(), q);
+    }
+    *q++ = 'e';
+    q = std::to_chars(q, buf.data() + buf.size(), point - 1).ptr;
+  } else if (point >= n) {
+    q = std::fill_n(std::copy(digits.begin(), digits.end(), q), point - n, '0');
+  } else if (point > 0) {
+    q = std::copy(digits.begin(), digits.begin() + point, q);
+    *q++ = '.';
+    q = std::copy(digits.begin() + point, digits.end(), q);
+  } else {
+    *q++ = '0';
+    *q++ = '.';
+    q = std::copy(digits.begin(), digits.end(), std::fill_n(q, -point, '0'));
+  }
+  out.append(buf.data(), static_cast<std::size_t>(q - buf.data()));
+}
+
+std::string NumberText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  std::string text;
+  AppendNumber(text, value);
+  return text;
+}
+
+double FloatDecimal(float f) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), f).ptr;
+  double d = static_cast<double>(f);  // NaN and the infinities read back as such
+  std::from_chars(text.data(), end, d);
+  return d;
+}
+
 namespace {
 
 // Length of the decimal number that starts text, or 0 when none does.
@@ -90,40 +158,17 @@ bool convert(std::string_view t, double& value) {
 
 }  // namespace
 
-// The common case of data files, read fast: an optional sign, at most 15
-// digits with an optional point, no exponent. The digits form an integer
-// that a double holds exactly, and so does a power of ten up to 10^22; one
-// division of the two is correctly rounded, the very value from_chars gives.
-// Anything else returns false and takes the general way.
-bool fastDecimal(std::string_view t, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* p = t.data();
-  const char* const end = p + t.size();
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '-' || *p == '+')) ++p;
-  const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9u; };
-  std::uint64_t digits = 0;  // wraps for more than 19 digits, which are refused below
-  const char* const first = p;
-  while (p != end && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-  std::ptrdiff_t count = p - first, decimals = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    while (p != end && digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    decimals = p - fraction;
-    count += decimals;
-  }
-  if (p != end || count == 0 || count > 15) return false;
-  const double v = static_cast<double>(digits) / kPowers[decimals];
-  value = negative ? -v : v;
-  return true;
-}
-
 bool parseDecimal(std::string_view token, double& value) {
-  if (fastDecimal(token, value)) return true;
-  std::size_t n = scanDecimal(token);
-  if (n == 0 || n != token.size()) return false;
-  return convert(token, value);
+  const char* first = token.data();
+  const char* const last = first + token.size();
+  // from_chars takes no plus sign; one before the digits is allowed here.
+  if (first != last && *first == '+' && ++first != last && *first == '-') return false;
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  // "nan" and "inf" read as numbers there; they are none here.
+  if (ec != std::errc() || ptr != last || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used) {

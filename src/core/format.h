@@ -23,6 +23,21 @@ void appendInt(std::string& out, long long value, int width);
 // A text right-aligned in width characters.
 void appendPadded(std::string& out, std::string_view text, int width);
 
+// A finite number in the shortest form that reads back to the same double:
+// plain digits from 1e-6 up to 1e21 ("12.3", "0.1", "100", "0.000001"), an
+// exponent beyond ("1e-7", "1.5e21", "5e-324"), zero as "0", never "-0". Valid
+// in CSV and JSON alike; the digits are those of std::to_chars.
+void AppendNumber(std::string& out, double value);
+
+// The same as a text, for messages, where a value may also be "nan", "inf" or
+// "-inf".
+std::string NumberText(double value);
+
+// The double nearest the shortest decimal that reads back to f: 15.3f is
+// 15.3, not 15.300000190734863. A float holds the decimal it was written from,
+// as a table or an input data file would give it. NaN and infinities stay.
+double FloatDecimal(float f);
+
 // Parses a whole token as a decimal number: optional sign, digits with an
 // optional point, optional exponent. "nan", "inf", hexadecimal and empty
 // tokens are refused. Returns false when the token is not such a number or is

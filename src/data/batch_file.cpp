@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/site_state.h"
-#include "data/value_ranges.h"
+#include "data/series.h"
 
 namespace orvalis {
 

@@ -8,7 +8,7 @@
 #include "core/site_state.h"
 #include "core/stats.h"
 #include "data/input_file.h"
-#include "data/value_ranges.h"
+#include "data/series.h"
 
 namespace orvalis {
 
@@ -25,11 +25,14 @@ class FieldReader {
  public:
   explicit FieldReader(Shell& shell) : shell_(shell), separator_(shell.decimalSeparator()) {}
 
-  double site(SiteField field, const ValueRange& range) const {
-    return number(shell_.siteFieldText(field), range, range.what);
+  void site(SiteField field, Input input, SiteRecord& s) const {
+    const ValueRange& range = InputOf(input).range;
+    s.*InputOf(input).value = number(shell_.siteFieldText(field), range, range.what);
   }
 
-  void series(Series kind, const ValueRange& range, Monthly& values) const {
+  void series(Series kind, Input input, SiteRecord& s) const {
+    const ValueRange& range = InputOf(input).range;
+    Monthly& values = s.*InputOf(input).series;
     for (int m = 1; m <= 12; ++m)
       values[m] = number(shell_.monthFieldText(kind, m), range, std::string(MONTH[m]) + " " + range.what);
   }
@@ -71,16 +74,16 @@ bool ParseFieldNumber(std::string_view text, char decimalSeparator, double& valu
 void InputData(SiteState& s, Shell& shell) {
   const FieldReader read(shell);
   s.SITENAME = shell.siteFieldText(SiteField::SiteName);
-  s.LAT = read.site(SiteField::Lat, kLatitudeRange);
-  s.LON = read.site(SiteField::Lon, kLongitudeRange);
-  s.ELEV = read.site(SiteField::Elev, kElevationRange);
-  read.series(Series::MeanTemp, kMeanTempRange, s.MT);
+  read.site(SiteField::Lat, kLat, s);
+  read.site(SiteField::Lon, kLon, s);
+  read.site(SiteField::Elev, kOrog, s);
+  read.series(Series::MeanTemp, kTas, s);
   s.ABSTEMPDATA = flagOf(shell, FlagBox::AbsTemp);
-  read.series(Series::MaxTemp, kMaxTempRange, s.MXT);
-  read.series(Series::MinTemp, kMinTempRange, s.MNT);
+  read.series(Series::MaxTemp, kTxx, s);
+  read.series(Series::MinTemp, kTnn, s);
   s.PRECIPDATA = flagOf(shell, FlagBox::Precip);
-  read.series(Series::Prec, kPrecipRange, s.MPR);
-  read.series(Series::Rad, kRadiationRange, s.MR);
+  read.series(Series::Prec, kPr, s);
+  read.series(Series::Rad, kRsds, s);
   if (shell.flagBoxTicked(FlagBox::Rad)) {
     // No measured radiation: clear-sky estimates from the position just
     // typed (missing markers included) replace whatever the fields held.
@@ -93,7 +96,7 @@ void InputData(SiteState& s, Shell& shell) {
     s.RADDATA = 0;
   }
   s.RHDATA = flagOf(shell, FlagBox::RH);
-  read.series(Series::RH, kHumidityRange, s.MRH);
+  read.series(Series::RH, kHurs, s);
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 }
 

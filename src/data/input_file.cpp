@@ -11,7 +11,7 @@
 #include "core/shell.h"
 #include "core/site_state.h"
 #include "core/stats.h"
-#include "data/value_ranges.h"
+#include "data/series.h"
 
 namespace orvalis {
 
@@ -53,6 +53,13 @@ constexpr std::size_t kMaxInputFile = 1 << 20;
 // The site name is one line; none on record comes near this length.
 constexpr std::size_t kMaxSiteName = 1 << 16;
 
+// The 79 numbers: latitude, longitude and elevation, the six monthly series
+// in the table's order, then the four flags.
+constexpr int kSiteNumbers = 3, kFirstFlag = kSiteNumbers + 12 * kMonthlyCount;
+static_assert(kFirstFlag + 4 == kNumbers);
+constexpr double DataFlags::*kFlags[] = {&DataFlags::ABSTEMPDATA, &DataFlags::PRECIPDATA, &DataFlags::RADDATA,
+                                         &DataFlags::RHDATA};
+
 // The field that number k (0-based) of the 79 numbers fills, for the checks
 // and the messages.
 struct NumberField {
@@ -61,11 +68,8 @@ struct NumberField {
 };
 
 NumberField fieldOf(int k) {
-  static constexpr const ValueRange* kSite[] = {&kLatitudeRange, &kLongitudeRange, &kElevationRange};
-  static constexpr const ValueRange* kSeries[] = {&kMeanTempRange, &kMaxTempRange,   &kMinTempRange,
-                                                  &kPrecipRange,   &kRadiationRange, &kHumidityRange};
-  if (k < 3) return {kSite[k], 0};
-  if (k < 75) return {kSeries[(k - 3) / 12], (k - 3) % 12 + 1};
+  if (k < kSiteNumbers) return {&InputOf(kSiteValues[static_cast<std::size_t>(k)]).range, 0};
+  if (k < kFirstFlag) return {&InputOf((k - kSiteNumbers) / 12).range, (k - kSiteNumbers) % 12 + 1};
   return {nullptr, 0};
 }
 
@@ -131,16 +135,10 @@ void ReadInputDataFile(const std::string& name, SiteRecord& site, DataFlags& fla
   parseSiteText(site.SITENAME, import, name, content);
 
   auto at = [&](int flatIndex) { return import[flatIndex / 12 + 1][flatIndex % 12 + 1]; };
-  site.LAT = at(0);
-  site.LON = at(1);
-  site.ELEV = at(2);
-  Monthly* series[] = {&site.MT, &site.MXT, &site.MNT, &site.MPR, &site.MR, &site.MRH};
-  for (int k = 0; k < 6; ++k)
-    for (int m = 1; m <= 12; ++m) (*series[k])[m] = at(3 + 12 * k + (m - 1));
-  flags.ABSTEMPDATA = at(75);
-  flags.PRECIPDATA = at(76);
-  flags.RADDATA = at(77);
-  flags.RHDATA = at(78);
+  for (int k = 0; k < kSiteNumbers; ++k) site.*InputOf(kSiteValues[static_cast<std::size_t>(k)]).value = at(k);
+  for (int k = 0; k < kMonthlyCount; ++k)
+    for (int m = 1; m <= 12; ++m) (site.*InputOf(k).series)[m] = at(kSiteNumbers + 12 * k + (m - 1));
+  for (int f = 0; f < 4; ++f) flags.*kFlags[f] = at(kFirstFlag + f);
   for (int m = 1; m <= 12; ++m) site.MTR[m] = site.MXT[m] - site.MNT[m];
 }
 
@@ -182,10 +180,10 @@ std::string SiteDataText(const SiteRecord& s, const DataFlags& flags) {
   appendField(out, s.LON, 8, 1);
   appendField(out, s.ELEV, 7, 0);
   out += "\r\n";
-  for (const Monthly* series : {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH}) appendSeries(out, *series);
-  for (double flag : {flags.ABSTEMPDATA, flags.PRECIPDATA, flags.RADDATA, flags.RHDATA}) {
+  for (int k = 0; k < kMonthlyCount; ++k) appendSeries(out, s.*InputOf(k).series);
+  for (double DataFlags::*flag : kFlags) {
     out += "      ";  // the six blanks already separate the flags
-    appendFixed(out, flag, 1, 0);
+    appendFixed(out, flags.*flag, 1, 0);
   }
   out += "\r\n";
   return out;

@@ -6,28 +6,14 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/stats.h"
+#include "data/series.h"
 #include "data/site_series.h"
-#include "data/value_ranges.h"
 
 namespace orvalis {
 
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-// The six series in the order of the input data file, with the prefix of
-// their columns and their ranges.
-struct SeriesColumns {
-  const char* prefix;
-  const ValueRange* range;
-};
-constexpr std::array<SeriesColumns, 6> kSeries{{{"mt", &kMeanTempRange},
-                                                {"mxt", &kMaxTempRange},
-                                                {"mnt", &kMinTempRange},
-                                                {"mpr", &kPrecipRange},
-                                                {"mr", &kRadiationRange},
-                                                {"mrh", &kHumidityRange}}};
-constexpr std::size_t kMeanTemp = 0, kMaxTemp = 1, kMinTemp = 2, kPrecip = 3, kRadiation = 4, kHumidity = 5;
 
 std::string normalised(std::string_view name) {
   const std::size_t first = name.find_first_not_of(" \t");
@@ -75,27 +61,26 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
     return at;
   };
   name_ = find("name", true);
-  lat_ = find("lat", true);
-  lon_ = find("lon", true);
-  elev_ = find("elev", true);
-  cloud_ = find("cloud", false);
-  for (std::size_t k = 0; k < kSeries.size(); ++k) {
+  for (std::size_t v = 0; v < kSiteValues.size(); ++v)  // every one is required but the cloudiness
+    site_[v] = find(InputOf(kSiteValues[v]).column, kSiteValues[v] != kClt);
+  for (std::size_t k = 0; k < series_.size(); ++k) {
+    const std::string prefix = InputOf(static_cast<int>(k)).column;
     std::size_t present = 0;
     for (int m = 1; m <= 12; ++m) {
-      series_[k][static_cast<std::size_t>(m - 1)] = find(kSeries[k].prefix + std::to_string(m), k == kMeanTemp);
+      series_[k][static_cast<std::size_t>(m - 1)] = find(prefix + std::to_string(m), k == kTas);
       if (series_[k][static_cast<std::size_t>(m - 1)] != npos) ++present;
     }
     // A series is there with its twelve months or not at all.
     if (present != 0 && present != 12)
       for (int m = 1; m <= 12; ++m)
         if (series_[k][static_cast<std::size_t>(m - 1)] == npos)
-          throw IoError(csv_.name() + ": the site table has columns of " + kSeries[k].prefix + " but no column \"" +
-                        kSeries[k].prefix + std::to_string(m) + "\"");
+          throw IoError(csv_.name() + ": the site table has columns of " + prefix + " but no column \"" + prefix +
+                        std::to_string(m) + "\"");
   }
   // The name is the site's and is carried as well, so that each result
   // shows whose it is.
   std::vector<bool> used(columns_, false);
-  for (std::size_t c : {lat_, lon_, elev_, cloud_})
+  for (std::size_t c : site_)
     if (c != npos) used[c] = true;
   for (const auto& months : series_)
     for (std::size_t c : months)
@@ -138,6 +123,7 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
   if (cells.size() != columns_)
     fail(row, npos, "the row has " + std::to_string(cells.size()) + " cells, the header " + std::to_string(columns_));
 
+  // A number in place in the block's text, as from_chars reads it.
   auto number = [&](std::size_t column, const ValueRange& range) {
     const std::string_view cell = cells[column];
     double v = 0;
@@ -151,18 +137,20 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
 
   SiteRecord& s = row.site;
   s.SITENAME.assign(cells[name_]);
-  s.LAT = number(lat_, kLatitudeRange);
-  s.LON = number(lon_, kLongitudeRange);
-  s.ELEV = number(elev_, kElevationRange);
-  s.CLOUD = (cloud_ == npos || blank(cells[cloud_])) ? defaultCloud_ : number(cloud_, kCloudRange);
+  for (std::size_t v = 0; v < kSiteValues.size(); ++v) {
+    const InputSpec& spec = InputOf(kSiteValues[v]);
+    const std::size_t column = site_[v];
+    if (kSiteValues[v] == kClt && (column == npos || blank(cells[column])))
+      s.CLOUD = defaultCloud_;
+    else
+      s.*spec.value = number(column, spec.range);
+  }
 
-  Monthly* values[6] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
-  double* flags[6] = {
-      nullptr,          &row.flags.ABSTEMPDATA, &row.flags.ABSTEMPDATA, &row.flags.PRECIPDATA, &row.flags.RADDATA,
-      &row.flags.RHDATA};
   row.flags = DataFlags{};
   bool absTempsGiven[2] = {true, true};
-  for (std::size_t k = 0; k < kSeries.size(); ++k) {
+  for (std::size_t k = 0; k < series_.size(); ++k) {
+    const InputSpec& spec = InputOf(static_cast<int>(k));
+    Monthly& values = s.*spec.series;
     const auto& columns = series_[k];
     int empty = 0;
     if (columns[0] == npos) {
@@ -170,22 +158,21 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     } else {
       for (std::size_t c : columns) empty += blank(cells[c]) ? 1 : 0;
     }
-    if (empty == 12 && k != kMeanTemp) {
-      values[k]->fill(MISSING_MONTH);
-      *flags[k] = 1;
-      if (k == kMaxTemp || k == kMinTemp) absTempsGiven[k - kMaxTemp] = false;
+    if (empty == 12 && k != kTas) {
+      values.fill(MISSING_MONTH);
+      row.flags.*spec.flag = 1;
+      if (k == kTxx || k == kTnn) absTempsGiven[k - kTxx] = false;
       continue;
     }
     if (empty > 0) {
       const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells[c]); });
-      fail(row, *gap,
-           std::string("the series ") + kSeries[k].prefix + " is partly empty: give all twelve months or none");
+      fail(row, *gap, std::string("the series ") + spec.column + " is partly empty: give all twelve months or none");
     }
-    for (int m = 1; m <= 12; ++m) (*values[k])[m] = number(columns[static_cast<std::size_t>(m - 1)], *kSeries[k].range);
+    for (int m = 1; m <= 12; ++m) values[m] = number(columns[static_cast<std::size_t>(m - 1)], spec.range);
   }
   // The absolute temperatures share one flag: both are given or neither.
   if (absTempsGiven[0] != absTempsGiven[1]) {
-    const std::size_t given = series_[absTempsGiven[0] ? kMaxTemp : kMinTemp][0];
+    const std::size_t given = series_[absTempsGiven[0] ? kTxx : kTnn][0];
     fail(row, given, "the absolute maximum and minimum temperatures are given together or not at all");
   }
   CompleteSite(s, row.flags);

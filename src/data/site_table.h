@@ -20,6 +20,7 @@
 
 #include "core/site.h"
 #include "data/csv_reader.h"
+#include "data/series.h"
 
 namespace orvalis {
 
@@ -74,9 +75,11 @@ class SiteTableReader {
   std::vector<std::string> header_;
   std::size_t columns_ = 0;
   // Where each value of the site is: the column index, or npos when the
-  // table has no such column.
-  std::size_t name_ = 0, lat_ = 0, lon_ = 0, elev_ = 0, cloud_ = 0;
-  std::array<std::array<std::size_t, 12>, 6> series_{};
+  // table has no such column. The site values in kSiteValues order, the
+  // series in the table's.
+  std::size_t name_ = 0;
+  std::array<std::size_t, kSiteValues.size()> site_{};
+  std::array<std::array<std::size_t, 12>, kMonthlyCount> series_{};
   std::vector<std::size_t> carried_;
   std::vector<std::string> carriedNames_;
   long rows_ = 0;

@@ -1,9 +1,12 @@
 #pragma once
 // Fields of the tables that Orvalis writes: CSV as RFC 4180 describes it and
-// JSON Lines, numbers always with a point.
+// JSON Lines, numbers always with a point (AppendNumber, of the number
+// format, which this header brings along).
 
 #include <string>
 #include <string_view>
+
+#include "core/format.h"
 
 namespace orvalis {
 
@@ -14,9 +17,5 @@ void AppendCsvField(std::string& out, std::string_view field);
 // A JSON string in double quotes. Bytes that are not UTF-8 (a name from a
 // file in another code page) become U+FFFD, so that the line stays JSON.
 void AppendJsonString(std::string& out, std::string_view text);
-
-// A finite number in the shortest form that reads back to the same double
-// ("12.3", "0.1", "100", "1e-07"), valid in CSV and JSON alike.
-void AppendNumber(std::string& out, double value);
 
 }  // namespace orvalis

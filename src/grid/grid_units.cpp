@@ -48,6 +48,10 @@ const std::vector<KnownUnit>& units(Quantity q) {
   static const std::vector<KnownUnit> elevation{
       {"m", {}}, {"meter", {}}, {"meters", {}}, {"metre", {}}, {"metres", {}}, {"km", {1000.0}}};
   static const std::vector<KnownUnit> cloud{{"%", {0.01}}, {"percent", {0.01}}, {"1", {}}, {"fraction", {}}};
+  static const std::vector<KnownUnit> latitude{{"degrees_north", {}}, {"degree_north", {}}, {"degrees_n", {}},
+                                               {"degree_n", {}},      {"degreen", {}},      {"degreesn", {}}};
+  static const std::vector<KnownUnit> longitude{{"degrees_east", {}}, {"degree_east", {}}, {"degrees_e", {}},
+                                                {"degree_e", {}},     {"degreee", {}},     {"degreese", {}}};
   switch (q) {
     case Quantity::Temperature: return temperature;
     case Quantity::Precipitation: return precipitation;
@@ -55,6 +59,8 @@ const std::vector<KnownUnit>& units(Quantity q) {
     case Quantity::Humidity: return humidity;
     case Quantity::Elevation: return elevation;
     case Quantity::Cloud: return cloud;
+    case Quantity::Latitude: return latitude;
+    case Quantity::Longitude: return longitude;
   }
   return temperature;
 }
@@ -88,6 +94,8 @@ const char* quantityName(Quantity q) {
     case Quantity::Humidity: return "a relative humidity";
     case Quantity::Elevation: return "an elevation";
     case Quantity::Cloud: return "a cloudiness";
+    case Quantity::Latitude: return "a latitude";
+    case Quantity::Longitude: return "a longitude";
   }
   return "";
 }
@@ -102,6 +110,13 @@ double UnitConversion::apply(double value, int month) const {
 int DaysInMonth(int month) {
   static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return kDays[static_cast<std::size_t>(month - 1)];
+}
+
+bool IsUnitOf(Quantity q, std::string_view given) {
+  const std::string c = canonical(given);
+  for (const KnownUnit& u : units(q))
+    if (c == u.spelling) return true;
+  return false;
 }
 
 std::string AcceptedUnits(Quantity q) {

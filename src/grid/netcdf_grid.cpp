@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/constants.h"
 #include "core/errors.h"
-#include "data/table_format.h"
-#include "data/value_ranges.h"
+#include "core/format.h"
+#include "data/series.h"
 #include "grid/grid_units.h"
 
 namespace orvalis::grid {
@@ -23,8 +22,17 @@ std::mutex& NetcdfLock() {
 
 VariableNames DefaultVariableNames() {
   VariableNames names;
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kInputKeys[i];
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = InputOf(static_cast<int>(i)).key;
   return names;
+}
+
+std::string SetVariableName(std::string_view pair, VariableNames& names) {
+  const auto keyName = SplitKeyName(pair);
+  if (!keyName) return "write KEY=NAME, e.g. tas=tmean";
+  const auto input = InputOfKey(keyName->key, kVariableCount);
+  if (!input) return "unknown input \"" + std::string(keyName->key) + "\" (" + InputKeys(kVariableCount) + ")";
+  names[static_cast<std::size_t>(*input)] = keyName->name;
+  return {};
 }
 
 float NumberFill() { return NC_FILL_FLOAT; }
@@ -57,11 +65,7 @@ std::vector<double> numberAttribute(int ncid, int varid, const char* name, bool 
   std::vector<double> values(len);
   if (nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR) return {};
   if (type == NC_FLOAT && asDecimal)
-    for (double& v : values) {
-      char text[32];
-      const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(v)).ptr;
-      std::from_chars(text, end, v);
-    }
+    for (double& v : values) v = FloatDecimal(static_cast<float>(v));
   return values;
 }
 
@@ -70,33 +74,13 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool isLatitude(const std::string& name, const std::string& units, const std::string& standard) {
-  const std::string n = lower(name), u = lower(units);
-  return n == "lat" || n == "latitude" || standard == "latitude" || u == "degrees_north" || u == "degree_north" ||
-         u == "degrees_n" || u == "degree_n" || u == "degreen" || u == "degreesn";
+// A coordinate is known by its name (lat or latitude), its standard name or
+// its units (degrees_north).
+bool isCoordinate(Input input, const std::string& name, const std::string& units, const std::string& standard) {
+  const InputSpec& spec = InputOf(input);
+  const std::string n = lower(name);
+  return n == spec.key || n == spec.longName || standard == spec.longName || IsUnitOf(spec.quantity, units);
 }
-bool isLongitude(const std::string& name, const std::string& units, const std::string& standard) {
-  const std::string n = lower(name), u = lower(units);
-  return n == "lon" || n == "longitude" || standard == "longitude" || u == "degrees_east" || u == "degree_east" ||
-         u == "degrees_e" || u == "degree_e" || u == "degreee" || u == "degreese";
-}
-
-std::string number(double v) {
-  std::string s;
-  AppendNumber(s, v);
-  return s;
-}
-
-constexpr std::array<Quantity, kInputCount> kQuantities{
-    Quantity::Temperature, Quantity::Temperature, Quantity::Temperature, Quantity::Precipitation,
-    Quantity::Radiation,   Quantity::Humidity,    Quantity::Elevation,   Quantity::Cloud};
-constexpr std::array<const char*, kInputCount> kDescriptions{
-    "mean temperature",  "absolute monthly maximum temperature", "absolute monthly minimum temperature",
-    "precipitation",     "shortwave radiation",                  "relative humidity",
-    "elevation",         "cloudiness"};
-const std::array<const ValueRange*, kInputCount> kRanges{&kMeanTempRange, &kMaxTempRange,   &kMinTempRange,
-                                                         &kPrecipRange,   &kRadiationRange, &kHumidityRange,
-                                                         &kElevationRange, &kCloudRange};
 
 enum class Role { Lat, Lon, Time, One };
 
@@ -120,11 +104,7 @@ struct NetcdfGridReader::Variable {
     return std::find(missing.begin(), missing.end(), raw) != missing.end();
   }
   double decode(double raw) const {
-    if (shortestFloat) {
-      char text[32];
-      const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(raw)).ptr;
-      std::from_chars(text, end, raw);
-    }
+    if (shortestFloat) raw = FloatDecimal(static_cast<float>(raw));
     return raw * scale + offset;
   }
 };
@@ -146,8 +126,8 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       const std::string units = textAttribute(ncid_, v, "units"), standard = textAttribute(ncid_, v, "standard_name");
       int dim = -1;
       nc_inq_vardimid(ncid_, v, &dim);
-      if (latVar < 0 && isLatitude(name, units, standard)) latVar = v, latDim = dim;
-      else if (lonVar < 0 && isLongitude(name, units, standard)) lonVar = v, lonDim = dim;
+      if (latVar < 0 && isCoordinate(kLat, name, units, standard)) latVar = v, latDim = dim;
+      else if (lonVar < 0 && isCoordinate(kLon, name, units, standard)) lonVar = v, lonDim = dim;
     }
     if (latVar < 0 || lonVar < 0)
       fail(path, std::string("no ") + (latVar < 0 ? "latitude" : "longitude") +
@@ -165,23 +145,23 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       check(nc_get_var_double(ncid_, var, axis->values.data()), path, "cannot read the coordinate " + axis->name);
       for (double v : axis->values)
         if (!(v >= range->lo && v <= range->hi))
-          fail(path, "the coordinate " + axis->name + " holds " + number(v) + ", outside " + number(range->lo) +
-                         " to " + number(range->hi) + " degrees");
+          fail(path, "the coordinate " + axis->name + " holds " + NumberText(v) + ", outside " + NumberText(range->lo) +
+                         " to " + NumberText(range->hi) + " " + range->unit);
       for (const char* a : {"standard_name", "long_name", "units", "axis"}) {
         const std::string value = textAttribute(ncid_, var, a);
         if (!value.empty()) axis->attributes.emplace_back(a, value);
       }
     }
 
-    vars_.resize(kInputCount);
-    for (int i = 0; i < kInputCount; ++i) {
+    vars_.resize(kVariableCount);
+    for (int i = 0; i < kVariableCount; ++i) {
       const std::string& name = names[static_cast<std::size_t>(i)];
-      const std::string described = std::string(kDescriptions[static_cast<std::size_t>(i)]);
+      const std::string described = InputOf(i).longName;
       int id = -1;
       if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
         if (i == kTas || i == kOrog)
-          fail(path, "the " + described + " is required but there is no variable " + name + " (name another with --var " +
-                         kInputKeys[static_cast<std::size_t>(i)] + "=NAME)");
+          fail(path, "the " + described + " is required but there is no variable " + name +
+                         " (name another with --var " + InputOf(i).key + "=NAME)");
         continue;
       }
       auto var = std::make_unique<Variable>();
@@ -247,7 +227,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       // 15.300000190734863), as a table or input data file would give it.
       var->shortestFloat = type == NC_FLOAT;
       var->type = type;
-      var->units = ParseUnits(kQuantities[static_cast<std::size_t>(i)], textAttribute(ncid_, id, "units"), path, name);
+      var->units = ParseUnits(InputOf(i).quantity, textAttribute(ncid_, id, "units"), path, name);
       vars_[static_cast<std::size_t>(i)] = std::move(var);
     }
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
@@ -309,7 +289,7 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block
   block.cloud.assign(cells, defaultCloud_);
   for (int k = 0; k < kSeriesCount; ++k) {
     auto& s = block.series[static_cast<std::size_t>(k)];
-    if (vars_[static_cast<std::size_t>(k)] == nullptr) s.assign(cells * 12, MISSING_MONTH);
+    if (vars_[static_cast<std::size_t>(k)] == nullptr) s.clear();
     else s.resize(cells * 12);
   }
 
@@ -359,32 +339,36 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block
       }
   }
 
-  // Every value of a site must be one a climate can hold.
+  // Every value of a site must be one a climate can hold (the coordinates
+  // were checked when the file was opened).
+  InputSet given;
+  for (int i = 0; i < kVariableCount; ++i)
+    given[static_cast<std::size_t>(i)] = vars_[static_cast<std::size_t>(i)] != nullptr;
+  SiteRecord site;
+  DataFlags flags;
   for (std::size_t cell = 0; cell < cells; ++cell) {
     if (!block.site[cell]) continue;
-    auto refuse = [&](int input, int month, double v) {
-      const ValueRange& range = *kRanges[static_cast<std::size_t>(input)];
-      std::string where = "variable " + vars_[static_cast<std::size_t>(input)]->name + " at " + axes_.lat.name + " " +
-                          number(axes_.lat.values[row0 + cell / cols]) + ", " + axes_.lon.name + " " +
-                          number(axes_.lon.values[cell % cols]);
-      if (month > 0) where += ", month " + std::to_string(month);
-      fail(path_, where + ": the " + range.what + " " + number(v) + " " + range.unit + " lies outside " +
-                      number(range.lo) + " to " + number(range.hi) + " " + range.unit +
-                      " (mark cells without data with _FillValue)");
-    };
-    for (int k = 0; k < kSeriesCount; ++k) {
-      if (vars_[static_cast<std::size_t>(k)] == nullptr) continue;
-      const ValueRange& range = *kRanges[static_cast<std::size_t>(k)];
-      for (int t = 0; t < 12; ++t) {
-        const double v = block.series[static_cast<std::size_t>(k)][cell * 12 + static_cast<std::size_t>(t)];
-        if (!(v >= range.lo && v <= range.hi)) refuse(k, t + 1, v);
-      }
-    }
-    if (!(block.elev[cell] >= kElevationRange.lo && block.elev[cell] <= kElevationRange.hi))
-      refuse(kOrog, 0, block.elev[cell]);
-    if (vars_[kClt] != nullptr && !(block.cloud[cell] >= kCloudRange.lo && block.cloud[cell] <= kCloudRange.hi))
-      refuse(kClt, 0, block.cloud[cell]);
+    const std::size_t lat = row0 + cell / cols, lon = cell % cols;
+    SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
+    const auto failure = ValidateSite(site, given);
+    if (!failure) continue;
+    std::string where = "variable " + vars_[static_cast<std::size_t>(failure->input)]->name + " at " + axes_.lat.name +
+                        " " + NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
+                        NumberText(axes_.lon.values[lon]);
+    if (failure->month > 0) where += ", month " + std::to_string(failure->month);
+    fail(path_, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
   }
+}
+
+SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon) {
+  SiteArrays a;
+  a.lat = lat;
+  a.lon = lon;
+  a.elev = block.elev[cell];
+  a.cloud = block.cloud[cell];
+  for (std::size_t k = 0; k < block.series.size(); ++k)
+    if (!block.series[k].empty()) a.series[k] = block.series[k].data() + cell * 12;
+  return a;
 }
 
 // --- The writer ---------------------------------------------------------------

@@ -12,25 +12,37 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "data/series.h"
 
 namespace orvalis::grid {
 
 std::mutex& NetcdfLock();
 
-// The inputs of a grid, in the order of kInputKeys.
-enum Input { kTas, kTxx, kTnn, kPr, kRsds, kHurs, kOrog, kClt, kInputCount };
-// The six monthly series are the first six inputs, in the order of a site's
-// series: mean, absolute maximum and absolute minimum temperature,
-// precipitation, radiation, relative humidity.
-inline constexpr int kSeriesCount = 6;
+// The inputs of a grid are the first kVariableCount of the table of inputs
+// (data/series.h), tas to clt, each read from the variable named by its key
+// unless --var KEY=NAME names another. The six monthly series come first, in
+// the order of a site's series.
+using orvalis::Input;
+using orvalis::kClt;
+using orvalis::kHurs;
+using orvalis::kOrog;
+using orvalis::kPr;
+using orvalis::kRsds;
+using orvalis::kTas;
+using orvalis::kTnn;
+using orvalis::kTxx;
+inline constexpr int kSeriesCount = kMonthlyCount;
 
-// "tas" and so on: the keys of --var KEY=NAME and the default variable names.
-inline constexpr std::array<const char*, kInputCount> kInputKeys{"tas", "txx", "tnn", "pr",
-                                                                 "rsds", "hurs", "orog", "clt"};
-using VariableNames = std::array<std::string, kInputCount>;
+using VariableNames = std::array<std::string, kVariableCount>;
 VariableNames DefaultVariableNames();
+
+// Reads "KEY=NAME" (--var) into names: input KEY is read from variable NAME.
+// Returns what is wrong with the pair, or nothing when it was taken.
+std::string SetVariableName(std::string_view pair, VariableNames& names);
 
 // A coordinate of the grid as the input gives it, for the output to repeat.
 struct Axis {
@@ -52,9 +64,14 @@ struct CellBlock {
   std::size_t row0 = 0, rows = 0, cols = 0;
   std::vector<std::uint8_t> site;               // per cell: 1 a site, 0 not
   std::vector<double> elev, cloud;              // per cell
-  std::array<std::vector<double>, kSeriesCount> series;  // per cell 12 values, month 1 first
+  // per cell 12 values, month 1 first; empty for a series the grid does not provide
+  std::array<std::vector<double>, kSeriesCount> series;
   std::size_t cells() const { return rows * cols; }
 };
+
+// The values of a cell of a block, at the given latitude and longitude, for
+// SiteFromArrays.
+SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon);
 
 class NetcdfGridReader {
  public:

@@ -9,7 +9,6 @@
 #include <pybind11/stl.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -19,9 +18,9 @@
 
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/format.h"
+#include "data/series.h"
 #include "data/site_series.h"
-#include "data/table_format.h"
-#include "data/value_ranges.h"
 #include "grid/grid_units.h"
 #include "run/class_style.h"
 #include "run/model_table.h"
@@ -36,29 +35,15 @@ namespace orvalis::python {
 
 namespace {
 
-using grid::Quantity;
-
-// The six monthly series in a site's order, with their keys and ranges.
-struct SeriesInfo {
-  const char* key;
-  Quantity quantity;
-  const ValueRange* range;
-};
-const std::array<SeriesInfo, 6> kSeries{{{"tas", Quantity::Temperature, &kMeanTempRange},
-                                         {"txx", Quantity::Temperature, &kMaxTempRange},
-                                         {"tnn", Quantity::Temperature, &kMinTempRange},
-                                         {"pr", Quantity::Precipitation, &kPrecipRange},
-                                         {"rsds", Quantity::Radiation, &kRadiationRange},
-                                         {"hurs", Quantity::Humidity, &kHumidityRange}}};
-
-// A float holds the decimal it was written from, as the grid command reads
-// it: 15.3f is 15.3, not 15.300000190734863.
-double shortestDecimal(float f) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, f).ptr;
-  double d = 0;
-  std::from_chars(text, end, d);
-  return d;
+// Why site i of compute is refused: "tas of site 3, month 7: the mean
+// temperature ..." or "lat of site 3: 95 lies outside -90 to 90".
+std::string siteError(std::size_t i, const RangeFailure& f) {
+  const InputSpec& spec = f.spec();
+  if (spec.monthly())
+    return std::string(spec.key) + " of site " + std::to_string(i) + ", month " + std::to_string(f.month) + ": " +
+           OutsideExplanation(f) + " (mark sites without data with NaN)";
+  return std::string(spec.column) + " of site " + std::to_string(i) + ": " + NumberText(f.value) + " lies outside " +
+         NumberText(spec.range.lo) + " to " + NumberText(spec.range.hi);
 }
 
 // Values of an array as doubles (float32 as their decimals), flattened.
@@ -73,20 +58,13 @@ Values values(const py::array& a) {
     auto f = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(a);
     out.v.resize(static_cast<std::size_t>(f.size()));
     const float* p = f.data();
-    for (std::size_t i = 0; i < out.v.size(); ++i) out.v[i] = std::isnan(p[i]) ? NAN : shortestDecimal(p[i]);
+    for (std::size_t i = 0; i < out.v.size(); ++i) out.v[i] = FloatDecimal(p[i]);
   } else {
     auto d = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
     if (!d) throw py::type_error("expected an array of numbers");
     out.v.assign(d.data(), d.data() + d.size());
   }
   return out;
-}
-
-std::string number(double v) {
-  std::string s;
-  if (std::isfinite(v)) AppendNumber(s, v);
-  else s = std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-  return s;
 }
 
 grid::UnitConversion conversion(Quantity q, const std::optional<std::string>& units, const char* key) {
@@ -114,24 +92,19 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
   std::array<std::optional<Values>, 6> series;
   std::array<grid::UnitConversion, 6> conv;
   for (std::size_t k = 0; k < 6; ++k) {
-    conv[k] = conversion(kSeries[k].quantity, units[k], kSeries[k].key);
+    const InputSpec& spec = InputOf(static_cast<int>(k));
+    conv[k] = conversion(spec.quantity, units[k], spec.key);
     if (!seriesA[k]) continue;
     series[k] = values(*seriesA[k]);
     if (series[k]->v.size() != n * 12)
-      throw py::value_error(std::string(kSeries[k].key) + " must hold 12 months for each of the " +
-                            std::to_string(n) + " sites");
+      throw py::value_error(std::string(spec.key) + " must hold 12 months for each of the " + std::to_string(n) +
+                            " sites");
   }
   if (!series[0]) throw py::value_error("the mean temperature (tas) is required");
   if (series[1].has_value() != series[2].has_value())
     throw py::value_error("the absolute maximum and minimum temperatures (txx, tnn) are given together or not at all");
-  const grid::UnitConversion elevConv = conversion(Quantity::Elevation, units[6], "orog");
-  const grid::UnitConversion cloudConv = conversion(Quantity::Cloud, units[7], "clt");
-
-  DataFlags flags;
-  flags.ABSTEMPDATA = series[1] ? 0 : 1;
-  flags.PRECIPDATA = series[3] ? 0 : 1;
-  flags.RADDATA = series[4] ? 0 : 1;
-  flags.RHDATA = series[5] ? 0 : 1;
+  const grid::UnitConversion elevConv = conversion(InputOf(kOrog).quantity, units[kOrog], InputOf(kOrog).key);
+  const grid::UnitConversion cloudConv = conversion(InputOf(kClt).quantity, units[kClt], InputOf(kClt).key);
 
   static const SiteOutputs outputs;
   const std::size_t nc = outputs.classFields().size(), nn = outputs.numberFields().size();
@@ -157,49 +130,29 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
     arena.execute([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
         SiteRecord s;
+        DataFlags flags;
+        std::array<std::array<double, 12>, kMonthlyCount> months;  // a site's series in the models' units
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
           auto at = [&](const Values& v) { return v.scalar ? v.v[0] : v.v[i]; };
           const double la = at(lat), lo = at(lon), el = at(elev), cl = at(cloud);
           if (std::isnan(la) || std::isnan(lo) || std::isnan(el) || std::isnan(cl)) continue;
-          s = SiteRecord{};
-          s.LAT = la;
-          s.LON = lo;
-          s.ELEV = elevConv.apply(el, 1);
-          s.CLOUD = cloudConv.apply(cl, 1);
-          Monthly* dest[6] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
+          SiteArrays a{la, lo, elevConv.apply(el, 1), cloudConv.apply(cl, 1)};
           bool isSite = true;
-          std::string bad;
-          for (std::size_t k = 0; k < 6 && isSite; ++k) {
-            if (!series[k]) {
-              dest[k]->fill(MISSING_MONTH);
-              continue;
-            }
-            for (int month = 1; month <= 12; ++month) {
+          for (std::size_t k = 0; k < kMonthlyCount && isSite; ++k) {
+            if (!series[k]) continue;
+            for (int month = 1; month <= 12 && isSite; ++month) {
               const double raw = series[k]->v[i * 12 + static_cast<std::size_t>(month - 1)];
-              if (std::isnan(raw)) {
-                isSite = false;
-                break;
-              }
-              const double v = conv[k].apply(raw, month);
-              const ValueRange& range = *kSeries[k].range;
-              if (!(v >= range.lo && v <= range.hi) && bad.empty())
-                bad = std::string(kSeries[k].key) + " of site " + std::to_string(i) + ", month " +
-                      std::to_string(month) + ": the " + range.what + " " + number(v) + " " + range.unit +
-                      " lies outside " + number(range.lo) + " to " + number(range.hi) + " " + range.unit +
-                      " (mark sites without data with NaN)";
-              (*dest[k])[month] = v;
+              isSite = !std::isnan(raw);
+              months[k][static_cast<std::size_t>(month - 1)] = conv[k].apply(raw, month);
             }
+            a.series[k] = months[k].data();
           }
           if (!isSite) continue;
-          for (auto [v, range, key] : {std::tuple{s.LAT, &kLatitudeRange, "lat"}, std::tuple{s.LON, &kLongitudeRange, "lon"},
-                                       std::tuple{s.ELEV, &kElevationRange, "elev"},
-                                       std::tuple{s.CLOUD, &kCloudRange, "cloud"}})
-            if (!(v >= range->lo && v <= range->hi) && bad.empty())
-              bad = std::string(key) + " of site " + std::to_string(i) + ": " + number(v) + " lies outside " +
-                    number(range->lo) + " to " + number(range->hi);
-          if (!bad.empty()) {
+          s = SiteRecord{};
+          SiteFromArrays(a, s, flags);
+          if (const auto failure = ValidateSite(s, GivenInputs(a))) {
             std::lock_guard lock(errorLock);
-            if (!error || i < error->first) error.emplace(i, bad);
+            if (!error || i < error->first) error.emplace(i, siteError(i, *failure));
             continue;
           }
           outputs.run(s, flags, cRows.data(), nRows.data(), i);
@@ -239,34 +192,25 @@ py::str report(const std::string& name, double lat, double lon, double elev, dou
   SiteRecord s;
   DataFlags flags;
   s.SITENAME = name;
-  s.LAT = lat;
-  s.LON = lon;
-  s.ELEV = elev;
-  s.CLOUD = cloud;
-  Monthly* dest[6] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
-  double* flag[6] = {nullptr, &flags.ABSTEMPDATA, &flags.ABSTEMPDATA, &flags.PRECIPDATA, &flags.RADDATA, &flags.RHDATA};
-  for (std::size_t k = 0; k < 6; ++k) {
+  SiteArrays a{lat, lon, elev, cloud};
+  for (std::size_t k = 0; k < kMonthlyCount; ++k) {
+    const InputSpec& spec = InputOf(static_cast<int>(k));
     if (!seriesV[k]) {
-      if (k == 0) throw py::value_error("the mean temperature (mt) is required");
-      dest[k]->fill(MISSING_MONTH);
-      *flag[k] = 1;
+      if (k == kTas)
+        throw py::value_error(std::string("the ") + spec.range.what + " (" + spec.column + ") is required");
       continue;
     }
-    if (seriesV[k]->size() != 12) throw py::value_error(std::string(kSeries[k].key) + " must hold 12 months");
-    for (int m = 1; m <= 12; ++m) {
-      const double v = (*seriesV[k])[static_cast<std::size_t>(m - 1)];
-      if (!(v >= kSeries[k].range->lo && v <= kSeries[k].range->hi))
-        throw py::value_error(std::string("month ") + std::to_string(m) + ": the " + kSeries[k].range->what + " " +
-                              number(v) + " lies outside " + number(kSeries[k].range->lo) + " to " +
-                              number(kSeries[k].range->hi) + " " + kSeries[k].range->unit);
-      (*dest[k])[m] = v;
-    }
+    if (seriesV[k]->size() != 12) throw py::value_error(std::string(spec.key) + " must hold 12 months");
+    a.series[k] = seriesV[k]->data();
   }
-  for (auto [v, range] : {std::pair{lat, &kLatitudeRange}, std::pair{lon, &kLongitudeRange},
-                          std::pair{elev, &kElevationRange}, std::pair{cloud, &kCloudRange}})
-    if (!(v >= range->lo && v <= range->hi))
-      throw py::value_error(std::string("the ") + range->what + " " + number(v) + " lies outside " +
-                            number(range->lo) + " to " + number(range->hi));
+  SiteFromArrays(a, s, flags);
+  if (const auto f = ValidateSite(s, GivenInputs(a))) {
+    const ValueRange& range = f->spec().range;
+    std::string text = std::string("the ") + range.what + " " + NumberText(f->value) + " lies outside " +
+                       NumberText(range.lo) + " to " + NumberText(range.hi);
+    if (f->month > 0) text = "month " + std::to_string(f->month) + ": " + text + " " + range.unit;
+    throw py::value_error(text);
+  }
   CompleteSite(s, flags);
   std::string text;
   {

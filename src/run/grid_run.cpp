@@ -63,12 +63,6 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.history.empty()) attributes.emplace_back("history", o.history);
   grid::NetcdfGridWriter writer(o.output, axes, GridOutputVariables(), attributes);
 
-  DataFlags flags;
-  flags.ABSTEMPDATA = reader.provided(grid::kTxx) ? 0 : 1;
-  flags.PRECIPDATA = reader.provided(grid::kPr) ? 0 : 1;
-  flags.RADDATA = reader.provided(grid::kRsds) ? 0 : 1;
-  flags.RHDATA = reader.provided(grid::kHurs) ? 0 : 1;
-
   const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / cols);
   const int jobs = std::max(1, o.jobs);
   oneapi::tbb::global_control threads(oneapi::tbb::global_control::max_allowed_parallelism,
@@ -121,18 +115,13 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                   for (auto& c : out.classes) classes.push_back(c.data());
                   for (auto& n : out.numbers) numbers.push_back(n.data());
                   SiteRecord s;
+                  DataFlags flags;
                   for (std::size_t cell = 0; cell < cells; ++cell) {
                     if (!in.site[cell]) continue;
                     s = SiteRecord{};
-                    s.LAT = axes.lat.values[in.row0 + cell / cols];
-                    s.LON = axes.lon.values[cell % cols];
-                    s.ELEV = in.elev[cell];
-                    s.CLOUD = in.cloud[cell];
-                    Monthly* series[grid::kSeriesCount] = {&s.MT, &s.MXT, &s.MNT, &s.MPR, &s.MR, &s.MRH};
-                    for (int k = 0; k < grid::kSeriesCount; ++k)
-                      std::copy_n(
-                          in.series[static_cast<std::size_t>(k)].begin() + static_cast<std::ptrdiff_t>(cell * 12), 12,
-                          &(*series[k])[1]);
+                    SiteFromArrays(grid::CellArrays(in, cell, axes.lat.values[in.row0 + cell / cols],
+                                                    axes.lon.values[cell % cols]),
+                                   s, flags);
                     outputs.run(s, flags, classes.data(), numbers.data(), cell);
                     ++work->sites;
                   }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace orvalis {
 namespace {
@@ -109,6 +111,124 @@ TEST(Format, RoundedToTenthIsTheWrittenTenthReadBack) {
   }
   for (double v : values)
     ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundedToTenth(v)), std::bit_cast<std::uint64_t>(roundTrip(v))) << v;
+}
+
+}  // namespace
+}  // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(Format, NumbersAreShortestWithAnExponentOnlyFarFromOne) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},  // never "-0"
+      {12.3, "12.3"},
+      {-42.5, "-42.5"},
+      {100.0, "100"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.3333333333333333"},
+      {-1234567.125, "-1234567.125"},
+      // Plain digits from 1e-6 up to below 1e21, an exponent beyond.
+      {1e-6, "0.000001"},
+      {0.000123, "0.000123"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {1.23e-18, "1.23e-18"},
+      {1e20, "100000000000000000000"},
+      {9.999999999999999e20, "999999999999999900000"},
+      {1.2345678901234568e20, "123456789012345680000"},
+      {1e21, "1e21"},
+      {1.5e21, "1.5e21"},
+      {1e300, "1e300"},
+      // The ends of the doubles: the largest, the smallest normal, denormals.
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {-std::numeric_limits<double>::max(), "-1.7976931348623157e308"},
+      {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
+      {2.2250738585072009e-308, "2.225073858507201e-308"},
+      // A float widened to a double keeps all the digits of its binary value.
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {static_cast<double>(15.3f), "15.300000190734863"},
+  };
+  for (const Case& c : cases) {
+    std::string s = "x";
+    AppendNumber(s, c.value);
+    EXPECT_EQ(s, std::string("x") + c.text) << c.value;
+    EXPECT_EQ(NumberText(c.value), c.text);
+  }
+  EXPECT_EQ(NumberText(std::numeric_limits<double>::quiet_NaN()), "nan");
+  EXPECT_EQ(NumberText(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(NumberText(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+// Any double reads back from its text, and one digit fewer never would.
+TEST(Format, NumbersReadBackAndNoShorterTextDoes) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> tables(-20000.0, 20000.0);
+  for (int i = 0; i < 100000; ++i) {
+    double v = std::bit_cast<double>(rng());
+    if (i % 2 == 0) v = tables(rng);
+    if (i % 4 == 0) v = std::round(v * 10) / 10;  // values written to the tenth, as input files hold them
+    if (!std::isfinite(v)) continue;
+    const std::string text = NumberText(v);
+    double back = 0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), back).ec, std::errc()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) << text;
+    // The digits of the text, without sign, point, leading zeros or exponent.
+    const std::string mantissa = text.substr(0, text.find('e'));
+    std::string digits;
+    for (char c : mantissa)
+      if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (digits.size() < 2) continue;
+    std::array<char, 64> shorter{};
+    const auto end = std::to_chars(shorter.data(), shorter.data() + shorter.size(), v, std::chars_format::scientific,
+                                   static_cast<int>(digits.size()) - 2);
+    double near = 0;
+    std::from_chars(shorter.data(), end.ptr, near);
+    ASSERT_NE(near, v) << text << " is not the shortest";
+  }
+}
+
+// A float counts as the decimal it was written from, NaN and infinities as
+// they are.
+TEST(Format, FloatsCountAsTheirShortestDecimal) {
+  struct Case {
+    float f;
+    double value;
+  };
+  const Case cases[] = {
+      {15.3f, 15.3},
+      {0.1f, 0.1},
+      {-273.15f, -273.15},
+      {16777216.0f, 16777216.0},
+      {std::numeric_limits<float>::max(), 3.4028235e38},
+      {std::numeric_limits<float>::min(), 1.1754944e-38},
+      {std::numeric_limits<float>::denorm_min(), 1e-45},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FloatDecimal(c.f), c.value) << c.f;
+  EXPECT_TRUE(std::signbit(FloatDecimal(-0.0f)));
+  EXPECT_EQ(FloatDecimal(0.0f), 0.0);
+  EXPECT_TRUE(std::isnan(FloatDecimal(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(FloatDecimal(-std::numeric_limits<float>::infinity()), -std::numeric_limits<double>::infinity());
+  // Every float: its decimal is the shortest text that reads back to it.
+  std::mt19937 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (!std::isfinite(f)) continue;
+    const double d = FloatDecimal(f);
+    ASSERT_EQ(static_cast<float>(d), f) << f;
+    const std::string text = NumberText(d);
+    float back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(back, f) << text;
+  }
 }
 
 }  // namespace

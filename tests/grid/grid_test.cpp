@@ -497,6 +497,76 @@ TEST(Grid, BadGridsFailNamingFileAndVariable) {
   expectFails(dir.file("corrupt.nc"), dir.file("out2.nc"), {"corrupt.nc", "cannot open the grid as NetCDF"});
 }
 
+// The values of a cell are checked as ValidateSite checks any site from
+// arrays, with the variable and the cell named; a cloudiness the grid does
+// not give is not the grid's fault.
+TEST(Grid, SiteValuesNoClimateHoldsAreRefusedNamingTheCell) {
+  test::TempDir dir;
+  const std::string out = dir.file("out.nc");
+  {
+    Grid g = temperateRow(2);
+    g.vars[2].values[1] = 9500;
+    write(dir.file("high.nc"), g);
+    expectFails(dir.file("high.nc"), out,
+                {"high.nc: variable orog at lat 48.25, lon 11: the elevation 9500 m lies outside -500 to 9000 m (mark "
+                 "cells without data with _FillValue)"});
+  }
+  {
+    Grid g = temperateRow(2);
+    g.vars.push_back(makeVar("cover", "%", {"lat", "lon"}, {40, 120}));
+    grid::VariableNames names = grid::DefaultVariableNames();
+    names[grid::kClt] = "cover";
+    write(dir.file("cloudy.nc"), g);
+    expectFails(dir.file("cloudy.nc"), out,
+                {"variable cover at lat 48.25, lon 11: the cloudiness 1.2 (a fraction of the sky) lies outside 0 to 1"},
+                names);
+  }
+  {
+    Grid g = temperateRow(2);
+    g.vars[1].values[0] = -3;       // precipitation of January, first cell
+    g.vars[0].values[2 * 2] = 150;  // the mean temperature of March comes first: series go in the table's order
+    write(dir.file("dry.nc"), g);
+    expectFails(dir.file("dry.nc"), out, {"variable tas at lat 48.25, lon 10, month 3: the mean temperature 150"});
+  }
+}
+
+TEST(Grid, VariableNamesAreTakenFromKeyNamePairs) {
+  struct Case {
+    const char* pair;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"tas=tmean", ""},
+      {"clt=cloud cover", ""},
+      {"pr=a=b", ""},
+      {"tas=", "write KEY=NAME, e.g. tas=tmean"},
+      {"tas", "write KEY=NAME, e.g. tas=tmean"},
+      {"temp=tmean", "unknown input \"temp\" (tas, txx, tnn, pr, rsds, hurs, orog, clt)"},
+      {"lat=y", "unknown input \"lat\" (tas, txx, tnn, pr, rsds, hurs, orog, clt)"},
+      {"=tmean", "unknown input \"\" (tas, txx, tnn, pr, rsds, hurs, orog, clt)"},
+  };
+  grid::VariableNames names = grid::DefaultVariableNames();
+  EXPECT_EQ(names[grid::kTas], "tas");
+  EXPECT_EQ(names[grid::kClt], "clt");
+  for (const Case& c : cases) EXPECT_EQ(grid::SetVariableName(c.pair, names), c.error) << c.pair;
+  grid::VariableNames expected = grid::DefaultVariableNames();
+  expected[grid::kTas] = "tmean";
+  expected[grid::kClt] = "cloud cover";
+  expected[grid::kPr] = "a=b";
+  EXPECT_EQ(names, expected);
+}
+
+TEST(Grid, CoordinatesAreKnownByTheirUnits) {
+  for (const char* u : {"degrees_north", "degree_north", "Degrees_N", "degreeN"}) {
+    EXPECT_TRUE(grid::IsUnitOf(Quantity::Latitude, u)) << u;
+    EXPECT_FALSE(grid::IsUnitOf(Quantity::Longitude, u)) << u;
+  }
+  for (const char* u : {"degrees_east", "degree_E", "degreesE"})
+    EXPECT_TRUE(grid::IsUnitOf(Quantity::Longitude, u)) << u;
+  EXPECT_FALSE(grid::IsUnitOf(Quantity::Latitude, "degrees"));
+  EXPECT_TRUE(grid::IsUnitOf(Quantity::Temperature, "K"));
+}
+
 TEST(Grid, RenamedVariablesAreRead) {
   test::TempDir dir;
   Grid g = temperateRow(2);

@@ -176,6 +176,35 @@ def test_compute_refuses_what_no_climate_holds():
         orvalis.compute([10.0], 0.0, 0.0, np.zeros((2, 12)))
 
 
+def test_values_no_climate_holds_are_named_with_the_site_and_the_range():
+    vienna = read_dat(EXAMPLES / "vienna.dat")
+    mt = np.tile(np.array(vienna["mt"]), (3, 1))
+    mpr = np.tile(np.array(vienna["mpr"]), (3, 1))
+    mpr[2, 6] = -4.0
+    mt[1, 2] = 120.0
+    # The first site in order that fails, and in it the series before the site values.
+    with pytest.raises(ValueError, match=r"^tas of site 1, month 3: the mean temperature 120 degrees C lies outside "
+                                         r"-100 to 100 degrees C \(mark sites without data with NaN\)$"):
+        orvalis.compute([10.0, 95.0, 10.0], 0.0, 0.0, mt, mpr=mpr)
+    with pytest.raises(ValueError, match=r"^lat of site 1: 95 lies outside -90 to 90$"):
+        orvalis.compute([10.0, 95.0, 10.0], 0.0, 0.0, np.tile(np.array(vienna["mt"]), (3, 1)))
+    # Units are converted before the check: 10 km is no elevation on Earth.
+    with pytest.raises(ValueError, match=r"^elev of site 0: 10000 lies outside -500 to 9000$"):
+        orvalis.compute([10.0], 0.0, 10.0, mt[:1], units={"elev": "km"})
+    # A site with a NaN is no site, whatever else it holds.
+    out = orvalis.compute([10.0, np.nan], 0.0, 0.0, np.array([vienna["mt"], [150.0] * 12]),
+                          mpr=np.array([vienna["mpr"]] * 2))
+    assert out["koeppen_modified"][1] == 0 and out["koeppen_modified"][0] > 0
+
+    site = dict(vienna, cloud=0.5)
+    with pytest.raises(ValueError, match=r"^month 7: the precipitation -4 lies outside 0 to 20000 mm$"):
+        orvalis.report(dict(site, mpr=list(mpr[2])))
+    with pytest.raises(ValueError, match=r"^the cloudiness 1.5 lies outside 0 to 1$"):
+        orvalis.report(dict(site, cloud=1.5))
+    with pytest.raises(ValueError, match=r"the mean temperature \(mt\) is required"):
+        orvalis.report(dict(site, mt=None))
+
+
 @pytest.mark.parametrize("name", ["vienna", "summit", "capetown"])
 def test_report_is_the_batch_report(tmp_path, name):
     dat = tmp_path / f"{name}.dat"

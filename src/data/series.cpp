@@ -1,0 +1,106 @@
+#include "data/series.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/format.h"
+
+namespace orvalis {
+
+namespace {
+
+// A bound as people write it: no decimals when it is whole.
+std::string bound(double v) { return fixed(v, 0, v == std::trunc(v) ? 0 : 1); }
+
+}  // namespace
+
+std::string RangeExplanation(const ValueRange& r) {
+  std::string text = "it must lie between " + bound(r.lo) + " and " + bound(r.hi) + " " + r.unit;
+  if (!std::isnan(r.missing)) text += " (" + fixed(r.missing, 0, 1) + " marks a missing value)";
+  return text;
+}
+
+std::optional<Input> InputOfKey(std::string_view key, int count) {
+  for (int i = 0; i < count; ++i)
+    if (key == InputOf(i).key) return static_cast<Input>(i);
+  return std::nullopt;
+}
+
+std::string InputKeys(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) keys += ", ";
+    keys += InputOf(i).key;
+  }
+  return keys;
+}
+
+std::string SiteTableColumns() {
+  std::string columns = "name";
+  for (Input i : kSiteValues) {
+    columns += std::string(", ") + InputOf(i).column;
+    if (i == kClt) columns += " (optional)";
+  }
+  for (int k = 0; k < kMonthlyCount; ++k) {
+    const std::string prefix = InputOf(k).column;
+    columns += ", " + prefix + "1.." + prefix + "12";
+  }
+  return columns;
+}
+
+std::optional<KeyName> SplitKeyName(std::string_view pair) {
+  const std::size_t eq = pair.find('=');
+  if (eq == std::string_view::npos || eq + 1 == pair.size()) return std::nullopt;
+  return KeyName{pair.substr(0, eq), pair.substr(eq + 1)};
+}
+
+void SiteFromArrays(const SiteArrays& a, SiteRecord& s, DataFlags& flags) {
+  s.LAT = a.lat;
+  s.LON = a.lon;
+  s.ELEV = a.elev;
+  s.CLOUD = a.cloud;
+  flags = DataFlags{};
+  for (int k = 0; k < kMonthlyCount; ++k) {
+    const InputSpec& spec = InputOf(k);
+    Monthly& values = s.*spec.series;
+    if (const double* given = a.series[static_cast<std::size_t>(k)]) {
+      std::copy_n(given, 12, &values[1]);
+    } else {
+      values.fill(MISSING_MONTH);
+      if (spec.flag != nullptr) flags.*spec.flag = 1;
+    }
+  }
+}
+
+InputSet GivenInputs(const SiteArrays& a) {
+  InputSet given;
+  for (int k = 0; k < kMonthlyCount; ++k)
+    given[static_cast<std::size_t>(k)] = a.series[static_cast<std::size_t>(k)] != nullptr;
+  for (Input i : kSiteValues) given.set(static_cast<std::size_t>(i));
+  return given;
+}
+
+std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& given) {
+  auto outside = [](const ValueRange& r, double v) { return !(v >= r.lo && v <= r.hi); };
+  for (int k = 0; k < kMonthlyCount; ++k) {
+    if (!given[static_cast<std::size_t>(k)]) continue;
+    const InputSpec& spec = InputOf(k);
+    const Monthly& values = s.*spec.series;
+    for (int m = 1; m <= 12; ++m)
+      if (outside(spec.range, values[m])) return RangeFailure{static_cast<Input>(k), m, values[m]};
+  }
+  for (Input i : kSiteValues) {
+    if (!given[static_cast<std::size_t>(i)]) continue;
+    const double v = s.*InputOf(i).value;
+    if (outside(InputOf(i).range, v)) return RangeFailure{i, 0, v};
+  }
+  return std::nullopt;
+}
+
+std::string OutsideExplanation(const RangeFailure& f) {
+  const ValueRange& r = f.spec().range;
+  return std::string("the ") + r.what + " " + NumberText(f.value) + " " + r.unit + " lies outside " + NumberText(r.lo) +
+         " to " + NumberText(r.hi) + " " + r.unit;
+}
+
+}  // namespace orvalis
