@@ -208,23 +208,7 @@ TEST_F(HoldridgeRun, ReportShowsWholeBiotemperatureWhileTheExactValueClassifies)
   in.PRECIPSUM = 1500;
   in.MINABSTEMP = -0.1;
   const std::string report = run();
-  EXPECT_EQ(report, test::crlf({
-                        " ",
-                        "===========================================================================",
-                        " ",
-                        "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-                        " ",
-                        "Mean annual precipitation =                          1500 mm",
-                        "Mean annual biotemperature =                           12 degrees C",
-                        "Mean annual potential evapotranspiration =            742 mm",
-                        "Potential evapotranspiration/precipitation ratio =     0.49",
-                        " ",
-                        "Latitudinal region: Subtropical",
-                        "Altitudinal belt: Premontane",
-                        "Humidity province: Perhumid",
-                        " ",
-                        "Vegetation type: Moist Forest/Wet Forest",
-                    }));
+  EXPECT_EQ(report, test::golden("sections/biotemperature_12_4.holdridge.out"));
 }
 
 TEST_F(HoldridgeRun, ProgressLines) {
