@@ -177,28 +177,33 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
     double value;
     const char* expected;
   };
-  const Row thermal[] = {{1140.0, "Megathermal (A')"},  {1139.99, "Mesothermal (B'4)"},
-                         {997.0, "Mesothermal (B'4)"},  {996.99, "Mesothermal (B'3)"},
-                         {855.0, "Mesothermal (B'3)"},  {712.0, "Mesothermal (B'2)"},
-                         {570.0, "Mesothermal (B'1)"},  {569.99, "Microthermal (C'2)"},
-                         {427.0, "Microthermal (C'2)"}, {285.0, "Microthermal (C'1)"},
-                         {284.99, "Tundra (D')"},       {142.0, "Tundra (D')"},
-                         {141.99, "Frost (E')"},        {0.0, "Frost (E')"}};
+  const Row thermal[] = {{1140.0, "Megathermal (A')"},
+                         {1139.99, "Mesothermal (B'4)"},
+                         {997.0, "Mesothermal (B'4)"},
+                         {996.99, "Mesothermal (B'3)"},
+                         {855.0, "Mesothermal (B'3)"},
+                         {854.99, "Mesothermal (B'2)"},
+                         {712.0, "Mesothermal (B'2)"},
+                         {711.99, "Mesothermal (B'1)"},
+                         {570.0, "Mesothermal (B'1)"},
+                         {569.99, "Microthermal (C'2)"},
+                         {427.0, "Microthermal (C'2)"},
+                         {426.99, "Microthermal (C'1)"},
+                         {285.0, "Microthermal (C'1)"},
+                         {284.99, "Tundra (D')"},
+                         {142.0, "Tundra (D')"},
+                         {141.99, "Frost (E')"},
+                         {0.0, "Frost (E')"}};
   for (const Row& r : thermal) EXPECT_EQ(classAtLeast(kThermalRegions, r.value), r.expected) << r.value;
 
-  const Row moisture[] = {{100.0, "Perhumid (A)"},
-                          {99.99, "Humid (B4)"},
-                          {80.0, "Humid (B4)"},
-                          {60.0, "Humid (B3)"},
-                          {40.0, "Humid (B2)"},
-                          {20.0, "Humid (B1)"},
-                          {19.99, "Moist subhumid (C2)"},
-                          {0.0, "Moist subhumid (C2)"},
-                          {-0.01, "Dry subhumid (C1)"},
-                          {-20.0, "Dry subhumid (C1)"},
-                          {-20.01, "SemiArid (D)"},
-                          {-40.0, "SemiArid (D)"},
-                          {-40.01, "Arid (E)"}};
+  const Row moisture[] = {{100.0, "Perhumid (A)"},      {99.99, "Humid (B4)"},
+                          {80.0, "Humid (B4)"},         {79.99, "Humid (B3)"},
+                          {60.0, "Humid (B3)"},         {59.99, "Humid (B2)"},
+                          {40.0, "Humid (B2)"},         {39.99, "Humid (B1)"},
+                          {20.0, "Humid (B1)"},         {19.99, "Moist subhumid (C2)"},
+                          {0.0, "Moist subhumid (C2)"}, {-0.01, "Dry subhumid (C1)"},
+                          {-20.0, "Dry subhumid (C1)"}, {-20.01, "SemiArid (D)"},
+                          {-40.0, "SemiArid (D)"},      {-40.01, "Arid (E)"}};
   for (const Row& r : moisture) EXPECT_EQ(classAtLeast(kMoistureRegions, r.value), r.expected) << r.value;
 
   const Row moistSeasons[] = {{33.3, "Large summer or winter water deficiency (s2 or w2)"},
@@ -212,9 +217,9 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
                             {9.99, "Little or no water surplus (r)"}};
   for (const Row& r : drySeasons) EXPECT_EQ(classAtLeast(kDrySeasonalRegimes, r.value), r.expected) << r.value;
 
-  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"}, {51.9, "(b'3)"}, {56.3, "(b'2)"},
-                        {61.59, "(b'2)"}, {61.6, "(b'1)"}, {68.0, "(c'2)"}, {76.3, "(c'1)"},
-                        {87.99, "(c'1)"}, {88.0, "(d')"},  {251.1, "(d')"}};
+  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"},  {51.89, "(b'4)"}, {51.9, "(b'3)"},  {56.29, "(b'3)"},
+                        {56.3, "(b'2)"},  {61.59, "(b'2)"}, {61.6, "(b'1)"},  {67.99, "(b'1)"}, {68.0, "(c'2)"},
+                        {76.29, "(c'2)"}, {76.3, "(c'1)"},  {87.99, "(c'1)"}, {88.0, "(d')"},   {251.1, "(d')"}};
   for (const Row& r : summer) EXPECT_EQ(classBelow(kSummerConcentrations, r.value), r.expected) << r.value;
 }
 
