@@ -153,13 +153,31 @@ TEST(ThornthwaiteWaterBalance, TheLossRestartsInJanuarySoADryJanuaryCanGainStora
   EXPECT_GT(s.STOR[1], s.STOR[0]);
 }
 
-TEST(ThornthwaiteWaterBalance, IndicesOfARainlessSiteAndOfASiteWhoseRainMatchesItsNeed) {
-  Loaded dry(20.0, constant(22.0), constant(0.0));
-  const ThornthwaiteResult& d = dry.waterBalance();
-  EXPECT_DOUBLE_EQ(d.MOISTINDEX, -100.0);
-  EXPECT_DOUBLE_EQ(d.REVMOISTINDEX, -1.0);
-  EXPECT_EQ(d.moistureRegion, "Arid (E)");
+// Without rain the 1948-style index is -100; the bounded index is -1 where
+// the site needs water and 0 where it needs none, neither surplus nor
+// deficit.
+TEST(ThornthwaiteWaterBalance, IndicesOfRainlessSites) {
+  struct Row {
+    const char* what;
+    double lat, mt;
+    double moistIndex, revMoistIndex;
+    const char* region;
+  };
+  const Row rows[] = {
+      {"warm: water needed all year", 20.0, 22.0, -100.0, -1.0, "Arid (E)"},
+      {"frozen: no water need", 72.6, -25.0, -100.0, 0.0, "Moist subhumid (C2)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Loaded site(r.lat, constant(r.mt), constant(0.0));
+    const ThornthwaiteResult& s = site.waterBalance();
+    EXPECT_EQ(s.MOISTINDEX, r.moistIndex);
+    EXPECT_EQ(s.REVMOISTINDEX, r.revMoistIndex);
+    EXPECT_EQ(s.moistureRegion, r.region);
+  }
+}
 
+TEST(ThornthwaiteWaterBalance, ASiteWhoseRainMatchesItsNeedIsBalanced) {
   // Rain equal to the need, month by month, summed in the same order.
   Loaded even(20.0, constant(22.0), constant(0.0));
   ThornthwaiteInput in = ThornthwaiteInputOf(even.s);
@@ -268,14 +286,6 @@ TEST(ThornthwaiteWaterBalance, ASiteWithoutWaterNeedGetsFiniteIndicesAndColdClas
     EXPECT_EQ(s.NSVEGTYPE, "Tundra");
     EXPECT_FALSE(std::regex_search(text, kNonNumber)) << text;
   }
-}
-
-TEST(ThornthwaiteWaterBalance, WithoutRainOrWaterNeedTheSiteIsBalancedByTheBoundedIndex) {
-  Loaded site(72.6, constant(-25.0), constant(0.0));
-  const ThornthwaiteResult& s = site.waterBalance();
-  EXPECT_EQ(s.REVMOISTINDEX, 0.0);
-  EXPECT_EQ(s.MOISTINDEX, -100.0);                     // no rain at all
-  EXPECT_EQ(s.moistureRegion, "Moist subhumid (C2)");  // neither surplus nor deficit
 }
 
 }  // namespace
