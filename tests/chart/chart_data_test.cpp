@@ -150,10 +150,12 @@ TEST(ChartData, OnlyTheWindowChartHasATitle) {
 }
 
 TEST(ChartScale, OneDegreeMatchesTwoCentimetres) {
+  // The precipitation axis from 0 to 300 cm spans the temperature axis from
+  // -90 to 60 degrees, the height of the chart.
+  EXPECT_EQ(precipToGraph(0.0), -90.0);
+  EXPECT_EQ(precipToGraph(300.0), 60.0);
   EXPECT_EQ(precipToGraph(0.0), kGraphMin);
   EXPECT_EQ(precipToGraph(300.0), kGraphMax);
-  EXPECT_EQ(kGraphMin, -90.0);
-  EXPECT_EQ(kGraphMax, 60.0);
   for (double cm : {0.0, 37.5, 120.0, 298.0}) EXPECT_DOUBLE_EQ(precipToGraph(cm + 2.0) - precipToGraph(cm), 1.0);
   // 100 mm (10 cm) of precipitation sits level with -85 degrees.
   EXPECT_DOUBLE_EQ(precipToGraph(10.0), -85.0);

@@ -92,16 +92,16 @@ TEST(Statistics, DayLengthFromTheEquatorToThePole) {
   StatisticsInput in;
   in.LAT = 0;
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(MonthlyData(in).DAYLENGTH[m], 12) << m;
+  // At the pole the sun stays up from April to September and away from
+  // October to February; in March it stands on the horizon.
   in.LAT = 90;
   const Statistics pole = MonthlyData(in);
-  for (int m = 1; m <= 12; ++m) {
-    if (DECL[m] > 0) {
-      EXPECT_EQ(pole.DAYLENGTH[m], 24) << m;
-    }
-    if (DECL[m] < 0) {
-      EXPECT_EQ(pole.DAYLENGTH[m], 0) << m;
-    }
-  }
+  for (int m : {4, 5, 6, 7, 8, 9}) EXPECT_EQ(pole.DAYLENGTH[m], 24) << m;
+  for (int m : {1, 2, 10, 11, 12}) EXPECT_EQ(pole.DAYLENGTH[m], 0) << m;
+  in.LAT = -90;
+  const Statistics southPole = MonthlyData(in);
+  for (int m : {4, 5, 6, 7, 8, 9}) EXPECT_EQ(southPole.DAYLENGTH[m], 0) << m;
+  for (int m : {1, 2, 10, 11, 12}) EXPECT_EQ(southPole.DAYLENGTH[m], 24) << m;
   in.LAT = 48.2;
   EXPECT_EQ(MonthlyData(in).DAYLENGTH[6], 16);
   EXPECT_EQ(MonthlyData(in).DAYLENGTH[12], 8);

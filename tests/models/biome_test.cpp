@@ -43,19 +43,34 @@ TEST(BiomeType, ColdestMonthBandsIncludeTheirUpperBound) {
 
 TEST(BiomeType, AlphaRowsAndTheirPatterns) {
   const Row rows[] = {
-      // tropical band
+      // tropical band: each alpha bound and just above it
       {20, 28, 6000, 8000, 0.9501, "Tropical rain forest"},
       {20, 28, 6000, 8000, 0.95, "Tropical seasonal forest"},
+      {20, 28, 6000, 8000, 0.8001, "Tropical seasonal forest"},
       {20, 28, 6000, 8000, 0.8, "Tropical dry forest/savanna"},
+      {20, 28, 6000, 8000, 0.4501, "Tropical dry forest/savanna"},
       {20, 28, 6000, 8000, 0.45, "Xerophytic woods/scrub"},
+      {20, 28, 6000, 8000, 0.2801, "Xerophytic woods/scrub"},
       {20, 28, 6000, 8000, 0.28, "Warm grass/shrub"},
       {20, 22, 6000, 8000, 0.28, "Semidesert"},
+      {20, 28, 6000, 8000, 0.1801, "Warm grass/shrub"},
       {20, 28, 6000, 8000, 0.18, "Hot desert"},
       {20, 22, 6000, 8000, 0.18, "Semidesert"},
       // warm-temperate band
+      {10, 25, 3000, 4000, 0.6501, "Broad-leaved evergreen/warm mixed forest"},
       {10, 25, 3000, 4000, 0.65, "Xerophytic woods/scrub"},
+      {10, 25, 3000, 4000, 0.2801, "Xerophytic woods/scrub"},
       {10, 25, 3000, 4000, 0.28, "Warm grass/shrub"},
+      {10, 25, 3000, 4000, 0.1801, "Warm grass/shrub"},
       {10, 25, 3000, 4000, 0.18, "Hot desert"},
+      // the forest rows of the colder bands start above 0.65 and 0.75
+      {0, 20, 1500, 2000, 0.6501, "Temperate deciduous forest"},
+      {0, 20, 1500, 2000, 0.65, "Cool grass/shrub"},
+      {-10, 20, 1500, 2000, 0.7501, "Cool mixed forest"},
+      {-25, 20, 400, 2000, 0.7501, "Taiga"},
+      {-25, 20, 400, 2000, 0.75, "Cold deciduous forest"},
+      {-40, 18, 600, 900, 0.6501, "Cold deciduous forest"},
+      {-40, 18, 600, 900, 0.65, "Cold grass/shrub"},
       // grassland pattern: warmth first, then summer heat, then any thaw
       {0, 22.01, 400, 900, 0.5, "Warm grass/shrub"},
       {0, 22, 500.01, 900, 0.5, "Cool grass/shrub"},
@@ -98,23 +113,7 @@ TEST(BiomeSection, IsExactAndAlphaIsOneWhenActualEqualsPotentialEvapotranspirati
   TempDir dir;
   const BiomeInput in = biomeSite(600.0, 600.0);
   const BiomeResult r = Biome(in);
-  EXPECT_EQ(test::section(WriteBiome, in, r), crlf({
-                                                  " ",
-                                                  std::string(75, '='),
-                                                  " ",
-                                                  "RESULTS OF THE BIOME MODEL: ",
-                                                  " ",
-                                                  "Mean temperature of the coolest month =        -5.0 degrees C",
-                                                  "Mean temperature of the warmest month =        25.0 degrees C",
-                                                  "Growing degree days (5 degree cutoff) =      2445.0",
-                                                  "Growing degree days (0 degree cutoff) =      3810.0",
-                                                  "Mean annual actual evapotranspiration =       600 mm",
-                                                  "Mean annual potential evapotranspiration =    600 mm",
-                                                  "Priestley-Taylor alpha coefficient =            1.00",
-                                                  " ",
-                                                  "BIOME model vegetation type is: ",
-                                                  "Cool mixed forest",
-                                              }));
+  EXPECT_EQ(test::section(WriteBiome, in, r), test::golden("sections/aet_equals_pet.biome.out"));
   EXPECT_EQ(r.PTALPHA, 1.0);
   EXPECT_DOUBLE_EQ(r.GDD5, 2445.0);
   EXPECT_DOUBLE_EQ(r.GDD0, 3810.0);

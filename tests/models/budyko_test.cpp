@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ using test::crlf;
 using test::FakeShell;
 using test::TempDir;
 
-// Sites as input data files. Their expected sections below were computed
-// independently of this program, from the published formulas, and checked
-// line by line against the report layout.
+// Sites as input data files. Their expected sections (the golden files under
+// tests/golden/sections) were computed independently of this program, from
+// the published formulas, and checked line by line against the report layout.
 const std::vector<std::string>& kTemperateSite = test::temperateSiteLines();
 
 const std::vector<std::string>& kHumidSite = test::humidTropicalSiteLines();
@@ -61,161 +62,6 @@ const std::vector<std::string> kNorainSite = {
     "      0      0      1      0",
 };
 
-// temperate, cloudiness 0.5
-const std::vector<std::string> kTemperateBudyko = {
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-    " ",
-    "Cloudiness =                                  50 percent",
-    "Mean annual precipitation =                   62.0 cm",
-    "Mean annual potential evapotranspiration =    71.0 cm",
-    "Mean annual absorbed radiation =             198.29 ly day^-1",
-    "                                              96.09 W m^-2 day^-1",
-    "Net outgoing longwave radiation =             84.55 ly day^-1",
-    "                                              40.97 W m^-2 day^-1",
-    "Net incoming shortwave radiation =         41500 ly yr^-1",
-    "                                           20100 W m^-2 yr^-1",
-    "Modified radiative index of dryness =          1.15",
-    " ",
-    "The thermal classification is: ",
-    "Subpolar and middle latitudes",
-    " ",
-    "The moisture classification is: ",
-    "Moderate moisture deficit",
-    " ",
-    "The geographic zone (original classification) is: ",
-    "III -- Steppe",
-    " ",
-    "The geographic zone (modified classification) is: ",
-    "Temperate mixed and deciduous forest",
-};
-
-// desert, cloudiness 0.0
-const std::vector<std::string> kDesertBudyko = {
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-    " ",
-    "Cloudiness =                                   0 percent",
-    "Mean annual precipitation =                    0.2 cm",
-    "Mean annual potential evapotranspiration =   114.2 cm",
-    "Mean annual absorbed radiation =             465.68 ly day^-1",
-    "                                             225.66 W m^-2 day^-1",
-    "Net outgoing longwave radiation =            282.68 ly day^-1",
-    "                                             136.98 W m^-2 day^-1",
-    "Net incoming shortwave radiation =         66700 ly yr^-1",
-    "                                           32300 W m^-2 yr^-1",
-    "Modified radiative index of dryness =        570.90",
-    " ",
-    "The thermal classification is: ",
-    "Subtropical latitudes",
-    " ",
-    "The moisture classification is: ",
-    "Extreme moisture deficit",
-    " ",
-    "The geographic zone (original classification) is: ",
-    "IX -- Subtropical desert",
-    " ",
-    "The geographic zone (modified classification) is: ",
-    "Desert",
-};
-
-// humid, cloudiness 0.5
-const std::vector<std::string> kHumidBudyko = {
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-    " ",
-    "Cloudiness =                                  50 percent",
-    "Mean annual precipitation =                  309.0 cm",
-    "Mean annual potential evapotranspiration =   160.0 cm",
-    "Mean annual absorbed radiation =             365.41 ly day^-1",
-    "                                             177.07 W m^-2 day^-1",
-    "Net outgoing longwave radiation =            109.04 ly day^-1",
-    "                                              52.84 W m^-2 day^-1",
-    "Net incoming shortwave radiation =         93500 ly yr^-1",
-    "                                           45300 W m^-2 yr^-1",
-    "Modified radiative index of dryness =          0.52",
-    " ",
-    "The thermal classification is: ",
-    "Tropical latitudes",
-    " ",
-    "The moisture classification is: ",
-    "Moisture surplus",
-    " ",
-    "The geographic zone (original classification) is: ",
-    "Xb -- Strongly superhumid (swampy) equatorial forest",
-    " ",
-    "The geographic zone (modified classification) is: ",
-    "Tropical rain forest",
-};
-
-// arctic, cloudiness 0.5
-const std::vector<std::string> kArcticBudyko = {
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-    " ",
-    "Cloudiness =                                  50 percent",
-    "Mean annual precipitation =                   20.6 cm",
-    "Mean annual potential evapotranspiration =     0.0 cm",
-    "Mean annual absorbed radiation =               0.00 ly day^-1",
-    "                                               0.00 W m^-2 day^-1",
-    "Net outgoing longwave radiation =              0.00 ly day^-1",
-    "                                               0.00 W m^-2 day^-1",
-    "Net incoming shortwave radiation =             0 ly yr^-1",
-    "                                               0 W m^-2 yr^-1",
-    "Modified radiative index of dryness =          0.00",
-    " ",
-    "The thermal classification is: ",
-    "Subpolar and middle latitudes",
-    " ",
-    "The moisture classification is: ",
-    "Moisture surplus",
-    " ",
-    "The geographic zone (original classification) is: ",
-    "IIa -- Arctic Desert",
-    " ",
-    "The geographic zone (modified classification) is: ",
-    "Tundra",
-};
-
-// norain, cloudiness 0.5
-const std::vector<std::string> kNorainBudyko = {
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-    " ",
-    "Cloudiness =                                  50 percent",
-    "Mean annual precipitation =                    0.0 cm",
-    "Mean annual potential evapotranspiration =    88.1 cm",
-    "Mean annual absorbed radiation =             338.55 ly day^-1",
-    "                                             164.06 W m^-2 day^-1",
-    "Net outgoing longwave radiation =            197.31 ly day^-1",
-    "                                              95.61 W m^-2 day^-1",
-    "Net incoming shortwave radiation =         51500 ly yr^-1",
-    "                                           24900 W m^-2 yr^-1",
-    "Modified radiative index of dryness =      99999.99",
-    " ",
-    "The thermal classification is: ",
-    "Subpolar and middle latitudes",
-    " ",
-    "The moisture classification is: ",
-    "Extreme moisture deficit",
-    " ",
-    "The geographic zone (original classification) is: ",
-    "V -- Midlatitude desert",
-    " ",
-    "The geographic zone (modified classification) is: ",
-    "Desert",
-};
-
 // The Budyko input of a site file with the common statistics, as a run
 // gathers it.
 BudykoInput budykoInput(const std::vector<std::string>& site, double cloud) {
@@ -224,29 +70,45 @@ BudykoInput budykoInput(const std::vector<std::string>& site, double cloud) {
   return BudykoInputOf(*s, s->result);
 }
 
-TEST(Budyko, SectionsMatchTheIndependentlyComputedReports) {
-  struct Case {
-    const char* what;
-    const std::vector<std::string>* site;
-    double cloud;
-    const std::vector<std::string>* section;
-  };
-  const Case cases[] = {
-      {"temperate, measured radiation", &kTemperateSite, 0.5, &kTemperateBudyko},
-      {"hot desert, estimated radiation, cloudless batch site", &kDesertSite, 0.0, &kDesertBudyko},
-      {"humid tropics", &kHumidSite, 0.5, &kHumidBudyko},
-      {"no month reaches 10 degrees", &kArcticSite, 0.5, &kArcticBudyko},
-      {"no precipitation at all", &kNorainSite, 0.5, &kNorainBudyko},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    const BudykoInput in = budykoInput(*c.site, c.cloud);
-    const BudykoResult r = Budyko(in);
-    EXPECT_EQ(test::section(WriteBudyko, in, r), crlf(*c.section)) << c.what;
-    EXPECT_EQ(r.moistureClass, (*c.section)[20]) << c.what;
-    EXPECT_TRUE(std::isfinite(r.MIBRADDRYINDEX)) << c.what;
-  }
+struct SectionCase {
+  const char* what;
+  const std::vector<std::string>* site;
+  double cloud;
+  const char* golden;  // under tests/golden
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.golden; }
+
+const SectionCase kSectionCases[] = {
+    {"temperate, measured radiation", &kTemperateSite, 0.5, "sections/temperate_town.budyko.out"},
+    {"hot desert, estimated radiation, cloudless batch site", &kDesertSite, 0.0, "sections/desert_well.budyko.out"},
+    {"humid tropics", &kHumidSite, 0.5, "sections/humid_atoll.budyko.out"},
+    {"no month reaches 10 degrees", &kArcticSite, 0.5, "sections/high_arctic.budyko.out"},
+    {"no precipitation at all", &kNorainSite, 0.5, "sections/rainless_reg.budyko.out"},
+};
+
+class BudykoSections : public ::testing::TestWithParam<SectionCase> {};
+
+// The section of the site's report is the golden one to the byte, and the
+// result that other models and outputs read holds the class it shows.
+TEST_P(BudykoSections, MatchTheIndependentlyComputedReports) {
+  const SectionCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const std::string golden = test::golden(c.golden);
+  EXPECT_EQ(test::reportSection(test::siteReport(crlf(*c.site), c.cloud),
+                                "RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: "),
+            golden);
+  const BudykoResult r = Budyko(budykoInput(*c.site, c.cloud));
+  const std::vector<std::string> lines = test::crlfLines(golden);
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(r.moistureClass, lines[20]);
+  EXPECT_TRUE(std::isfinite(r.MIBRADDRYINDEX));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sites, BudykoSections, ::testing::ValuesIn(kSectionCases),
+                         [](const ::testing::TestParamInfo<SectionCase>& info) {
+                           return test::goldenTestName(info.param.golden);
+                         });
 
 TEST(Budyko, ProgressLines) {
   const BudykoInput in = budykoInput(kTemperateSite, 0.5);
@@ -309,28 +171,42 @@ TEST(Budyko, OriginalSchemeBounds) {
     double I, R;
     const char* zone;
   };
+  // Each bound of the dryness index and of the net radiation, on it and just
+  // below it.
   const Row rows[] = {
       {-0.01, 150, "I -- Eternal Snow"},
       {0.0, 150, "IIa -- Arctic Desert"},
       {0.19, 20, "IIa -- Arctic Desert"},
       {0.2, 69.99, "IIb -- Tundra and occasional islands of sparse forest"},
+      {0.39, 69.99, "IIb -- Tundra and occasional islands of sparse forest"},
       {0.4, 69.99, "IIc -- Northern and middle taiga"},
+      {0.59, 50, "IIc -- Northern and middle taiga"},
       {0.6, 50, "IId -- Southern taiga and mixed forest"},
+      {0.79, 50, "IId -- Southern taiga and mixed forest"},
       {0.8, 50, "IIe -- Deciduous forest and forest-steppe"},
+      {0.99, 50, "IIe -- Deciduous forest and forest-steppe"},
       {1.0, 50, "III -- Steppe"},
+      {1.99, 50, "III -- Steppe"},
       {2.0, 50, "IV -- Midlatitude semidesert"},
       {2.99, 50, "IV -- Midlatitude semidesert"},
       {3.0, 50, "V -- Midlatitude desert"},
       {0.39, 70, "VIa -- Subtropical forest and marshland"},
       {0.4, 70, "VIb -- Subtropical rain forest"},
+      {0.99, 99.99, "VIb -- Subtropical rain forest"},
       {1.0, 99.99, "VII -- Subtropical sclerophyllous forest and shrubland, deciduous forest"},
+      {1.99, 99.99, "VII -- Subtropical sclerophyllous forest and shrubland, deciduous forest"},
       {2.0, 99.99, "VIII -- Subtropical semidesert"},
+      {2.99, 99.99, "VIII -- Subtropical semidesert"},
       {3.0, 99.99, "IX -- Subtropical desert"},
       {0.39, 100, "Xa -- Equatorial swamps"},
       {0.4, 100, "Xb -- Strongly superhumid (swampy) equatorial forest"},
+      {0.59, 100, "Xb -- Strongly superhumid (swampy) equatorial forest"},
       {0.6, 100, "Xc -- Moderately superhumid (swampy) equatorial forest"},
+      {0.79, 100, "Xc -- Moderately superhumid (swampy) equatorial forest"},
       {0.8, 100, "Xd -- Equatorial forest, light tropical forest and forest-savanna"},
+      {0.99, 100, "Xd -- Equatorial forest, light tropical forest and forest-savanna"},
       {1.0, 100, "XI -- Dry savanna, deciduous forest"},
+      {1.99, 100, "XI -- Dry savanna, deciduous forest"},
       {2.0, 100, "XII -- Semidesert savanna"},
       {2.99, 100, "XII -- Semidesert savanna"},
       {3.0, 100, "XIII -- Tropical desert"},
@@ -376,18 +252,24 @@ TEST(Budyko, ModifiedSchemeBounds) {
       {3.29, 200, 30, "Tropical steppe"},
       {0.5, 49.9, -0.1, "Ice/polar desert"},
       {0.5, 49.9, 0.0, "Tundra"},
+      {0.5, 49.9, 9.99, "Tundra"},
       {1.49, 49.9, 10.0, "Taiga"},
       {1.5, 49.9, 10.0, "Continental taiga"},
+      {2.49, 49.9, 10.0, "Continental taiga"},
       {2.5, 49.9, 10.0, "Continental steppe"},
       {1.49, 50, -5, "Temperate mixed and deciduous forest"},
       {1.5, 99.9, 20, "Temperate steppe"},
       {1.49, 100, 20, "Subtropical mixed and deciduous forest"},
       {1.5, 124.9, 20, "Subtropical xerophytic woods and shrubs"},
+      {2.49, 124.9, 20, "Subtropical xerophytic woods and shrubs"},
       {2.5, 124.9, 20, "Subtropical steppe"},
       {0.79, 125, 20, "Tropical rain forest"},
       {0.8, 125, 20, "Tropical seasonal forest"},
+      {1.19, 125, 20, "Tropical seasonal forest"},
       {1.2, 125, 20, "Tropical savanna"},
+      {2.49, 125, 20, "Tropical savanna"},
       {2.5, 125, 20, "Tropical thorn woods/shrubs"},
+      {2.99, 125, 20, "Tropical thorn woods/shrubs"},
       {3.0, 125, 20, "Tropical steppe"},
       {-99999.99, -10, 5, "Tundra"},
   };

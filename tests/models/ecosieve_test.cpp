@@ -3,8 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "models/ecosieve_tables.h"
 #include "run/state.h"
@@ -40,22 +41,68 @@ const EcosieveListing::Row* find(const EcosieveListing& listing, int form) {
   return nullptr;
 }
 
-TEST(EcosieveTable, HoldsTheNinetyThreeFormsWithTheirLimits) {
-  EXPECT_EQ(kBoxForms[0].name, "Tropical rainforest trees");
-  EXPECT_EQ(kBoxForms[0].limits[3].lo, 1100.0);  // PRCP >= 1100
-  EXPECT_EQ(kBoxForms[0].limits[3].up, kNoLimit);
-  const BoxForm& herbs = kBoxForms[77];  // 78, seasonal cold-desert herbs
-  EXPECT_EQ(herbs.name, "Seasonal cold-desert herbs");
-  EXPECT_EQ(herbs.limits[1].lo, -100.0);
-  EXPECT_EQ(herbs.limits[1].up, 0.0);
-  const BoxForm& dry = kBoxForms[91];  // 92, dry desert: no limit on TMIN
-  EXPECT_EQ(dry.limits[1].lo, kNoLimit);
-  EXPECT_EQ(dry.limits[1].up, kNoLimit);
-  EXPECT_EQ(dry.limits[4].up, 0.25);
-  EXPECT_EQ(kBoxForms[92].name, "Ice desert");
-  EXPECT_EQ(kBoxForms[92].limits[0].up, 6.0);
-  EXPECT_EQ(kBoxForms[92].dom, 0.0);
-  EXPECT_EQ(std::string_view(kBoxForms[24].name).size(), 37u);  // the longest name fills the column
+// Limits of the published table where a form is listed or not. A form
+// passes the sieve on its limits; on TMAX, TMIN, MI and PMTMAX a value on
+// the limit then rates a fitness of 0 and leaves the form out, so those
+// limits are tried inside and just beyond, the others on and just beyond. A
+// form without a limit on a variable takes any value of it.
+TEST(EcosieveTable, FormsAreListedWithinThePublishedLimits) {
+  struct Row {
+    const char* what;
+    int form;
+    BoxData v;
+    bool listed;
+  };
+  const Row rows[] = {
+      // the ice sheet of the section tests, where the ice desert alone passes
+      {"ice desert: the ice sheet", 93, values(-10.4, -43, 32.6, 130, 130, 14, 8, 12), true},
+      {"ice desert: TMAX just above its upper limit 6", 93, values(6.01, -43, 49.01, 130, 130, 14, 8, 12), false},
+      {"ice desert: TMIN just above its upper limit -1", 93, values(-10.4, -0.99, 9.41, 130, 130, 14, 8, 12), false},
+      {"ice desert: PRCP on its lower limit 1", 93, values(-10.4, -43, 32.6, 1, 130, 14, 8, 12), true},
+      {"ice desert: PRCP just below", 93, values(-10.4, -43, 32.6, 0.99, 130, 14, 8, 12), false},
+      {"dry desert: any TMIN, very cold", 92, values(30, -80, 110, 100, 0.125, 12.5, 2.5, 12.5), true},
+      {"dry desert: any TMIN, very warm", 92, values(30, 29, 1, 100, 0.125, 12.5, 2.5, 12.5), true},
+      {"dry desert: MI above its upper limit 0.25", 92, values(30, 10, 20, 100, 0.3, 12.5, 2.5, 12.5), false},
+      {"cold-desert herbs: TMIN in -100 to 0", 78, values(7.5, -50, 57.5, 100, 0.5, 20, 5, 5), true},
+      {"cold-desert herbs: TMIN above 0", 78, values(7.5, 0.01, 7.49, 100, 0.5, 20, 5, 5), false},
+      {"cold-desert herbs: TMIN below -100", 78, values(7.5, -100.01, 107.51, 100, 0.5, 20, 5, 5), false},
+  };
+  for (const Row& r : rows) {
+    EcosieveListing listing;
+    ecosieve::SieveForms(r.v, listing);
+    EXPECT_EQ(find(listing, r.form) != nullptr, r.listed) << r.what;
+  }
+}
+
+// Every form's name fits its column: a row of the listing has the width of
+// the first, whichever form it names, and its name stands where the column
+// title says.
+TEST(EcosieveTable, EveryFormNameFitsTheColumn) {
+  TempDir dir;
+  const EcosieveInput in{.MAXAVGTEMP = 21,
+                         .MINAVGTEMP = 20,
+                         .AVGTEMPRANGE = 1,
+                         .PRECIPSUM = 2000,
+                         .MAXPRECIP = 200,
+                         .MINPRECIP = 100,
+                         .MAXTEMPPRECIP = 150,
+                         .CWTPOTEVAP = 1000};
+  EcosieveResult r;
+  r.BOXMOISTINDEX = 2.0;
+  for (int f = 1; f <= 93; ++f) r.listing.rows[static_cast<std::size_t>(f - 1)] = {f, 0.5, 1};
+  r.listing.count = 93;
+  const std::vector<std::string> lines = test::crlfLines(test::section(WriteEcosieve, in, r));
+  const auto rule =
+      std::find(lines.begin(), lines.end(), "---  -------------------------------------  ---  ------  ----");
+  ASSERT_NE(rule, lines.end());
+  ASSERT_GT(lines.end() - rule, 93);
+  for (int f = 1; f <= 93; ++f) {
+    const std::string& row = *(rule + f);
+    const std::string name(kBoxForms[static_cast<std::size_t>(f - 1)].name);
+    EXPECT_EQ(row.size(), (rule + 1)->size()) << row;
+    EXPECT_EQ(row.substr(5, name.size()), name) << row;
+    EXPECT_EQ(row.find_first_not_of(' ', 5 + name.size()), 44u) << row;
+  }
 }
 
 TEST(SieveForms, LimitsAreInclusiveOnBothSides) {
@@ -124,48 +171,7 @@ struct EcosieveSite {
 TEST(EcosieveSection, IsExactWithItsRowsInTableOrder) {
   EcosieveSite site(21, 20, 2000, 1000);
   site.in.MAXTEMPPRECIP = 30;  // a dry warmest month limits some forms
-  EXPECT_EQ(site.run(), crlf({
-                            " ",
-                            std::string(75, '='),
-                            " ",
-                            "RESULTS OF THE ECOSIEVE MODEL: ",
-                            " ",
-                            "Mean temperature of the warmest month (TMAX) =         21.0 degrees C",
-                            "Mean temperature of the coolest month (TMIN) =         20.0 degrees C",
-                            "Annual temperature range (DTY) =                        1.0 degrees C",
-                            "Mean annual potential evapotranspiration =           1000 mm",
-                            "Box moisture index (MI) =                               2.00",
-                            "Mean annual precipitation (PRCP) =                   2000 mm",
-                            "Maximum average monthly precipitation (PMAX) =        200 mm",
-                            "Minimum average monthly precipitation (PMIN) =        100 mm",
-                            "Mean precipitation of the warmest month (PMTMAX) =     30 mm",
-                            " ",
-                            "Possible ECOSIEVE model vegetation types are: ",
-                            " ",
-                            "Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ",
-                            "---  -------------------------------------  ---  ------  ----",
-                            "  1  Tropical rainforest trees              6.3  TMAX    0.10",
-                            "  2  Tropical montane rainforest trees      6.3  TMIN    0.30",
-                            "  3  Tropical evergreen sclerophyll trees   6.3  TMAX    0.30",
-                            "  4  Tropical evergreen microphyll-trees    6.3  TMAX    0.35",
-                            "  5  Tropical linear-leaved trees           6.1  TMAX    0.46",
-                            "  6  Tropical broad-evergreen small trees   5.0  TMAX    0.35",
-                            "  7  Palmiform tuft-trees                   5.0  TMAX    0.22",
-                            "  8  Palmiform tuft-treelets                5.0  TMAX    0.33",
-                            "  9  Tropical broad-evergreen shrubs        4.0  TMAX    0.58",
-                            " 10  Palmiform mesic rosette-shrubs         2.0  TMAX    0.30",
-                            " 11  Arborescent grasses                    5.0  PMTMAX  0.33",
-                            " 12  Tall cane-graminoids                   5.0  TMAX    0.48",
-                            " 13  Short sward-grasses                    4.0  PMTMAX  0.17",
-                            " 14  Short bunch-grasses                    4.0  MULT.   1.00",
-                            " 15  Broad-wintergreen epiphytes            0.0  TMAX    0.36",
-                            " 16  Mat-forming thallophytes               1.0  TMAX    0.47",
-                            " ",
-                            "MI values 0.90 or better.  Sufficient moisture available to",
-                            "support closed forest types.  Check for forest vegetation",
-                            "with hightest fitness values.",
-                            " ",
-                        }));
+  EXPECT_EQ(site.run(), test::golden("sections/tropical_forms.ecosieve.out"));
   EXPECT_EQ(site.s.BOXMOISTINDEX, 2.0);
   EXPECT_THAT(test::progressLines(LogEcosieve, "Site", site.in, site.s),
               ElementsAre(" ", "Now running ECOSIEVE model."));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -170,36 +171,72 @@ TEST_F(HoldridgeRun, BiotemperatureCountsMonthsFromZeroWithoutUpperLimit) {
   EXPECT_DOUBLE_EQ(s.PEMPRRAT, 59.83 * 4.5 / 1000);
 }
 
-TEST_F(HoldridgeRun, AFrozenYearIsPolarSaturatedWithoutPotentialEvapotranspiration) {
-  months({-30, -28, -25, -18, -8, -2, -0.5, -1, -6, -15, -22, -27});
-  in.PRECIPSUM = 100;
-  run();
-  EXPECT_EQ(s.AVGBIOTEMP, 0);
-  EXPECT_EQ(s.AVGPOTEVAP, 0);
-  EXPECT_EQ(s.PEMPRRAT, 0);
-  EXPECT_EQ(s.HLATREGION, "Polar");
-  EXPECT_EQ(s.HALTBELT, "Nival");
-  EXPECT_EQ(s.HUMIDPROVINCE, "Saturated");
-  EXPECT_EQ(s.HVEGTYPE, "No Vegetation");
-}
-
-TEST_F(HoldridgeRun, AYearWithoutPrecipitationGivesAFiniteRatio) {
-  // Warm and rainless: the driest province, desert.
-  months({10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
-  in.PRECIPSUM = 0;
-  std::string report = run();
-  EXPECT_TRUE(std::isfinite(s.PEMPRRAT));
-  EXPECT_EQ(s.HUMIDPROVINCE, "Parched");
-  EXPECT_EQ(s.HVEGTYPE, "Desert");
-  EXPECT_NE(report.find("Potential evapotranspiration/precipitation ratio =   598300.00\r\n"), std::string::npos);
-
-  // Frozen and rainless: no evapotranspiration either, as at any polar site.
-  months({-10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10});
-  report = run();
-  EXPECT_EQ(s.PEMPRRAT, 0);
-  EXPECT_EQ(s.HUMIDPROVINCE, "Saturated");
-  EXPECT_EQ(s.HVEGTYPE, "No Vegetation");
-  EXPECT_FALSE(std::regex_search(report, std::regex(R"(\b(nan|inf)\b)", std::regex::icase))) << report;
+// A year without warmth has no potential evapotranspiration and is polar and
+// saturated, whatever its rain; a warm year without rain is the driest
+// province. The ratio stays a number in every case.
+TEST_F(HoldridgeRun, YearsWithoutWarmthOrRainGiveFiniteRatios) {
+  struct Row {
+    const char* what;
+    double mt[12];
+    double precip;
+    double biotemp, pet;
+    std::optional<double> ratio;
+    const char *region, *belt, *province, *vegetation;
+    const char* ratioLine;  // "" when not checked
+  };
+  const Row rows[] = {
+      {"frozen",
+       {-30, -28, -25, -18, -8, -2, -0.5, -1, -6, -15, -22, -27},
+       100,
+       0,
+       0,
+       0.0,
+       "Polar",
+       "Nival",
+       "Saturated",
+       "No Vegetation",
+       ""},
+      {"warm and rainless",
+       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+       0,
+       10,
+       59.83 * 10,
+       std::nullopt,
+       "Cool Temperate",
+       "Montane",
+       "Parched",
+       "Desert",
+       "Potential evapotranspiration/precipitation ratio =   598300.00\r\n"},
+      {"frozen and rainless",
+       {-10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10},
+       0,
+       0,
+       0,
+       0.0,
+       "Polar",
+       "Nival",
+       "Saturated",
+       "No Vegetation",
+       ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int m = 1; m <= 12; ++m) in.MT[m] = r.mt[m - 1];
+    in.PRECIPSUM = r.precip;
+    const std::string report = run();
+    EXPECT_EQ(s.AVGBIOTEMP, r.biotemp);
+    EXPECT_DOUBLE_EQ(s.AVGPOTEVAP, r.pet);
+    EXPECT_TRUE(std::isfinite(s.PEMPRRAT));
+    if (r.ratio) {
+      EXPECT_EQ(s.PEMPRRAT, *r.ratio);
+    }
+    EXPECT_EQ(s.HLATREGION, r.region);
+    EXPECT_EQ(s.HALTBELT, r.belt);
+    EXPECT_EQ(s.HUMIDPROVINCE, r.province);
+    EXPECT_EQ(s.HVEGTYPE, r.vegetation);
+    EXPECT_NE(report.find(r.ratioLine), std::string::npos);
+    EXPECT_FALSE(std::regex_search(report, std::regex(R"(\b(nan|inf)\b)", std::regex::icase))) << report;
+  }
 }
 
 TEST_F(HoldridgeRun, ReportShowsWholeBiotemperatureWhileTheExactValueClassifies) {
@@ -208,23 +245,7 @@ TEST_F(HoldridgeRun, ReportShowsWholeBiotemperatureWhileTheExactValueClassifies)
   in.PRECIPSUM = 1500;
   in.MINABSTEMP = -0.1;
   const std::string report = run();
-  EXPECT_EQ(report, test::crlf({
-                        " ",
-                        "===========================================================================",
-                        " ",
-                        "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-                        " ",
-                        "Mean annual precipitation =                          1500 mm",
-                        "Mean annual biotemperature =                           12 degrees C",
-                        "Mean annual potential evapotranspiration =            742 mm",
-                        "Potential evapotranspiration/precipitation ratio =     0.49",
-                        " ",
-                        "Latitudinal region: Subtropical",
-                        "Altitudinal belt: Premontane",
-                        "Humidity province: Perhumid",
-                        " ",
-                        "Vegetation type: Moist Forest/Wet Forest",
-                    }));
+  EXPECT_EQ(report, test::golden("sections/biotemperature_12_4.holdridge.out"));
 }
 
 TEST_F(HoldridgeRun, ProgressLines) {

@@ -1,19 +1,17 @@
 // The three climate classifications on contrasting sites, compared byte for
-// byte with sections worked out independently from the published rules, and
-// the carry-over of their results from one site of a batch to the next.
+// byte with sections worked out independently from the published rules (the
+// golden files under tests/golden/sections), and the carry-over of their
+// results from one site of a batch to the next.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
-#include "core/stats.h"
-#include "models/holdridge.h"
-#include "models/koeppen.h"
-#include "models/lieth_whittaker.h"
-#include "run/model_inputs.h"
+#include "data/batch_file.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
@@ -109,480 +107,49 @@ const Site kSubarcticNoprecip{
     {-50.0, -48.0, -40.0, -30.0, -12.0, -3.0, -1.0, -4.0, -12.0, -30.0, -42.0, -48.0},
     {-999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9, -999.9}};
 
-const std::vector<std::string> kTropicalKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =            234.0 cm",
-    "Mean annual temperature =               27.2 degrees C",
-    "Maximum average monthly temperature =   27.9 degrees C",
-    "Minimum average monthly temperature =   26.3 degrees C",
-    " ",
-    "Warm season precipitation averages: ",
-    "Mean =  101.6 cm; Maximum =   17.9 cm; Minimum =   15.8 cm",
-    " ",
-    "Cool season precipitation averages: ",
-    "Mean =  132.4 cm; Maximum =   28.8 cm; Minimum =   15.9 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has evenly distributed precipitation.",
-    "B climate cutoff value =   68.4 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:   Af",
-    "i.e., a tropical rainforest climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "evergreen tropical rain forest",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =   94.3 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:   Af",
-    "i.e., a tropical rainforest climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "evergreen tropical rain forest",
+const char* const kKoeppen = "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ";
+const char* const kHoldridge = "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ";
+const char* const kLiethWhittaker = "RESULTS OF LIETH-WHITTAKER MODEL: ";
+
+struct SectionCase {
+  const Site* site;
+  const char* title;
+  const char* golden;  // under tests/golden
 };
 
-const std::vector<std::string> kTropicalHoldridge{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =                          2340 mm",
-    "Mean annual biotemperature =                           27 degrees C",
-    "Mean annual potential evapotranspiration =           1628 mm",
-    "Potential evapotranspiration/precipitation ratio =     0.70",
-    " ",
-    "Latitudinal region: Tropical",
-    "Altitudinal belt: Does not apply",
-    "Humidity province: Humid",
-    " ",
-    "Vegetation type: Moist Forest",
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.golden; }
+
+const SectionCase kSectionCases[] = {
+    {&kTropical, kKoeppen, "sections/rain_town.koeppen.out"},              // Af, half-year averages
+    {&kDesert, kKoeppen, "sections/dry_wells.koeppen.out"},                // BWh, rainless summer months
+    {&kMediterranean, kKoeppen, "sections/olive_bay.koeppen.out"},         // Csa, the modified border makes it BSh
+    {&kBoreal, kKoeppen, "sections/pine_lake.koeppen.out"},                // Dfc
+    {&kPolar, kKoeppen, "sections/ice_cape.koeppen.out"},                  // ET with a negative original border
+    {&kPolarNoprecip, kKoeppen, "sections/ice_cape_station.koeppen.out"},  // ET without precipitation data
+    {&kSouthern, kKoeppen, "sections/cape_point.koeppen.out"},             // Csb, winter in June to August
+    {&kTropical, kHoldridge, "sections/rain_town.holdridge.out"},
+    {&kDesert, kHoldridge, "sections/dry_wells.holdridge.out"},
+    {&kBoreal, kHoldridge, "sections/pine_lake.holdridge.out"},
+    {&kPolar, kHoldridge, "sections/ice_cape.holdridge.out"},
+    {&kSouthern, kHoldridge, "sections/cape_point.holdridge.out"},
+    {&kTropical, kLiethWhittaker, "sections/rain_town.lieth_whittaker.out"},
+    {&kDesert, kLiethWhittaker, "sections/dry_wells.lieth_whittaker.out"},
+    {&kBoreal, kLiethWhittaker, "sections/pine_lake.lieth_whittaker.out"},
+    {&kPolar, kLiethWhittaker, "sections/ice_cape.lieth_whittaker.out"},
+    {&kSouthern, kLiethWhittaker, "sections/cape_point.lieth_whittaker.out"},
 };
 
-const std::vector<std::string> kTropicalLiethWhittaker{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF LIETH-WHITTAKER MODEL: ",
-    " ",
-    "Mean annual precipitation =  234.0 cm",
-    "Mean annual temperature =       27 degrees C",
-    " ",
-    "Lieth-Whittaker vegetation type is: ",
-    "Tropical Seasonal Forest",
-};
+class ClimateClassificationSections : public ::testing::TestWithParam<SectionCase> {};
 
-const std::vector<std::string> kDesertKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =              2.2 cm",
-    "Mean annual temperature =               21.8 degrees C",
-    "Maximum average monthly temperature =   28.0 degrees C",
-    "Minimum average monthly temperature =   14.0 degrees C",
-    " ",
-    "Summer precipitation averages: ",
-    "Mean =    0.0 cm; Maximum =    0.0 cm; Minimum =    0.0 cm",
-    " ",
-    "Winter precipitation averages: ",
-    "Mean =    1.4 cm; Maximum =    0.5 cm; Minimum =    0.4 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has winter precipitation maximum.",
-    "B climate cutoff value =   43.6 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:  BWh",
-    "i.e., a hot desert climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "subtropical desert vegetation",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =   63.4 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:  BWh",
-    "i.e., a hot desert climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "subtropical desert vegetation",
-};
-
-const std::vector<std::string> kDesertHoldridge{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =                            22 mm",
-    "Mean annual biotemperature =                           22 degrees C",
-    "Mean annual potential evapotranspiration =           1304 mm",
-    "Potential evapotranspiration/precipitation ratio =    59.26",
-    " ",
-    "Latitudinal region: Warm Temperate",
-    "Altitudinal belt: Lower Montane",
-    "Humidity province: Semiparched",
-    " ",
-    "Vegetation type: Desert",
-};
-
-const std::vector<std::string> kDesertLiethWhittaker{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF LIETH-WHITTAKER MODEL: ",
-    " ",
-    "Mean annual precipitation =    2.2 cm",
-    "Mean annual temperature =       22 degrees C",
-    " ",
-    "Lieth-Whittaker vegetation type is: ",
-    "Semi-desert/Desert",
-};
-
-const std::vector<std::string> kMediterraneanKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =             41.5 cm",
-    "Mean annual temperature =               18.4 degrees C",
-    "Maximum average monthly temperature =   28.0 degrees C",
-    "Minimum average monthly temperature =   10.0 degrees C",
-    " ",
-    "Summer precipitation averages: ",
-    "Mean =    1.9 cm; Maximum =    0.7 cm; Minimum =    0.6 cm",
-    " ",
-    "Winter precipitation averages: ",
-    "Mean =   17.4 cm; Maximum =    7.0 cm; Minimum =    4.7 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has winter precipitation maximum.",
-    "B climate cutoff value =   36.8 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:  Csa",
-    "i.e., a mild humid climate with dry summer (hot summer)",
-    " ",
-    "The dominant vegetation type is: ",
-    "sclerophyllous woody plants",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =   61.8 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:  BSh",
-    "i.e., a hot steppe climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tropical deciduous forest or savanna",
-};
-
-const std::vector<std::string> kBorealKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =             53.5 cm",
-    "Mean annual temperature =               -1.0 degrees C",
-    "Maximum average monthly temperature =   16.0 degrees C",
-    "Minimum average monthly temperature =  -18.0 degrees C",
-    " ",
-    "Summer precipitation averages: ",
-    "Mean =   20.5 cm; Maximum =    7.5 cm; Minimum =    6.0 cm",
-    " ",
-    "Winter precipitation averages: ",
-    "Mean =    9.0 cm; Maximum =    3.5 cm; Minimum =    2.5 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has evenly distributed precipitation.",
-    "B climate cutoff value =   12.0 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:  Dfc",
-    "i.e., a snowy-forest climate with no dry season (cool summer)",
-    " ",
-    "The dominant vegetation type is: ",
-    "boreal coniferous forest (taiga)",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =   35.0 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:  Dfc",
-    "i.e., a snowy-forest climate with no dry season (cool summer)",
-    " ",
-    "The dominant vegetation type is: ",
-    "boreal coniferous forest (taiga)",
-};
-
-const std::vector<std::string> kBorealHoldridge{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =                           535 mm",
-    "Mean annual biotemperature =                            5 degrees C",
-    "Mean annual potential evapotranspiration =            274 mm",
-    "Potential evapotranspiration/precipitation ratio =     0.51",
-    " ",
-    "Latitudinal region: Boreal",
-    "Altitudinal belt: Subalpine",
-    "Humidity province: Humid",
-    " ",
-    "Vegetation type: Moist Forest/Wet Forest",
-};
-
-const std::vector<std::string> kBorealLiethWhittaker{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF LIETH-WHITTAKER MODEL: ",
-    " ",
-    "Mean annual precipitation =   53.5 cm",
-    "Mean annual temperature =       -1 degrees C",
-    " ",
-    "Lieth-Whittaker vegetation type is: ",
-    "Taiga",
-};
-
-const std::vector<std::string> kPolarKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =             13.2 cm",
-    "Mean annual temperature =              -12.2 degrees C",
-    "Maximum average monthly temperature =    5.0 degrees C",
-    "Minimum average monthly temperature =  -26.0 degrees C",
-    " ",
-    "Summer precipitation averages: ",
-    "Mean =    3.9 cm; Maximum =    1.7 cm; Minimum =    0.7 cm",
-    " ",
-    "Winter precipitation averages: ",
-    "Mean =    3.2 cm; Maximum =    1.2 cm; Minimum =    1.0 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has evenly distributed precipitation.",
-    "B climate cutoff value =  -10.5 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:   ET",
-    "i.e., a tundra climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tundra vegetation (treeless)",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =    1.9 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:   ET",
-    "i.e., a tundra climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tundra vegetation (treeless)",
-};
-
-const std::vector<std::string> kPolarHoldridge{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =                           132 mm",
-    "Mean annual biotemperature =                            1 degrees C",
-    "Mean annual potential evapotranspiration =             50 mm",
-    "Potential evapotranspiration/precipitation ratio =     0.38",
-    " ",
-    "Latitudinal region: Polar",
-    "Altitudinal belt: Nival",
-    "Humidity province: Perhumid",
-    " ",
-    "Vegetation type: No Vegetation",
-};
-
-const std::vector<std::string> kPolarLiethWhittaker{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF LIETH-WHITTAKER MODEL: ",
-    " ",
-    "Mean annual precipitation =   13.2 cm",
-    "Mean annual temperature =      -12 degrees C",
-    " ",
-    "Lieth-Whittaker vegetation type is: ",
-    "Tundra, etc.",
-};
-
-const std::vector<std::string> kPolarNoprecipKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "No precipitation data available.",
-    "Mean annual temperature =              -12.2 degrees C",
-    "Maximum average monthly temperature =    5.0 degrees C",
-    "Minimum average monthly temperature =  -26.0 degrees C",
-    " ",
-    "The Koeppen climate classification (original method) is:   ET",
-    "i.e., a tundra climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tundra vegetation (treeless)",
-    " ",
-    "The Koeppen climate classification (modified method) is:   ET",
-    "i.e., a tundra climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tundra vegetation (treeless)",
-};
-
-const std::vector<std::string> kSouthernKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =             51.5 cm",
-    "Mean annual temperature =               17.0 degrees C",
-    "Maximum average monthly temperature =   21.0 degrees C",
-    "Minimum average monthly temperature =   13.0 degrees C",
-    " ",
-    "Summer precipitation averages: ",
-    "Mean =    4.9 cm; Maximum =    1.7 cm; Minimum =    1.5 cm",
-    " ",
-    "Winter precipitation averages: ",
-    "Mean =   25.2 cm; Maximum =    9.3 cm; Minimum =    7.7 cm",
-    " ",
-    "Border between humid and arid climates (original method): ",
-    "Region has winter precipitation maximum.",
-    "B climate cutoff value =   34.1 cm per year",
-    " ",
-    "The Koeppen climate classification (original method) is:  Csb",
-    "i.e., a mild humid climate with dry summer (warm summer)",
-    " ",
-    "The dominant vegetation type is: ",
-    "sclerophyllous woody plants",
-    " ",
-    "Boundary between humid and arid climates (modified method): ",
-    "B climate cutoff value =   60.0 cm per year",
-    " ",
-    "The Koeppen climate classification (modified method) is:  BSk",
-    "i.e., a cool steppe climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "steppe to desert with cold winters",
-};
-
-const std::vector<std::string> kSouthernHoldridge{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ",
-    " ",
-    "Mean annual precipitation =                           515 mm",
-    "Mean annual biotemperature =                           17 degrees C",
-    "Mean annual potential evapotranspiration =           1020 mm",
-    "Potential evapotranspiration/precipitation ratio =     1.98",
-    " ",
-    "Latitudinal region: Warm Temperate",
-    "Altitudinal belt: Lower Montane",
-    "Humidity province: Subhumid",
-    " ",
-    "Vegetation type: Dry Forest",
-};
-
-const std::vector<std::string> kSouthernLiethWhittaker{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF LIETH-WHITTAKER MODEL: ",
-    " ",
-    "Mean annual precipitation =   51.5 cm",
-    "Mean annual temperature =       17 degrees C",
-    " ",
-    "Lieth-Whittaker vegetation type is: ",
-    "Temperate Shrubland/Grassland",
-};
-
-const std::vector<std::string> kSubarcticNoprecipKoeppen{
-    " ",
-    "===========================================================================",
-    " ",
-    "RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-    " ",
-    "No precipitation data available.",
-    "Mean annual temperature =               -7.0 degrees C",
-    "Maximum average monthly temperature =   10.5 degrees C",
-    "Minimum average monthly temperature =  -25.0 degrees C",
-    " ",
-    "The minimum data requirements for the original Koeppen classification",
-    "are not available for this site.",
-    " ",
-    "The Koeppen climate classification (modified method) is:   ET",
-    "i.e., a tundra climate",
-    " ",
-    "The dominant vegetation type is: ",
-    "tundra vegetation (treeless)",
-};
-
-// The section of one model for a site, from its input as a run gathers it.
-template <auto InputOf, auto Compute, auto Write>
-std::string section(const Site& site) {
-  const auto s = test::siteWithStatistics(siteFile(site));
-  const auto in = InputOf(*s, s->result);
-  return test::section(Write, in, Compute(in));
+TEST_P(ClimateClassificationSections, AreTheGoldenSectionsToTheByte) {
+  const SectionCase& c = GetParam();
+  EXPECT_EQ(test::reportSection(test::siteReport(siteFile(*c.site)), c.title), test::golden(c.golden));
 }
 
-TEST(ClimateClassificationSites, KoeppenSections) {
-  TempDir dir;
-  const struct {
-    const Site& site;
-    const std::vector<std::string>& golden;
-  } rows[] = {
-      {kTropical, kTropicalKoeppen},            // Af, half-year averages
-      {kDesert, kDesertKoeppen},                // BWh, rainless summer months
-      {kMediterranean, kMediterraneanKoeppen},  // Csa, the modified border makes it BSh
-      {kBoreal, kBorealKoeppen},                // Dfc
-      {kPolar, kPolarKoeppen},                  // ET with a negative original border
-      {kPolarNoprecip, kPolarNoprecipKoeppen},  // ET without precipitation data
-      {kSouthern, kSouthernKoeppen},            // Csb, winter in June to August
-  };
-  for (const auto& r : rows)
-    EXPECT_EQ((section<KoeppenInputOf, Koeppen, WriteKoeppen>(r.site)), crlf(r.golden)) << r.site.name;
-}
-
-TEST(ClimateClassificationSites, HoldridgeSections) {
-  TempDir dir;
-  const struct {
-    const Site& site;
-    const std::vector<std::string>& golden;
-  } rows[] = {
-      {kTropical, kTropicalHoldridge}, {kDesert, kDesertHoldridge},     {kBoreal, kBorealHoldridge},
-      {kPolar, kPolarHoldridge},       {kSouthern, kSouthernHoldridge},
-  };
-  for (const auto& r : rows)
-    EXPECT_EQ((section<HoldridgeInputOf, Holdridge, WriteHoldridge>(r.site)), crlf(r.golden)) << r.site.name;
-}
-
-TEST(ClimateClassificationSites, LiethWhittakerSections) {
-  TempDir dir;
-  const struct {
-    const Site& site;
-    const std::vector<std::string>& golden;
-  } rows[] = {
-      {kTropical, kTropicalLiethWhittaker}, {kDesert, kDesertLiethWhittaker},     {kBoreal, kBorealLiethWhittaker},
-      {kPolar, kPolarLiethWhittaker},       {kSouthern, kSouthernLiethWhittaker},
-  };
-  for (const auto& r : rows)
-    EXPECT_EQ((section<LiethWhittakerInputOf, LiethWhittaker, WriteLiethWhittaker>(r.site)), crlf(r.golden))
-        << r.site.name;
-}
+INSTANTIATE_TEST_SUITE_P(Sites, ClimateClassificationSections, ::testing::ValuesIn(kSectionCases),
+                         [](const ::testing::TestParamInfo<SectionCase>& info) {
+                           return test::goldenTestName(info.param.golden);
+                         });
 
 // Two sites in one batch: the second has no precipitation data and a warmest
 // month of 10.5 degrees, so the original Koeppen method cannot classify it,
@@ -603,9 +170,9 @@ TEST(ClimateClassificationSites, BatchCarriesResultsOverToASiteWithoutPrecipitat
   const std::string cape = readFile("cape.out");
   const std::string lichen = readFile("lichen.out");
   // The first site's sections, in the order of the model table.
-  const auto holdridge = cape.find(crlf(kSouthernHoldridge));
-  const auto koeppen = cape.find(crlf(kSouthernKoeppen));
-  const auto lieth = cape.find(crlf(kSouthernLiethWhittaker));
+  const auto holdridge = cape.find(test::golden("sections/cape_point.holdridge.out"));
+  const auto koeppen = cape.find(test::golden("sections/cape_point.koeppen.out"));
+  const auto lieth = cape.find(test::golden("sections/cape_point.lieth_whittaker.out"));
   ASSERT_NE(holdridge, std::string::npos);
   ASSERT_NE(koeppen, std::string::npos);
   ASSERT_NE(lieth, std::string::npos);
@@ -613,7 +180,7 @@ TEST(ClimateClassificationSites, BatchCarriesResultsOverToASiteWithoutPrecipitat
   EXPECT_LT(koeppen, lieth);
 
   // The second site: the original block says why it has no class.
-  EXPECT_NE(lichen.find(crlf(kSubarcticNoprecipKoeppen)), std::string::npos);
+  EXPECT_NE(lichen.find(test::golden("sections/lichen_flats.koeppen.out")), std::string::npos);
   EXPECT_NE(lichen.find("The minimum data requirements for the Holdridge model\r\n"), std::string::npos);
   EXPECT_NE(lichen.find("The minimum data requirements for the Lieth-Whittaker model\r\n"), std::string::npos);
 

@@ -67,19 +67,7 @@ TEST(LiethWhittaker, ReportShowsRoundedFiguresWhileTheExactOnesDecide) {
   TempDir dir;
   const LiethWhittakerInput in{9.6, 1234.56};
   const LiethWhittakerResult r = LiethWhittaker(in);
-  EXPECT_EQ(test::section(WriteLiethWhittaker, in, r),
-            test::crlf({
-                " ",
-                "===========================================================================",
-                " ",
-                "RESULTS OF LIETH-WHITTAKER MODEL: ",
-                " ",
-                "Mean annual precipitation =  123.5 cm",
-                "Mean annual temperature =       10 degrees C",
-                " ",
-                "Lieth-Whittaker vegetation type is: ",
-                "Temperate Forest/Grassland",
-            }));
+  EXPECT_EQ(test::section(WriteLiethWhittaker, in, r), test::golden("sections/cool_hills.lieth_whittaker.out"));
   const std::vector<std::string> progress{" ",
                                           "Saving input parameters for Lieth-Whittaker model for site:", "Cool Hills."};
   EXPECT_EQ(test::progressLines(LogLiethWhittaker, "Cool Hills", in, r), progress);

@@ -72,19 +72,8 @@ TEST(MatherYoshiokaSection, IsExactAndWritesNoProgress) {
   TempDir dir;
   const MatherYoshiokaInput in{2450.4, 1787.7, 37.07};
   const MatherYoshiokaResult s = MatherYoshioka(in);
-  EXPECT_EQ(test::section(WriteMatherYoshioka, in, s), crlf({
-                                                           " ",
-                                                           std::string(75, '='),
-                                                           " ",
-                                                           "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
-                                                           " ",
-                                                           "Mean annual precipitation =                     2450 mm",
-                                                           "Mean annual potential evapotranspiration =      1788 mm",
-                                                           "Thornthwaite and Mather 1955 moisture index =     37",
-                                                           " ",
-                                                           "Mather and Yoshioka vegetation type is: ",
-                                                           "Tropical Rain Forest",
-                                                       }));
+  EXPECT_EQ(test::section(WriteMatherYoshioka, in, s),
+            test::golden("sections/tropical_rain_forest.mather_yoshioka.out"));
   EXPECT_EQ(s.MYVEGTYPE, "Tropical Rain Forest");
   EXPECT_TRUE(test::progressLines(LogMatherYoshioka, "Site", in, s).empty());
 }

@@ -57,18 +57,7 @@ TEST(StephensonSection, IsExactAndWritesNoProgress) {
   TempDir dir;
   const StephensonInput in{971.7, 576.0};
   const StephensonResult s = Stephenson(in);
-  EXPECT_EQ(test::section(WriteStephenson, in, s), crlf({
-                                                       " ",
-                                                       std::string(75, '='),
-                                                       " ",
-                                                       "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-                                                       " ",
-                                                       "Mean annual actual evapotranspiration =          972 mm",
-                                                       "Mean annual water deficit =                      576 mm",
-                                                       " ",
-                                                       "Stephenson vegetation type is: ",
-                                                       "Outside calibration range",
-                                                   }));
+  EXPECT_EQ(test::section(WriteStephenson, in, s), test::golden("sections/outside_calibration.stephenson.out"));
   EXPECT_EQ(s.NSVEGTYPE, "Outside calibration range");
   EXPECT_TRUE(test::progressLines(LogStephenson, "Site", in, s).empty());
 }

@@ -1,20 +1,17 @@
 // Byte-exact sections of the five models of the Thornthwaite group for
-// contrasting sites. The expected texts were worked out independently from the
-// published formulas and tables, not taken from the program's output.
+// contrasting sites. The expected texts (the golden files under
+// tests/golden/sections) were worked out independently from the published
+// formulas and tables, not taken from the program's output.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <ostream>
 #include <string>
-#include <type_traits>
+#include <vector>
 
-#include "core/stats.h"
-#include "models/biome.h"
-#include "models/ecosieve.h"
-#include "models/mather_yoshioka_stephenson.h"
-#include "models/thornthwaite.h"
-#include "run/compute_site.h"
-#include "run/model_inputs.h"
+#include "core/site.h"
+#include "data/input_file.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
@@ -22,15 +19,9 @@
 namespace orvalis {
 namespace {
 
-constexpr ModelSelection kThornthwaiteOnly{false, false, false, false, true, false};
-
-using test::crlf;
 using test::FakeShell;
 using test::readFile;
 using test::TempDir;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 struct Site {
   const char* name;
@@ -58,392 +49,112 @@ const Site kSouth{"Southern Cape", -33.9,
                   Monthly{{21.4, 21.6, 20.3, 17.9, 15.6, 13.6, 12.9, 13.4, 14.7, 16.6, 18.7, 20.3}},
                   Monthly{{15.0, 17.0, 20.0, 41.0, 69.0, 93.0, 82.0, 77.0, 40.0, 30.0, 14.0, 17.0}}};
 
-// One model of the group as a run writes it: its input gathered from the
-// site and its results, its progress lines and its section.
-template <auto InputOf, auto Result, auto Log, auto Write>
-std::string step(const SiteRecord& site, const SiteResult& r, ProgressLog& log) {
-  const auto in = InputOf(site, r);
-  Log(log, site.SITENAME, in, *(r.*Result));
-  return test::section(Write, in, *(r.*Result));
+// The input data file of the site: every series provided, those not given
+// here hold zeros.
+std::string siteFile(const Site& site) {
+  SiteRecord record;
+  record.SITENAME = site.name;
+  record.LAT = site.lat;
+  record.MT = site.mt;
+  record.MPR = site.mpr;
+  return SiteDataText(record, DataFlags{});
 }
 
-// The site (every series provided) with its common statistics, and what the
-// five models of the group write for it; log receives the group's progress.
-std::string groupSections(const Site& site, ProgressLog& log) {
-  SiteRecord s;
-  s.SITENAME = site.name;
-  s.LAT = site.lat;
-  s.MT = site.mt;
-  s.MPR = site.mpr;
-  const SiteResult r = ComputeSite(s, DataFlags{}, kThornthwaiteOnly);
-  std::string text = step<ThornthwaiteInputOf, &SiteResult::thornthwaite, LogThornthwaite, WriteThornthwaite>(s, r, log);
-  text += step<BiomeInputOf, &SiteResult::biome, LogBiome, WriteBiome>(s, r, log);
-  text += step<EcosieveInputOf, &SiteResult::ecosieve, LogEcosieve, WriteEcosieve>(s, r, log);
-  text += step<MatherYoshiokaInputOf, &SiteResult::matherYoshioka, LogMatherYoshioka, WriteMatherYoshioka>(s, r, log);
-  text += step<StephensonInputOf, &SiteResult::stephenson, LogStephenson, WriteStephenson>(s, r, log);
-  return text;
+ModelSelection thornthwaiteGroup() {
+  ModelSelection group{};
+  group[static_cast<std::size_t>(ModelEntry::Thornthwaite)] = true;
+  return group;
 }
 
-struct GoldenRow {
-  const char* what;
+const char* const kThornthwaite = "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ";
+const char* const kBiome = "RESULTS OF THE BIOME MODEL: ";
+const char* const kEcosieve = "RESULTS OF THE ECOSIEVE MODEL: ";
+const char* const kMatherYoshioka = "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ";
+const char* const kStephenson = "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ";
+
+struct SectionCase {
   const Site* site;
-  std::string expected;  // all five sections, or the first section alone
-  bool wholeGroup;
+  const char* title;
+  const char* golden;  // under tests/golden
 };
 
-TEST(ThornthwaiteSections, ContrastingSitesAreExactToTheByte) {
-  const GoldenRow rows[] = {
-      // Seasonally dry tropics: a long dry season empties the store; Mather-
-      // Yoshioka's last text keeps its leading blank.
-      {"seasonally dry", &kSavanna,
-       crlf({
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-           " ",
-           "Moisture surplus =                                 33 mm",
-           "Moisture deficit =                                576 mm",
-           "Mean annual potential evapotranspiration =       1548 mm",
-           " ",
-           "Humidity index =                                    2",
-           "Aridity index =                                    37",
-           "Thornthwaite 1948 moisture index =                -20",
-           "Thornthwaite and Mather 1955 moisture index =     -44",
-           "The Wilmott and Feddema 1992 moisture index =   -0.44",
-           "The Wilmott and Feddema index ranges from -1 (very dry) to 1 (very wet).",
-           " ",
-           "The climate type is: SemiArid (D)",
-           "The seasonal moisture regime is: ",
-           "Little or no water surplus (r)",
-           "The thermal efficiency is: Megathermal (A')",
-           "Summer concentration of thermal effeciency is:   39.2 percent",
-           "Summer concentration of thermal efficiency type is: (a')",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE BIOME MODEL: ",
-           " ",
-           "Mean temperature of the coolest month =        21.4 degrees C",
-           "Mean temperature of the warmest month =        30.4 degrees C",
-           "Growing degree days (5 degree cutoff) =      7577.3",
-           "Growing degree days (0 degree cutoff) =      9402.3",
-           "Mean annual actual evapotranspiration =       972 mm",
-           "Mean annual potential evapotranspiration =   1548 mm",
-           "Priestley-Taylor alpha coefficient =            0.63",
-           " ",
-           "BIOME model vegetation type is: ",
-           "Tropical dry forest/savanna",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE ECOSIEVE MODEL: ",
-           " ",
-           "Mean temperature of the warmest month (TMAX) =         30.4 degrees C",
-           "Mean temperature of the coolest month (TMIN) =         21.4 degrees C",
-           "Annual temperature range (DTY) =                        9.0 degrees C",
-           "Mean annual potential evapotranspiration =           1548 mm",
-           "Box moisture index (MI) =                               0.56",
-           "Mean annual precipitation (PRCP) =                    864 mm",
-           "Maximum average monthly precipitation (PMAX) =        310 mm",
-           "Minimum average monthly precipitation (PMIN) =          0 mm",
-           "Mean precipitation of the warmest month (PMTMAX) =      8 mm",
-           " ",
-           "Possible ECOSIEVE model vegetation types are: ",
-           " ",
-           "Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ",
-           "---  -------------------------------------  ---  ------  ----",
-           "  1  Evergreen giant-scrub                  4.0  TMAX    0.17",
-           "  2  Short bunch-grasses                    4.0  MI      0.65",
-           "  3  Xeric thallophytes                     1.0  MULT.   1.00",
-           " ",
-           "MI values less than 0.90, site is in arid or semiarid",
-           "climate.  Closed forest types not likely to be dominant.",
-           "Other vegetation types, such as grassland or shrubland",
-           "most likely dominant type.  Check for non-forest vegetation",
-           "with highest fitness values.",
-           " ",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual precipitation =                      864 mm",
-           "Mean annual potential evapotranspiration =      1548 mm",
-           "Thornthwaite and Mather 1955 moisture index =    -44",
-           " ",
-           "Mather and Yoshioka vegetation type is: ",
-           " Outside calibration range",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual actual evapotranspiration =          972 mm",
-           "Mean annual water deficit =                      576 mm",
-           " ",
-           "Stephenson vegetation type is: ",
-           "Outside calibration range",
-       }),
-       true},
-      // No month above 0 degrees: no water need, every ratio divides by 1 mm;
-      // a perhumid frost climate, a polar biome, no forest form.
-      {"all months below 0", &kFrost,
-       crlf({
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-           " ",
-           "Moisture surplus =                                130 mm",
-           "Moisture deficit =                                  0 mm",
-           "Mean annual potential evapotranspiration =          0 mm",
-           " ",
-           "Humidity index =                                13000",
-           "Aridity index =                                     0",
-           "Thornthwaite 1948 moisture index =              13000",
-           "Thornthwaite and Mather 1955 moisture index =   12900",
-           "The Wilmott and Feddema 1992 moisture index =    1.00",
-           "The Wilmott and Feddema index ranges from -1 (very dry) to 1 (very wet).",
-           " ",
-           "The climate type is: Perhumid (A)",
-           "The seasonal moisture regime is: ",
-           "Little or no water deficiency (r)",
-           "The thermal efficiency is: Frost (E')",
-           "Summer concentration of thermal effeciency is:  251.1 percent",
-           "Summer concentration of thermal efficiency type is: (d')",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE BIOME MODEL: ",
-           " ",
-           "Mean temperature of the coolest month =       -43.0 degrees C",
-           "Mean temperature of the warmest month =       -10.4 degrees C",
-           "Growing degree days (5 degree cutoff) =         0.0",
-           "Growing degree days (0 degree cutoff) =         0.0",
-           "Mean annual actual evapotranspiration =         0 mm",
-           "Mean annual potential evapotranspiration =      0 mm",
-           "Priestley-Taylor alpha coefficient =            1.00",
-           " ",
-           "BIOME model vegetation type is: ",
-           "Ice/polar desert",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE ECOSIEVE MODEL: ",
-           " ",
-           "Mean temperature of the warmest month (TMAX) =        -10.4 degrees C",
-           "Mean temperature of the coolest month (TMIN) =        -43.0 degrees C",
-           "Annual temperature range (DTY) =                       32.6 degrees C",
-           "Mean annual potential evapotranspiration =              0 mm",
-           "Box moisture index (MI) =                             130.00",
-           "Mean annual precipitation (PRCP) =                    130 mm",
-           "Maximum average monthly precipitation (PMAX) =         14 mm",
-           "Minimum average monthly precipitation (PMIN) =          8 mm",
-           "Mean precipitation of the warmest month (PMTMAX) =     12 mm",
-           " ",
-           "Possible ECOSIEVE model vegetation types are: ",
-           " ",
-           "Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ",
-           "---  -------------------------------------  ---  ------  ----",
-           "  1  Ice desert                             0.0  MULT.   1.00",
-           " ",
-           "MI values 0.90 or better.  Sufficient moisture available to",
-           "support closed forest types.  Check for forest vegetation",
-           "with hightest fitness values.",
-           " ",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual precipitation =                      130 mm",
-           "Mean annual potential evapotranspiration =         0 mm",
-           "Thornthwaite and Mather 1955 moisture index =  12900",
-           " ",
-           "Mather and Yoshioka vegetation type is: ",
-           "Tundra",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual actual evapotranspiration =            0 mm",
-           "Mean annual water deficit =                        0 mm",
-           " ",
-           "Stephenson vegetation type is: ",
-           "Tundra",
-       }),
-       true},
-      // A desert passes no plant form: the column titles and the advice remain.
-      {"desert", &kDesert,
-       crlf({
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-           " ",
-           "Moisture surplus =                                  0 mm",
-           "Moisture deficit =                                871 mm",
-           "Mean annual potential evapotranspiration =       1187 mm",
-           " ",
-           "Humidity index =                                    0",
-           "Aridity index =                                    73",
-           "Thornthwaite 1948 moisture index =                -44",
-           "Thornthwaite and Mather 1955 moisture index =     -98",
-           "The Wilmott and Feddema 1992 moisture index =   -0.98",
-           "The Wilmott and Feddema index ranges from -1 (very dry) to 1 (very wet).",
-           " ",
-           "The climate type is: Arid (E)",
-           "The seasonal moisture regime is: ",
-           "Little or no water surplus (r)",
-           "The thermal efficiency is: Megathermal (A')",
-           "Summer concentration of thermal effeciency is:   46.8 percent",
-           "Summer concentration of thermal efficiency type is: (a')",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE BIOME MODEL: ",
-           " ",
-           "Mean temperature of the coolest month =        14.0 degrees C",
-           "Mean temperature of the warmest month =        28.0 degrees C",
-           "Growing degree days (5 degree cutoff) =      6132.2",
-           "Growing degree days (0 degree cutoff) =      7957.2",
-           "Mean annual actual evapotranspiration =       316 mm",
-           "Mean annual potential evapotranspiration =   1187 mm",
-           "Priestley-Taylor alpha coefficient =            0.27",
-           " ",
-           "BIOME model vegetation type is: ",
-           "Warm grass/shrub",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THE ECOSIEVE MODEL: ",
-           " ",
-           "Mean temperature of the warmest month (TMAX) =         28.0 degrees C",
-           "Mean temperature of the coolest month (TMIN) =         14.0 degrees C",
-           "Annual temperature range (DTY) =                       14.0 degrees C",
-           "Mean annual potential evapotranspiration =           1187 mm",
-           "Box moisture index (MI) =                               0.02",
-           "Mean annual precipitation (PRCP) =                     24 mm",
-           "Maximum average monthly precipitation (PMAX) =          6 mm",
-           "Minimum average monthly precipitation (PMIN) =          0 mm",
-           "Mean precipitation of the warmest month (PMTMAX) =      0 mm",
-           " ",
-           "Possible ECOSIEVE model vegetation types are: ",
-           " ",
-           "Num  ECOSIEVE vegetation type               Dom  LimVar  Fit ",
-           "---  -------------------------------------  ---  ------  ----",
-           " ",
-           "MI values less than 0.90, site is in arid or semiarid",
-           "climate.  Closed forest types not likely to be dominant.",
-           "Other vegetation types, such as grassland or shrubland",
-           "most likely dominant type.  Check for non-forest vegetation",
-           "with highest fitness values.",
-           " ",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual precipitation =                       24 mm",
-           "Mean annual potential evapotranspiration =      1187 mm",
-           "Thornthwaite and Mather 1955 moisture index =    -98",
-           " ",
-           "Mather and Yoshioka vegetation type is: ",
-           "Creosote Bush",
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-           " ",
-           "Mean annual actual evapotranspiration =          316 mm",
-           "Mean annual water deficit =                      871 mm",
-           " ",
-           "Stephenson vegetation type is: ",
-           "Shortgrass Prairie/Shrub (Cold Desert)",
-       }),
-       true},
-      // Wet all year: the store stays full and the deficit is 0.
-      {"wet all year", &kWet,
-       crlf({
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-           " ",
-           "Moisture surplus =                               1407 mm",
-           "Moisture deficit =                                  0 mm",
-           "Mean annual potential evapotranspiration =       1788 mm",
-           " ",
-           "Humidity index =                                   79",
-           "Aridity index =                                     0",
-           "Thornthwaite 1948 moisture index =                 79",
-           "Thornthwaite and Mather 1955 moisture index =      79",
-           "The Wilmott and Feddema 1992 moisture index =    0.44",
-           "The Wilmott and Feddema index ranges from -1 (very dry) to 1 (very wet).",
-           " ",
-           "The climate type is: Humid (B3)",
-           "The seasonal moisture regime is: ",
-           "Little or no water deficiency (r)",
-           "The thermal efficiency is: Megathermal (A')",
-           "Summer concentration of thermal effeciency is:   35.0 percent",
-           "Summer concentration of thermal efficiency type is: (a')",
-       }),
-       false},
-      // Southern hemisphere: the same formulas, months as given.
-      {"southern hemisphere", &kSouth,
-       crlf({
-           " ",
-           "===========================================================================",
-           " ",
-           "RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-           " ",
-           "Moisture surplus =                                  0 mm",
-           "Moisture deficit =                                212 mm",
-           "Mean annual potential evapotranspiration =        810 mm",
-           " ",
-           "Humidity index =                                    0",
-           "Aridity index =                                    26",
-           "Thornthwaite 1948 moisture index =                -16",
-           "Thornthwaite and Mather 1955 moisture index =     -36",
-           "The Wilmott and Feddema 1992 moisture index =   -0.36",
-           "The Wilmott and Feddema index ranges from -1 (very dry) to 1 (very wet).",
-           " ",
-           "The climate type is: Dry subhumid (C1)",
-           "The seasonal moisture regime is: ",
-           "Little or no water surplus (r)",
-           "The thermal efficiency is: Mesothermal (B'2)",
-           "Summer concentration of thermal effeciency is:   57.9 percent",
-           "Summer concentration of thermal efficiency type is: (b'2)",
-       }),
-       false},
-  };
-  for (const GoldenRow& row : rows) {
-    SCOPED_TRACE(row.what);
-    TempDir dir;
-    SilentLog log;
-    const std::string text = groupSections(*row.site, log);
-    if (row.wholeGroup)
-      EXPECT_EQ(text, row.expected);
-    else
-      EXPECT_EQ(text.substr(0, row.expected.size()), row.expected);
-  }
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.golden; }
+
+const SectionCase kSectionCases[] = {
+    // Seasonally dry tropics: a long dry season empties the store; Mather-
+    // Yoshioka's last text keeps its leading blank.
+    {&kSavanna, kThornthwaite, "sections/savanna_town.thornthwaite.out"},
+    {&kSavanna, kBiome, "sections/savanna_town.biome.out"},
+    {&kSavanna, kEcosieve, "sections/savanna_town.ecosieve.out"},
+    {&kSavanna, kMatherYoshioka, "sections/savanna_town.mather_yoshioka.out"},
+    {&kSavanna, kStephenson, "sections/savanna_town.stephenson.out"},
+    // No month above 0 degrees: no water need, every ratio divides by 1 mm;
+    // a perhumid frost climate, a polar biome, no forest form.
+    {&kFrost, kThornthwaite, "sections/ice_sheet.thornthwaite.out"},
+    {&kFrost, kBiome, "sections/ice_sheet.biome.out"},
+    {&kFrost, kEcosieve, "sections/ice_sheet.ecosieve.out"},
+    {&kFrost, kMatherYoshioka, "sections/ice_sheet.mather_yoshioka.out"},
+    {&kFrost, kStephenson, "sections/ice_sheet.stephenson.out"},
+    // A desert passes no plant form: the column titles and the advice remain.
+    {&kDesert, kThornthwaite, "sections/desert_oasis.thornthwaite.out"},
+    {&kDesert, kBiome, "sections/desert_oasis.biome.out"},
+    {&kDesert, kEcosieve, "sections/desert_oasis.ecosieve.out"},
+    {&kDesert, kMatherYoshioka, "sections/desert_oasis.mather_yoshioka.out"},
+    {&kDesert, kStephenson, "sections/desert_oasis.stephenson.out"},
+    // Wet all year: the store stays full and the deficit is 0.
+    {&kWet, kThornthwaite, "sections/wet_equator.thornthwaite.out"},
+    // Southern hemisphere: the same formulas, months as given.
+    {&kSouth, kThornthwaite, "sections/southern_cape.thornthwaite.out"},
+};
+
+class ThornthwaiteGroupSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(ThornthwaiteGroupSections, AreTheGoldenSectionsToTheByte) {
+  const SectionCase& c = GetParam();
+  EXPECT_EQ(test::reportSection(test::siteReport(siteFile(*c.site), 0.5, thornthwaiteGroup()), c.title),
+            test::golden(c.golden));
 }
+
+INSTANTIATE_TEST_SUITE_P(ContrastingSites, ThornthwaiteGroupSections, ::testing::ValuesIn(kSectionCases),
+                         [](const ::testing::TestParamInfo<SectionCase>& info) {
+                           return test::goldenTestName(info.param.golden);
+                         });
 
 TEST(ThornthwaiteSections, TheGroupLogsTheStoreAtTheStartOfEachSimulatedYear) {
   TempDir dir;
+  State s;
+  test::loadSite(s, siteFile(kSavanna));
+  s.OUTFILE.createInMemory("report.out");
   FakeShell interactive;
-  groupSections(kSavanna, interactive);
-  EXPECT_THAT(
-      interactive.progress,
-      ElementsAre(" ", "Thornthwaite climate classification begins for site:", "Savanna Town.", " ",
-                  "Now calculating a_coefficient for Thornthwaite PE.", " ",
-                  "Now calculating parameters for Thornthwaite water balance.", " ", "Simulation year: 1",
-                  "Soil storage at start of year: 300.00", "Simulation year: 2", "Soil storage at start of year: 9.74",
-                  "Simulation year: 3", "Soil storage at start of year: 9.74", "Simulation year: 4",
-                  "Soil storage at start of year: 9.74", "Simulation year: 5", "Soil storage at start of year: 9.74",
-                  " ", "Now running BIOME model.", " ", "Now running ECOSIEVE model."));
+  RunSite(s, interactive, thornthwaiteGroup());
+  // The group's lines close the log, after those of the statistics.
+  const std::vector<std::string> group{" ",
+                                       "Thornthwaite climate classification begins for site:",
+                                       "Savanna Town.",
+                                       " ",
+                                       "Now calculating a_coefficient for Thornthwaite PE.",
+                                       " ",
+                                       "Now calculating parameters for Thornthwaite water balance.",
+                                       " ",
+                                       "Simulation year: 1",
+                                       "Soil storage at start of year: 300.00",
+                                       "Simulation year: 2",
+                                       "Soil storage at start of year: 9.74",
+                                       "Simulation year: 3",
+                                       "Soil storage at start of year: 9.74",
+                                       "Simulation year: 4",
+                                       "Soil storage at start of year: 9.74",
+                                       "Simulation year: 5",
+                                       "Soil storage at start of year: 9.74",
+                                       " ",
+                                       "Now running BIOME model.",
+                                       " ",
+                                       "Now running ECOSIEVE model."};
+  ASSERT_GT(interactive.progress.size(), group.size());
+  EXPECT_EQ(std::vector<std::string>(interactive.progress.end() - static_cast<std::ptrdiff_t>(group.size()),
+                                     interactive.progress.end()),
+            group);
+  EXPECT_EQ(interactive.progress.front(), "Now calculating climate statistics");
 }
 
 TEST(ThornthwaiteSections, TheRunDriverWritesTheFiveSectionsInOrder) {

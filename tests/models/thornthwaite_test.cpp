@@ -151,13 +151,31 @@ TEST(ThornthwaiteWaterBalance, TheLossRestartsInJanuarySoADryJanuaryCanGainStora
   EXPECT_GT(s.STOR[1], s.STOR[0]);
 }
 
-TEST(ThornthwaiteWaterBalance, IndicesOfARainlessSiteAndOfASiteWhoseRainMatchesItsNeed) {
-  Loaded dry(20.0, constant(22.0), constant(0.0));
-  const ThornthwaiteResult& d = dry.waterBalance();
-  EXPECT_DOUBLE_EQ(d.MOISTINDEX, -100.0);
-  EXPECT_DOUBLE_EQ(d.REVMOISTINDEX, -1.0);
-  EXPECT_EQ(d.moistureRegion, "Arid (E)");
+// Without rain the 1948-style index is -100; the bounded index is -1 where
+// the site needs water and 0 where it needs none, neither surplus nor
+// deficit.
+TEST(ThornthwaiteWaterBalance, IndicesOfRainlessSites) {
+  struct Row {
+    const char* what;
+    double lat, mt;
+    double moistIndex, revMoistIndex;
+    const char* region;
+  };
+  const Row rows[] = {
+      {"warm: water needed all year", 20.0, 22.0, -100.0, -1.0, "Arid (E)"},
+      {"frozen: no water need", 72.6, -25.0, -100.0, 0.0, "Moist subhumid (C2)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Loaded site(r.lat, constant(r.mt), constant(0.0));
+    const ThornthwaiteResult& s = site.waterBalance();
+    EXPECT_EQ(s.MOISTINDEX, r.moistIndex);
+    EXPECT_EQ(s.REVMOISTINDEX, r.revMoistIndex);
+    EXPECT_EQ(s.moistureRegion, r.region);
+  }
+}
 
+TEST(ThornthwaiteWaterBalance, ASiteWhoseRainMatchesItsNeedIsBalanced) {
   // Rain equal to the need, month by month, summed in the same order.
   Loaded even(20.0, constant(22.0), constant(0.0));
   ThornthwaiteInput in = ThornthwaiteInputOf(even.site, even.r);
@@ -175,28 +193,33 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
     double value;
     const char* expected;
   };
-  const Row thermal[] = {{1140.0, "Megathermal (A')"},  {1139.99, "Mesothermal (B'4)"},
-                         {997.0, "Mesothermal (B'4)"},  {996.99, "Mesothermal (B'3)"},
-                         {855.0, "Mesothermal (B'3)"},  {712.0, "Mesothermal (B'2)"},
-                         {570.0, "Mesothermal (B'1)"},  {569.99, "Microthermal (C'2)"},
-                         {427.0, "Microthermal (C'2)"}, {285.0, "Microthermal (C'1)"},
-                         {284.99, "Tundra (D')"},       {142.0, "Tundra (D')"},
-                         {141.99, "Frost (E')"},        {0.0, "Frost (E')"}};
+  const Row thermal[] = {{1140.0, "Megathermal (A')"},
+                         {1139.99, "Mesothermal (B'4)"},
+                         {997.0, "Mesothermal (B'4)"},
+                         {996.99, "Mesothermal (B'3)"},
+                         {855.0, "Mesothermal (B'3)"},
+                         {854.99, "Mesothermal (B'2)"},
+                         {712.0, "Mesothermal (B'2)"},
+                         {711.99, "Mesothermal (B'1)"},
+                         {570.0, "Mesothermal (B'1)"},
+                         {569.99, "Microthermal (C'2)"},
+                         {427.0, "Microthermal (C'2)"},
+                         {426.99, "Microthermal (C'1)"},
+                         {285.0, "Microthermal (C'1)"},
+                         {284.99, "Tundra (D')"},
+                         {142.0, "Tundra (D')"},
+                         {141.99, "Frost (E')"},
+                         {0.0, "Frost (E')"}};
   for (const Row& r : thermal) EXPECT_EQ(classAtLeast(kThermalRegions, r.value), r.expected) << r.value;
 
-  const Row moisture[] = {{100.0, "Perhumid (A)"},
-                          {99.99, "Humid (B4)"},
-                          {80.0, "Humid (B4)"},
-                          {60.0, "Humid (B3)"},
-                          {40.0, "Humid (B2)"},
-                          {20.0, "Humid (B1)"},
-                          {19.99, "Moist subhumid (C2)"},
-                          {0.0, "Moist subhumid (C2)"},
-                          {-0.01, "Dry subhumid (C1)"},
-                          {-20.0, "Dry subhumid (C1)"},
-                          {-20.01, "SemiArid (D)"},
-                          {-40.0, "SemiArid (D)"},
-                          {-40.01, "Arid (E)"}};
+  const Row moisture[] = {{100.0, "Perhumid (A)"},      {99.99, "Humid (B4)"},
+                          {80.0, "Humid (B4)"},         {79.99, "Humid (B3)"},
+                          {60.0, "Humid (B3)"},         {59.99, "Humid (B2)"},
+                          {40.0, "Humid (B2)"},         {39.99, "Humid (B1)"},
+                          {20.0, "Humid (B1)"},         {19.99, "Moist subhumid (C2)"},
+                          {0.0, "Moist subhumid (C2)"}, {-0.01, "Dry subhumid (C1)"},
+                          {-20.0, "Dry subhumid (C1)"}, {-20.01, "SemiArid (D)"},
+                          {-40.0, "SemiArid (D)"},      {-40.01, "Arid (E)"}};
   for (const Row& r : moisture) EXPECT_EQ(classAtLeast(kMoistureRegions, r.value), r.expected) << r.value;
 
   const Row moistSeasons[] = {{33.3, "Large summer or winter water deficiency (s2 or w2)"},
@@ -210,9 +233,9 @@ TEST(ThornthwaiteClasses, EveryBoundBelongsToTheClassTheTableNames) {
                             {9.99, "Little or no water surplus (r)"}};
   for (const Row& r : drySeasons) EXPECT_EQ(classAtLeast(kDrySeasonalRegimes, r.value), r.expected) << r.value;
 
-  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"}, {51.9, "(b'3)"}, {56.3, "(b'2)"},
-                        {61.59, "(b'2)"}, {61.6, "(b'1)"}, {68.0, "(c'2)"}, {76.3, "(c'1)"},
-                        {87.99, "(c'1)"}, {88.0, "(d')"},  {251.1, "(d')"}};
+  const Row summer[] = {{47.99, "(a')"},  {48.0, "(b'4)"},  {51.89, "(b'4)"}, {51.9, "(b'3)"},  {56.29, "(b'3)"},
+                        {56.3, "(b'2)"},  {61.59, "(b'2)"}, {61.6, "(b'1)"},  {67.99, "(b'1)"}, {68.0, "(c'2)"},
+                        {76.29, "(c'2)"}, {76.3, "(c'1)"},  {87.99, "(c'1)"}, {88.0, "(d')"},   {251.1, "(d')"}};
   for (const Row& r : summer) EXPECT_EQ(classBelow(kSummerConcentrations, r.value), r.expected) << r.value;
 }
 
@@ -261,14 +284,6 @@ TEST(ThornthwaiteWaterBalance, ASiteWithoutWaterNeedGetsFiniteIndicesAndColdClas
     EXPECT_EQ(site.r.stephenson->NSVEGTYPE, "Tundra");
     EXPECT_FALSE(std::regex_search(text, kNonNumber)) << text;
   }
-}
-
-TEST(ThornthwaiteWaterBalance, WithoutRainOrWaterNeedTheSiteIsBalancedByTheBoundedIndex) {
-  Loaded site(72.6, constant(-25.0), constant(0.0));
-  const ThornthwaiteResult& s = site.waterBalance();
-  EXPECT_EQ(s.REVMOISTINDEX, 0.0);
-  EXPECT_EQ(s.MOISTINDEX, -100.0);                     // no rain at all
-  EXPECT_EQ(s.moistureRegion, "Moist subhumid (C2)");  // neither surplus nor deficit
 }
 
 }  // namespace

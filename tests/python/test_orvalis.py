@@ -4,6 +4,7 @@ distributed cluster."""
 
 import os
 import pickle
+import re
 import subprocess
 from pathlib import Path
 
@@ -220,3 +221,81 @@ def test_report_is_the_batch_report(tmp_path, name):
 
 def test_the_functions_sent_to_workers_pickle():
     assert pickle.loads(pickle.dumps(orvalis.xarray.classify_block)) is orvalis.xarray.classify_block
+
+
+# A value that no climate holds, as a report request gives it and as an input
+# data file holds it: (what, site key, month or None, value).
+OUT_OF_RANGE = [
+    ("mean temperature of January", "mt", 0, 150.0),
+    ("precipitation of July", "mpr", 6, -5.0),
+    ("relative humidity of March", "mrh", 2, 100.1),
+    ("solar radiation of December", "mr", 11, 2000.1),
+    ("latitude", "lat", None, 90.1),
+    ("elevation", "elev", None, 9500.0),
+]
+
+
+def with_value(site, key, month, value):
+    site = dict(site)
+    if month is None:
+        site[key] = value
+    else:
+        site[key] = list(site[key])
+        site[key][month] = value
+    return site
+
+
+def dat_text(site):
+    """The input data file of a site mapping whose series are all given."""
+    lines = [site["name"], f"{site['lat']:8.1f}{site['lon']:8.1f}{site['elev']:7.0f}"]
+    for key in ("mt", "mxt", "mnt", "mpr", "mr", "mrh"):
+        lines.append("".join(f"{v:7.1f}" for v in site[key]))
+    lines.append("      0      0      0      0")
+    return "".join(line + "\r\n" for line in lines)
+
+
+def cli_explanation(args, cwd):
+    """Why the command line refuses a value: the "it must lie between ..."
+    part of its one line on stderr."""
+    run = subprocess.run([CLI, *args], cwd=cwd, capture_output=True, text=True)
+    assert run.returncode != 0, run.stderr
+    found = re.search(r"it must lie between .*", run.stderr)
+    assert found, run.stderr
+    return found.group(0).strip()
+
+
+@pytest.mark.parametrize("what,key,month,value", OUT_OF_RANGE, ids=[c[0] for c in OUT_OF_RANGE])
+def test_report_refuses_a_value_no_climate_holds(what, key, month, value):
+    site = with_value(read_dat(EXAMPLES / "vienna.dat"), key, month, value)
+    with pytest.raises(ValueError) as refused:
+        orvalis.report(site)
+    message = str(refused.value)
+    assert f"{value:g}" in message
+    assert what.split(" of ")[0] in message
+    if month is not None:
+        assert f"month {month + 1}:" in message
+
+
+@pytest.mark.xfail(strict=True, reason="the report words its range errors itself ('the mean temperature 150 lies "
+                   "outside -100 to 100 degrees C') rather than with the explanation of the readers and the command "
+                   "line ('it must lie between -100 and 100 degrees C (-999.9 marks a missing value)')")
+@pytest.mark.parametrize("what,key,month,value", OUT_OF_RANGE, ids=[c[0] for c in OUT_OF_RANGE])
+def test_report_refuses_a_value_with_the_command_lines_explanation(tmp_path, what, key, month, value):
+    site = with_value(read_dat(EXAMPLES / "vienna.dat"), key, month, value)
+    (tmp_path / "bad.dat").write_bytes(dat_text(site).encode())
+    explanation = cli_explanation(["run", "bad.dat", "-o", "bad.out"], tmp_path)
+    with pytest.raises(ValueError) as refused:
+        orvalis.report(site)
+    assert explanation in str(refused.value)
+
+
+@pytest.mark.xfail(strict=True, reason="the report words its range errors itself ('lies outside 0 to 1') rather "
+                   "than with the explanation of the command line")
+def test_report_refuses_a_cloudiness_with_the_command_lines_explanation(tmp_path):
+    (tmp_path / "vienna.dat").write_bytes((EXAMPLES / "vienna.dat").read_bytes())
+    explanation = cli_explanation(["run", "vienna.dat", "-o", "vienna.out", "--cloud", "1.5"], tmp_path)
+    site = read_dat(EXAMPLES / "vienna.dat")
+    site["cloud"] = 1.5
+    with pytest.raises(ValueError) as refused:
+        orvalis.report(site)
+    assert explanation in str(refused.value)

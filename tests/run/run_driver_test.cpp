@@ -38,64 +38,21 @@ std::string skipSiteFile(const std::string& meanTemps) {
 }
 const char* kWarmTemps = "   21.5   21.0   19.5   17.0   14.5   12.5   12.0   12.5   14.0   16.0   18.5   20.6";
 
-std::vector<std::string> skipBlock(const std::string& title, const std::string& notice) {
-  return {" ", std::string(75, '='), " ", title, " ", notice, "are not available for this site."};
+// Replaces the one occurrence of what in text.
+void replaceOnce(std::string& text, const std::string& what, const std::string& by) {
+  const std::size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  ASSERT_EQ(text.find(what, at + 1), std::string::npos) << what;
+  text.replace(at, what.size(), by);
 }
 
+// The skip site's report as an interactive run of skip.dat writes it (the
+// golden file), with the input listed as ifile and the given Holdridge notice.
 std::string expectedSkipReport(const std::string& ifile, const std::string& holdridgeNotice) {
-  std::vector<std::string> lines = {
-      "Output from Orvalis Version 5.0.1.1",
-      " ",
-      "ORVALIS is a program which takes user-supplied climate data",
-      "to predict vegetation composition and structure",
-      "and classify the climate for an individual site",
-      " ",
-      "Listing of input data from: " + ifile,
-      "Contains climate data for: Skip Site",
-      " ",
-      "Latitude =     33.9 S  Longitude =     18.4 E  Elevation =      88 m",
-      " ",
-      "    Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec",
-      "mt   21.5  21.0  19.5  17.0  14.5  12.5  12.0  12.5  14.0  16.0  18.5  20.6",
-      "mxt-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9",
-      "mnt-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9",
-      "mpr-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9",
-      "mr  550.0 500.0 420.0 330.0 250.0 200.0 220.0 280.0 360.0 450.0 520.0 560.0",
-      "mrh-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9-999.9",
-      " ",
-      "mt =  Mean daily temperature in degrees C",
-      "mxt = Absolute maximum temperature in degrees C",
-      "mnt = Absolute minimum temperature in degrees C",
-      "mpr = Mean monthly precipitation in mm",
-      "mr =  Mean daily radiation in ly/day",
-      "mrh = Mean relative humidity in percent",
-      " ",
-      "Incomplete or no absolute temperature data available for site.",
-      "Incomplete or no precipitation data available for site.",
-      "Radiation data are estimated by radiation subroutine.",
-      "Incomplete or no relative humidity data available for site.",
-      " ",
-      "Mean annual temperature =        16.6 degrees C",
-      "Mean monthly radiation =        386.7 ly/day",
-  };
-  auto add = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
-  add(skipBlock("RESULTS OF BUDYKO WATER- AND ENERGY-BALANCE MODEL: ",
-                "The minimum data requirements for the Budyko model"));
-  add(skipBlock("RESULTS OF HOLDRIDGE LIFE-ZONE CLASSIFICATION: ", holdridgeNotice));
-  add(skipBlock("RESULTS OF KOEPPEN CLIMATE CLASSIFICATION: ",
-                "The minimum data requirements for the Koeppen classification"));
-  add(skipBlock("RESULTS OF LIETH-WHITTAKER MODEL: ", "The minimum data requirements for the Lieth-Whittaker model"));
-  add(skipBlock("RESULTS OF THORNTHWAITE 1948 CLIMATE CLASSIFICATION: ",
-                "The minimum data requirements for the Thornthwaite classification"));
-  add(skipBlock("RESULTS OF THE BIOME MODEL: ", "The minimum data requirements for the BIOME model"));
-  add(skipBlock("RESULTS OF THE ECOSIEVE MODEL: ", "The minimum data requirements for the ECOSIEVE model"));
-  add(skipBlock("RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ",
-                "The minimum data requirements for the Mather-Yoshioka model"));
-  add(skipBlock("RESULTS OF STEPHENSON WATER-BALANCE MODEL: ",
-                "The minimum data requirements for the Stephenson model"));
-  add(skipBlock("LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:",
-                "The minimum data requirements for the Woodward model"));
-  return crlf(lines);
+  std::string text = test::golden("reports/skip_site.out");
+  replaceOnce(text, "Listing of input data from: skip.dat\r\n", "Listing of input data from: " + ifile + "\r\n");
+  replaceOnce(text, "The minimum data requirements for the Holdridge classification\r\n", holdridgeNotice + "\r\n");
+  return text;
 }
 
 // Loads the file as an interactive read would and opens the output file.
@@ -175,7 +132,7 @@ TEST(RunDriver, UntickedEntriesWriteNothingAndTheReviewCopyIsStillMade) {
   shell.ticked.fill(false);
   prepareInteractive(s, skipSiteFile(kWarmTemps));
   ExecuteButtonClick(s, shell);
-  const std::string full = expectedSkipReport("skip.dat", "");
+  const std::string full = test::golden("reports/skip_site.out");
   const std::string headerAndStats = full.substr(0, full.rfind("ly/day\r\n") + 8);
   EXPECT_EQ(readFile("report.out"), headerAndStats);
   EXPECT_EQ(readFile("OrvalisPrint.txt"), headerAndStats);

@@ -1,11 +1,15 @@
 #include "support/test_support.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 
 #include "data/input_file.h"
 #include "run/compute_site.h"
+#include "run/model_inputs.h"
+#include "run/run_driver.h"
 
 namespace orvalis::test {
 
@@ -37,6 +41,41 @@ std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
   return s;
+}
+
+std::string golden(const std::string& name) {
+  const std::string path = std::string(ORVALIS_GOLDEN_DIR) + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot read the golden file");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string goldenTestName(const std::string& name) {
+  std::string stem = name.substr(name.rfind('/') + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  for (char& c : stem)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return stem;
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string reportSection(const std::string& report, std::string_view title) {
+  const std::string rule = " \r\n" + std::string(75, '=') + "\r\n";
+  const std::string head = rule + " \r\n" + std::string(title) + "\r\n";
+  const std::size_t at = report.find(head);
+  if (at == std::string::npos) return {};
+  const std::size_t end = report.find(rule, at + head.size());
+  return report.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 const std::vector<std::string>& temperateSiteLines() {
@@ -77,6 +116,17 @@ void loadSite(State& s, const std::string& fileText, const std::string& fileName
   s.INFILE = BoundFile{fileName, true};
   HeadlessShell shell;
   ImportArray(s, shell);
+}
+
+std::string siteReport(const std::string& fileText, double cloud, const ModelSelection& models) {
+  const TempDir dir;
+  writeFile("site.dat", fileText);
+  SiteRecord record;
+  DataFlags flags;
+  ImportData numbers;
+  ReadInputDataFile("site.dat", record, flags, numbers);
+  record.CLOUD = cloud;
+  return SiteReport(record, flags, "site.dat", models);
 }
 
 std::unique_ptr<State> siteWithStatistics(const std::string& fileText) {

@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/report_file.h"
 #include "core/shell.h"
+#include "run/model_table.h"
 #include "run/state.h"
 
 namespace orvalis::test {
@@ -119,6 +121,21 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Joins lines with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 
+// The bytes of a golden file under tests/golden (name relative to it, e.g.
+// "sections/rain_town.koeppen.out"); throws naming the file when it cannot be
+// read, so that a missing golden never compares equal to an empty text.
+std::string golden(const std::string& name);
+// A test name for a golden file: "sections/rain_town.koeppen.out" gives
+// "rain_town_koeppen".
+std::string goldenTestName(const std::string& name);
+// The lines of a text whose lines end in CR LF, without their ends.
+std::vector<std::string> crlfLines(const std::string& text);
+
+// The section of a report whose title line is title: from the blank line
+// before its rule of equals signs up to the next section's blank line and
+// rule, or to the report's end. Empty when the report has no such section.
+std::string reportSection(const std::string& report, std::string_view title);
+
 // The lines of an input data file of a temperate northern site, and of a
 // humid tropical site whose canopy store overflows in the daytime.
 const std::vector<std::string>& temperateSiteLines();
@@ -127,6 +144,10 @@ const std::vector<std::string>& humidTropicalSiteLines();
 std::string temperateSiteFile();
 // Loads a site from the given file text into s, as the reader does.
 void loadSite(State& s, const std::string& fileText, const std::string& fileName = "site.dat");
+// The report of the site that the given input data file text holds, as a
+// batch writes it for its first site (its listing names "site.dat"), with the
+// given cloudiness and model entries.
+std::string siteReport(const std::string& fileText, double cloud = 0.5, const ModelSelection& models = kAllModels);
 // A site loaded from the given file text with its results: the common
 // statistics and every model whose data it has.
 std::unique_ptr<State> siteWithStatistics(const std::string& fileText);
