@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "core/shell.h"
 #include "data/input_file.h"
 #include "run/compute_site.h"
+#include "run/site_outputs.h"
 #include "support/test_support.h"
 
 namespace orvalis {
@@ -48,6 +50,70 @@ TEST(Outputs, EveryClassASiteGetsIsListedForItsField) {
       }
   }
   EXPECT_GT(checked, 500);
+}
+
+// A site's outputs as grids and the Python module store them: each class as
+// its place in its field's list (from 1), each number as a float, and every
+// field whose model did not run, or that has no value, left as it was.
+TEST(SiteOutputs, StoresEachFieldOfTheSiteAtItsIndexAndLeavesTheRest) {
+  const SiteOutputs outputs;
+  const std::size_t nc = outputs.classFields().size(), nn = outputs.numberFields().size();
+  constexpr std::uint16_t kUntouched = 60000;
+  const float untouched = -12345.0f;
+  // Vienna with every model; Summit without humidity (no Budyko, no
+  // Woodward); Cairo with only Koeppen and the Thornthwaite group.
+  const struct {
+    const char* name;
+    ModelSelection models;
+  } cases[] = {
+      {"vienna", kAllModels}, {"summit", kAllModels}, {"cairo", {false, false, true, false, true, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SiteRecord site;
+    DataFlags flags;
+    ImportData numbers{};
+    ReadInputDataFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + c.name + ".dat", site, flags, numbers);
+    const SiteResult r = ComputeSite(site, flags, c.models);
+    // Three sites' room; this one goes to index 1.
+    std::vector<std::vector<std::uint16_t>> classes(nc, std::vector<std::uint16_t>(3, kUntouched));
+    std::vector<std::vector<float>> values(nn, std::vector<float>(3, untouched));
+    std::vector<std::uint16_t*> cRows;
+    std::vector<float*> nRows;
+    for (auto& v : classes) cRows.push_back(v.data());
+    for (auto& v : values) nRows.push_back(v.data());
+    outputs.store(r, cRows.data(), nRows.data(), 1);
+    int stored = 0, left = 0;
+    for (std::size_t k = 0; k < nc; ++k) {
+      const OutputField& f = *outputs.classFields()[k];
+      EXPECT_EQ(classes[k][0], kUntouched) << f.name;
+      EXPECT_EQ(classes[k][2], kUntouched) << f.name;
+      if (!HasValue(f, r)) {
+        EXPECT_EQ(classes[k][1], kUntouched) << f.name;
+        ++left;
+        continue;
+      }
+      const auto texts = f.classes();
+      ASSERT_GE(classes[k][1], 1) << f.name;
+      ASSERT_LE(classes[k][1], texts.size()) << f.name;
+      EXPECT_EQ(texts[classes[k][1] - 1], f.text(r)) << f.name;
+      ++stored;
+    }
+    for (std::size_t k = 0; k < nn; ++k) {
+      const OutputField& f = *outputs.numberFields()[k];
+      EXPECT_EQ(values[k][0], untouched) << f.name;
+      if (HasValue(f, r)) {
+        EXPECT_EQ(values[k][1], static_cast<float>(f.number(r))) << f.name;
+        ++stored;
+      } else {
+        EXPECT_EQ(values[k][1], untouched) << f.name;
+        ++left;
+      }
+    }
+    EXPECT_GT(stored, 5);
+    if (c.models != kAllModels || notProvided(flags.RHDATA)) {
+      EXPECT_GT(left, 0);
+    }
+  }
 }
 
 TEST(Outputs, FieldsHaveDistinctNamesAndClassListsDistinctTexts) {
