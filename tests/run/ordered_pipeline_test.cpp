@@ -47,6 +47,9 @@ struct Numbers {
       item.carried = sum;
       sum += item.n;
     };
+    stages.finish = [&](Item& item) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (count - item.n) / count));
+    };
     stages.write = [&](Item& item) {
       if (item.n == failWriteAt) throw std::runtime_error("write " + std::to_string(item.n));
       EXPECT_EQ(item.squared, item.n * item.n);
