@@ -3,7 +3,10 @@
 // models), the File, Charts and Help menus, the progress log and two status
 // bars. The window decides nothing: each widget event is forwarded to the
 // core's handler of the same name, and the window implements the Shell
-// through which the core shows what it has done.
+// through which the core shows what it has done. Its code is split by part:
+// orvalis_form.cpp (construction, start-up, the Shell), form_files_page.cpp,
+// form_site_page.cpp, form_climate_page.cpp, form_models_page.cpp,
+// form_results.cpp, form_run.cpp and form_menus.cpp.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,14 +25,19 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class QVBoxLayout;
 class TAboutDialog;
 class SmallChart;
 
@@ -145,10 +153,22 @@ class TOrvalisForm : public QMainWindow, public orvalis::Shell {
  private:
   QWidget* buildFilesPage();
   QWidget* buildSitePage();
+  void addSiteFields(QWidget* page, QFormLayout* form);
+  void addCloudRow(QWidget* page, QFormLayout* form);
   QWidget* buildClimatePage();
+  QGridLayout* buildMonthGrid(QWidget* page);
+  QHBoxLayout* buildFlagBoxesAndSave(QWidget* page);
   QWidget* buildModelsPage();
+  void addModelBoxes(QWidget* page, QVBoxLayout* column);
+  void addRunButtons(QWidget* page, QVBoxLayout* column);
+  void addSmallChartSlot(QWidget* page, QVBoxLayout* column);
+  void makeProgressLog(QWidget* page);
+  void makeResultsSummary(QWidget* page);
   QWidget* buildBatchPanel();
   void buildMenus();
+  void addFileMenu(QMenuBar* bar);
+  void addChartsMenu(QMenuBar* bar);
+  void addHelpMenu(QMenuBar* bar);
   void buildStatusBars();
   QLineEdit* fileEdit(orvalis::FileEdit edit) const;
   QLineEdit* siteEdit(orvalis::SiteField field) const;
