@@ -88,8 +88,23 @@ class NetcdfGridReader {
   void read(std::size_t row0, std::size_t rows, CellBlock& block);
 
  private:
-  struct Variable;
+  struct Variable;     // an input as the file holds it
+  struct Coordinates;  // the variables and dimensions of lat and lon
+
+  // The steps of opening the file, in order.
+  Coordinates findCoordinates() const;
+  void readAxis(Axis& axis, int var, int dim, const ValueRange& range);
+  std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
+  void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
+  void readEncoding(Variable& var, const std::string& where) const;
+  void setChunkCaches();
   void setChunkCache(const Variable& var, int type, int inputs);
+
+  // The steps of reading a block.
+  void startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const;
+  void readVariable(const Variable& var, CellBlock& block);
+  void checkSites(const CellBlock& block) const;
+
   std::string path_;
   int ncid_ = -1;
   GridAxes axes_;
