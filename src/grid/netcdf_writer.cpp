@@ -33,6 +33,57 @@ std::string joined(const std::vector<std::string>& words) {
   return s;
 }
 
+void checkWrite(int status, const std::string& file) { Check(status, file, "cannot write the output file"); }
+
+void putTextAttributes(int ncid, int varid, const std::vector<std::pair<std::string, std::string>>& attributes,
+                       const std::string& file) {
+  for (const auto& [name, value] : attributes)
+    checkWrite(nc_put_att_text(ncid, varid, name.c_str(), value.size(), value.data()), file);
+}
+
+// The dimensions lat and lon and their coordinate variables, as the input
+// had them.
+struct AxisIds {
+  int dims[2];
+  int vars[2];
+};
+
+AxisIds defineAxes(int ncid, const Axis* const (&axes)[2], const std::string& file) {
+  AxisIds ids;
+  for (int d = 0; d < 2; ++d) {
+    checkWrite(nc_def_dim(ncid, axes[d]->name.c_str(), axes[d]->values.size(), &ids.dims[d]), file);
+    checkWrite(nc_def_var(ncid, axes[d]->name.c_str(), NC_DOUBLE, 1, &ids.dims[d], &ids.vars[d]), file);
+    putTextAttributes(ncid, ids.vars[d], axes[d]->attributes, file);
+  }
+  return ids;
+}
+
+// A class variable's CF flags: codes 1, 2, ... with their words, and code 0
+// where there is no site.
+void putClassFlags(int ncid, int id, const OutputVariable& v, bool wide, const std::string& file) {
+  std::vector<std::uint16_t> codes(v.flagMeanings.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
+  const std::string meanings = joined(v.flagMeanings);
+  if (wide) {
+    const unsigned short fill = kClassFill;
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_ushort(ncid, id, "flag_values", NC_USHORT, codes.size(), codes.data()), file);
+  } else {
+    const unsigned char fill = kClassFill;
+    std::vector<unsigned char> small(codes.begin(), codes.end());
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_uchar(ncid, id, "flag_values", NC_UBYTE, small.size(), small.data()), file);
+  }
+  checkWrite(nc_put_att_text(ncid, id, "flag_meanings", meanings.size(), meanings.data()), file);
+}
+
+// A number variable's fill value and units.
+void putNumberAttributes(int ncid, int id, const OutputVariable& v, const std::string& file) {
+  const float fill = NumberFill();
+  checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+  checkWrite(nc_put_att_text(ncid, id, "units", v.units.size(), v.units.data()), file);
+}
+
 }  // namespace
 
 NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes, std::vector<OutputVariable> variables,
@@ -49,58 +100,13 @@ NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes
     ncid_ = -1;
     Fail(path_, std::string("cannot create the output file (") + nc_strerror(status) + ")");
   }
-  auto ok = [&](int s) { Check(s, path_, "cannot write the output file"); };
   try {
-    int dims[2];
-    int coordIds[2];
-    const Axis* both[2] = {&axes.lat, &axes.lon};
-    for (int d = 0; d < 2; ++d) {
-      ok(nc_def_dim(ncid_, both[d]->name.c_str(), both[d]->values.size(), &dims[d]));
-      ok(nc_def_var(ncid_, both[d]->name.c_str(), NC_DOUBLE, 1, &dims[d], &coordIds[d]));
-      for (const auto& [name, value] : both[d]->attributes)
-        ok(nc_put_att_text(ncid_, coordIds[d], name.c_str(), value.size(), value.data()));
-    }
-    for (const auto& [name, value] : globalAttributes)
-      ok(nc_put_att_text(ncid_, NC_GLOBAL, name.c_str(), value.size(), value.data()));
-    const std::size_t chunks[2] = {bandRows_, cols_};
-    for (const OutputVariable& v : vars_) {
-      int id = -1;
-      const bool isClass = v.isClass();
-      const bool wide = isClass && v.flagMeanings.size() > 255;
-      ok(nc_def_var(ncid_, v.name.c_str(), isClass ? (wide ? NC_USHORT : NC_UBYTE) : NC_FLOAT, 2, dims, &id));
-      ok(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunks));
-      ok(nc_def_var_deflate(ncid_, id, 1, 1, 4));
-      // Each chunk is written whole, once: the library need not keep it
-      // afterwards (by default it would keep up to 16 MB for each of the
-      // variables, most of the memory of a large grid).
-      const std::size_t chunkBytes = bandRows_ * cols_ * (isClass ? (wide ? 2 : 1) : 4);
-      ok(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f));
-      ok(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()));
-      if (isClass) {
-        std::vector<std::uint16_t> codes(v.flagMeanings.size());
-        for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
-        const std::string meanings = joined(v.flagMeanings);
-        if (wide) {
-          const unsigned short fill = kClassFill;
-          ok(nc_def_var_fill(ncid_, id, 0, &fill));
-          ok(nc_put_att_ushort(ncid_, id, "flag_values", NC_USHORT, codes.size(), codes.data()));
-        } else {
-          const unsigned char fill = kClassFill;
-          std::vector<unsigned char> small(codes.begin(), codes.end());
-          ok(nc_def_var_fill(ncid_, id, 0, &fill));
-          ok(nc_put_att_uchar(ncid_, id, "flag_values", NC_UBYTE, small.size(), small.data()));
-        }
-        ok(nc_put_att_text(ncid_, id, "flag_meanings", meanings.size(), meanings.data()));
-      } else {
-        const float fill = NumberFill();
-        ok(nc_def_var_fill(ncid_, id, 0, &fill));
-        ok(nc_put_att_text(ncid_, id, "units", v.units.size(), v.units.data()));
-      }
-      ids_.push_back(id);
-      wide_.push_back(wide);
-    }
-    ok(nc_enddef(ncid_));
-    for (int d = 0; d < 2; ++d) ok(nc_put_var_double(ncid_, coordIds[d], both[d]->values.data()));
+    const Axis* const both[2] = {&axes.lat, &axes.lon};
+    const AxisIds axisIds = defineAxes(ncid_, both, path_);
+    putTextAttributes(ncid_, NC_GLOBAL, globalAttributes, path_);
+    for (const OutputVariable& v : vars_) defineVariable(v, axisIds.dims);
+    checkWrite(nc_enddef(ncid_), path_);
+    for (int d = 0; d < 2; ++d) checkWrite(nc_put_var_double(ncid_, axisIds.vars[d], both[d]->values.data()), path_);
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
@@ -111,6 +117,29 @@ NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes
   for (const auto& v : vars_) classes += v.isClass() ? 1 : 0;
   band_.classes.resize(classes);
   band_.numbers.resize(vars_.size() - classes);
+}
+
+// A variable of the output on lat and lon, deflated in chunks of a band of
+// rows: classes as bytes (16-bit past 255 classes), numbers as floats.
+void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)[2]) {
+  const std::size_t chunks[2] = {bandRows_, cols_};
+  int id = -1;
+  const bool isClass = v.isClass();
+  const bool wide = isClass && v.flagMeanings.size() > 255;
+  checkWrite(nc_def_var(ncid_, v.name.c_str(), isClass ? (wide ? NC_USHORT : NC_UBYTE) : NC_FLOAT, 2, dims, &id),
+             path_);
+  checkWrite(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunks), path_);
+  checkWrite(nc_def_var_deflate(ncid_, id, 1, 1, 4), path_);
+  // Each chunk is written whole, once: the library need not keep it
+  // afterwards (by default it would keep up to 16 MB for each of the
+  // variables, most of the memory of a large grid).
+  const std::size_t chunkBytes = bandRows_ * cols_ * (isClass ? (wide ? 2 : 1) : 4);
+  checkWrite(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f), path_);
+  checkWrite(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()), path_);
+  if (isClass) putClassFlags(ncid_, id, v, wide, path_);
+  else putNumberAttributes(ncid_, id, v, path_);
+  ids_.push_back(id);
+  wide_.push_back(wide);
 }
 
 NetcdfGridWriter::~NetcdfGridWriter() {

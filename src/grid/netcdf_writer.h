@@ -51,6 +51,7 @@ class NetcdfGridWriter {
   std::size_t bandRows() const { return bandRows_; }
 
  private:
+  void defineVariable(const OutputVariable& v, const int (&dims)[2]);
   void flush();
   std::string path_, temporary_;
   int ncid_ = -1;
