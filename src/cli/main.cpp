@@ -260,148 +260,208 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{
-      "Orvalis classifies the climate of a site and predicts its vegetation from twelve monthly climate "
-      "normals, and writes a plain-text report. Run one input data file, a batch file of many sites, a table of "
-      "sites, or a gridded climatology."};
-  app.set_version_flag("--version", std::string("orvalis-cli ") + orvalis::VERSION);
-  app.require_subcommand(1);
-  bool verbose = false;
-  app.add_flag("-v,--verbose", verbose, "Print the progress log on standard error");
-  const std::string modelHelp =
-      "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, thornthwaite (the water "
-      "balance with BIOME, ecosieve, Mather-Yoshioka and Stephenson), woodward, all, none (default all)";
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-
+// The options of each subcommand, bound to the parser: they stay where
+// they are from set-up to the run.
+struct RunCommand {
+  CLI::App* app = nullptr;
   std::string input, output;
   double cloud = 0.5;
   std::vector<std::string> models{"all"};
-  CLI::App* run = app.add_subcommand("run", "Run one input data file into a report");
-  run->add_option("input", input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
-  run->add_option("-o,--output", output,
-                  "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output")
-      ->check([](const std::string& name) -> std::string { return name.empty() ? "the report name is empty" : ""; });
-  run->add_option("-c,--cloud", cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")->check(cloudCheck);
-  run->add_option("-m,--models", models, modelHelp)->delimiter(',');
-  std::string siteChartsDir;
-  run->add_option("--charts", siteChartsDir,
-                  "Folder for the charts that place the site among the classes (Holdridge, Lieth-Whittaker, Budyko, "
-                  "Koeppen dry border, Mather-Yoshioka, Stephenson) as PNG images, one for each model that ran");
-  std::string chartName = "classic";
-  const std::string chartHelp =
-      "Style of the climate chart images: classic (default) or walter-lieth (a Walter-Lieth climate diagram)";
+  std::string chartsDir;
+};
 
-  std::string batchFile, folder;
-  CLI::App* batch = app.add_subcommand(
+struct BatchCommand {
+  CLI::App* app = nullptr;
+  std::string file, folder;
+  bool noImages = false;
+  int jobs = 1;
+};
+
+struct TableCommand {
+  CLI::App* app = nullptr;
+  orvalis::TableOptions options;
+  std::vector<std::string> models{"all"};
+};
+
+struct GridCommand {
+  CLI::App* app = nullptr;
+  orvalis::GridOptions options;
+  std::vector<std::string> names;  // --var KEY=NAME, taken into options.names as read
+  std::vector<std::string> maps;   // --map VARIABLE=PNG
+};
+
+struct Commands {
+  bool verbose = false;
+  std::string chartName = "classic";  // --chart of batch and table
+  RunCommand run;
+  BatchCommand batch;
+  TableCommand table;
+  GridCommand grid;
+
+  // The file a subcommand reads, for a message that has no other to name.
+  const std::string& mainFile() const {
+    return *run.app ? run.input : *batch.app ? batch.file : *grid.app ? grid.options.input : table.options.input;
+  }
+};
+
+constexpr const char* kModelHelp =
+    "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, thornthwaite (the water "
+    "balance with BIOME, ecosieve, Mather-Yoshioka and Stephenson), woodward, all, none (default all)";
+constexpr const char* kChartHelp =
+    "Style of the climate chart images: classic (default) or walter-lieth (a Walter-Lieth climate diagram)";
+
+int everyCore() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// A file name option must not be empty.
+auto nonEmpty(const char* what) {
+  return [what](const std::string& name) -> std::string { return name.empty() ? std::string(what) + " is empty" : ""; };
+}
+
+void addRunCommand(CLI::App& app, RunCommand& run) {
+  run.app = app.add_subcommand("run", "Run one input data file into a report");
+  run.app->add_option("input", run.input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
+  run.app
+      ->add_option("-o,--output", run.output,
+                   "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output")
+      ->check(nonEmpty("the report name"));
+  run.app->add_option("-c,--cloud", run.cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")
+      ->check(cloudCheck);
+  run.app->add_option("-m,--models", run.models, kModelHelp)->delimiter(',');
+  run.app->add_option("--charts", run.chartsDir,
+                      "Folder for the charts that place the site among the classes (Holdridge, Lieth-Whittaker, "
+                      "Budyko, Koeppen dry border, Mather-Yoshioka, Stephenson) as PNG images, one for each model "
+                      "that ran");
+}
+
+void addBatchCommand(CLI::App& app, BatchCommand& batch, std::string& chartName) {
+  batch.app = app.add_subcommand(
       "batch", std::string("Run a batch file: groups of four lines per site (input data file, output file, chart image "
                            "file, cloudiness); each file line is joined to the folder. ") +
                    (orvalis::cli::kMakesChartImages
                         ? "Each site's climate chart is saved as a PNG image under the name of line 3; no display is "
                           "needed."
                         : "This build has no climate chart: line 3 is read, but no chart image is made."));
-  batch->add_option("file", batchFile, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
-  batch->add_option("-d,--folder", folder, "Folder the batch file's lines are joined to (default: the current folder)");
-  bool noImages = false;
-  batch->add_flag("--no-images", noImages,
-                  "Make no chart images (drawing them is most of a batch's time); the reports are the same");
-  batch->add_option("--chart", chartName, chartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
-  int batchJobs = static_cast<int>(cores);
-  batch
-      ->add_option("-j,--jobs", batchJobs,
+  batch.app->add_option("file", batch.file, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
+  batch.app->add_option("-d,--folder", batch.folder,
+                        "Folder the batch file's lines are joined to (default: the current folder)");
+  batch.app->add_flag("--no-images", batch.noImages,
+                      "Make no chart images (drawing them is most of a batch's time); the reports are the same");
+  batch.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
+  batch.jobs = everyCore();
+  batch.app
+      ->add_option("-j,--jobs", batch.jobs,
                    "Threads to run on (default: every core); the files are the same whatever the number")
       ->check(CLI::Range(1, 1024));
+}
 
-  orvalis::TableOptions table;
-  table.jobs = static_cast<int>(cores);
-  std::vector<std::string> tableModels{"all"};
-  CLI::App* tableCmd = app.add_subcommand(
+void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName) {
+  orvalis::TableOptions& options = table.options;
+  options.jobs = everyCore();
+  table.app = app.add_subcommand(
       "table",
       "Run a site table (CSV, one site per row; columns " + orvalis::SiteTableColumns() +
           ", any others carried through) into a results table: one row per site with each model's classes and key "
           "numbers");
-  tableCmd->add_option("input", table.input, "Site table (.csv); \"-\" reads standard input")->required();
-  tableCmd->add_option("-o,--output", table.output, "Results (.csv, or .jsonl for JSON Lines)")
+  table.app->add_option("input", options.input, "Site table (.csv); \"-\" reads standard input")->required();
+  table.app->add_option("-o,--output", options.output, "Results (.csv, or .jsonl for JSON Lines)")
       ->required()
-      ->check([](const std::string& name) -> std::string { return name.empty() ? "the results name is empty" : ""; });
-  tableCmd->add_option("-m,--models", tableModels, modelHelp)->delimiter(',');
-  tableCmd->add_option("--reports", table.reportsDir, "Folder for each row's report, as N.out (N the row number)");
+      ->check(nonEmpty("the results name"));
+  table.app->add_option("-m,--models", table.models, kModelHelp)->delimiter(',');
+  table.app->add_option("--reports", options.reportsDir, "Folder for each row's report, as N.out (N the row number)");
   if (orvalis::cli::kMakesChartImages)
-    tableCmd->add_option("--charts", table.chartsDir,
-                         "Folder for each row's climate chart, as N.png, and the charts that place its site among the "
-                         "classes, as N_Holdridge.png, N_LiethWhittaker.png, N_Budyko.png, N_Koeppen_B_climates.png, "
-                         "N_MatherYoshioka.png and N_Stephenson.png (those whose models ran)");
-  tableCmd->add_option("--chart", chartName, chartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
-  tableCmd->add_option("-j,--jobs", table.jobs, "Threads to run on (default: every core)")->check(CLI::Range(1, 1024));
-  tableCmd->add_option("-c,--cloud", table.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
+    table.app->add_option("--charts", options.chartsDir,
+                          "Folder for each row's climate chart, as N.png, and the charts that place its site among "
+                          "the classes, as N_Holdridge.png, N_LiethWhittaker.png, N_Budyko.png, "
+                          "N_Koeppen_B_climates.png, N_MatherYoshioka.png and N_Stephenson.png (those whose models "
+                          "ran)");
+  table.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
+  table.app->add_option("-j,--jobs", options.jobs, "Threads to run on (default: every core)")
+      ->check(CLI::Range(1, 1024));
+  table.app->add_option("-c,--cloud", options.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
       ->check(cloudCheck);
+}
 
-  orvalis::GridOptions gridOptions;
-  gridOptions.jobs = static_cast<int>(cores);
-  std::vector<std::string> gridNames;
-  CLI::App* gridCmd = app.add_subcommand(
+// --map VARIABLE=PNG names a class variable of the output.
+std::string classMapCheck(const std::string& pair) {
+  const auto map = orvalis::SplitKeyName(pair);
+  if (!map || map->key.empty()) return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
+  for (const orvalis::OutputField& f : orvalis::OutputFields())
+    if (f.kind == orvalis::OutputKind::Class && map->key == f.name) return {};
+  return "\"" + std::string(map->key) + "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
+}
+
+void addGridCommand(CLI::App& app, GridCommand& grid) {
+  orvalis::GridOptions& options = grid.options;
+  options.jobs = everyCore();
+  grid.app = app.add_subcommand(
       "grid",
       "Run a gridded climatology (NetCDF, 12 monthly steps on a latitude-longitude grid) into NetCDF-4 maps of every "
       "model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn (absolute monthly "
       "maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative humidity), orog "
       "(elevation, required), clt (cloudiness); units from each variable's units attribute");
-  gridCmd->add_option("input", gridOptions.input, "Climatology (.nc)")->required()->check(CLI::ExistingFile);
-  gridCmd->add_option("-o,--output", gridOptions.output, "Maps to write (.nc); an existing file is replaced")
+  grid.app->add_option("input", options.input, "Climatology (.nc)")->required()->check(CLI::ExistingFile);
+  grid.app->add_option("-o,--output", options.output, "Maps to write (.nc); an existing file is replaced")
       ->required()
-      ->check([](const std::string& name) -> std::string { return name.empty() ? "the output name is empty" : ""; });
-  gridCmd
-      ->add_option("--var", gridNames,
+      ->check(nonEmpty("the output name"));
+  grid.app
+      ->add_option("--var", grid.names,
                    "KEY=NAME: read input KEY (" + orvalis::InputKeys(orvalis::kVariableCount) + ") from variable NAME")
-      ->check([&gridOptions](const std::string& pair) {
-        return orvalis::grid::SetVariableName(pair, gridOptions.names);  // takes the name, or says what is wrong
+      ->check([&options](const std::string& pair) {
+        return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
       });
-  gridCmd->add_option("-c,--cloud", gridOptions.cloud, "Cloudiness where the grid has no clt (default 0.5)")
+  grid.app->add_option("-c,--cloud", options.cloud, "Cloudiness where the grid has no clt (default 0.5)")
       ->check(cloudCheck);
-  gridCmd->add_option("-j,--jobs", gridOptions.jobs, "Threads to run on (default: every core); the file is the same")
+  grid.app->add_option("-j,--jobs", options.jobs, "Threads to run on (default: every core); the file is the same")
       ->check(CLI::Range(1, 1024));
-  gridCmd->add_option("--geotiff", gridOptions.geotiffDir,
-                      "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
-  std::vector<std::string> gridMaps;
+  grid.app->add_option("--geotiff", options.geotiffDir,
+                       "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
   if (orvalis::cli::kMakesChartImages)
-    gridCmd
-        ->add_option("--map", gridMaps,
+    grid.app
+        ->add_option("--map", grid.maps,
                      "VARIABLE=PNG: save a quick-look picture of a class variable (e.g. koeppen_modified=koeppen.png)")
-        ->check([](const std::string& pair) -> std::string {
-          const auto map = orvalis::SplitKeyName(pair);
-          if (!map || map->key.empty()) return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
-          for (const orvalis::OutputField& f : orvalis::OutputFields())
-            if (f.kind == orvalis::OutputKind::Class && map->key == f.name) return {};
-          return "\"" + std::string(map->key) +
-                 "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
-        });
-  gridCmd->add_option("--block-cells", gridOptions.blockCells,
-                      "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
+        ->check(classMapCheck);
+  grid.app
+      ->add_option("--block-cells", options.blockCells,
+                   "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
       ->check(CLI::Range(1, 1 << 26));
+}
 
-  CLI11_PARSE(app, argc, argv);
-  gridOptions.history = gridHistory(argc, argv);
+void addCommands(CLI::App& app, Commands& commands) {
+  app.set_version_flag("--version", std::string("orvalis-cli ") + orvalis::VERSION);
+  app.require_subcommand(1);
+  app.add_flag("-v,--verbose", commands.verbose, "Print the progress log on standard error");
+  addRunCommand(app, commands.run);
+  addBatchCommand(app, commands.batch, commands.chartName);
+  addTableCommand(app, commands.table, commands.chartName);
+  addGridCommand(app, commands.grid);
+}
 
-  // Declared before the shell, which draws with it and must go first.
-  orvalis::cli::ChartSession charts;
-  orvalis::cli::CliShell shell(verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
-  catchStopSignals();
-  const std::string& mainFile = *run ? input : *batch ? batchFile : *gridCmd ? gridOptions.input : table.input;
+// The subcommand given, after its options were read. A site's run draws no
+// climate chart, so --chart concerns the others only.
+int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts,
+               const char* program) {
+  if (const RunCommand& run = commands.run; *run.app) {
+    const orvalis::ModelSelection selected = parseModels(run.models);
+    shell.selectModels(selected);
+    return runSite(shell, charts, program, run.input, run.output, run.cloud, run.chartsDir);
+  }
+  if (commands.chartName != "classic") requireCharts("--chart");
+  shell.setChartStyle(chartStyle(commands.chartName));
+  charts.setStyle(chartStyle(commands.chartName));
+  charts.drawSiteCharts();
+  if (const BatchCommand& batch = commands.batch; *batch.app)
+    return runBatch(shell, charts, program, batch.file, batch.folder, batch.noImages, batch.jobs);
+  if (*commands.grid.app) return runGrid(shell, charts, program, commands.grid.options, commands.grid.maps);
+  commands.table.options.models = parseModels(commands.table.models);
+  return runTable(shell, charts, program, commands.table.options, isatty(STDERR_FILENO) != 0 && !commands.verbose);
+}
+
+// A failure as one line on stderr and a non-zero exit: an option's as the
+// parser reports it, a stop by signal as 128 + the signal.
+template <class Body>
+int runReportingFailures(const CLI::App& app, orvalis::cli::CliShell& shell, const std::string& mainFile, Body&& body) {
   try {
-    if (*run) {
-      const orvalis::ModelSelection selected = parseModels(models);
-      shell.selectModels(selected);
-      return runSite(shell, charts, argv[0], input, output, cloud, siteChartsDir);
-    }
-    if (chartName != "classic") requireCharts("--chart");
-    shell.setChartStyle(chartStyle(chartName));
-    charts.setStyle(chartStyle(chartName));
-    charts.drawSiteCharts();
-    if (*batch) return runBatch(shell, charts, argv[0], batchFile, folder, noImages, batchJobs);
-    if (*gridCmd) return runGrid(shell, charts, argv[0], gridOptions, gridMaps);
-    table.models = parseModels(tableModels);
-    return runTable(shell, charts, argv[0], table, isatty(STDERR_FILENO) != 0 && !verbose);
+    return body();
   } catch (const CLI::Error& e) {
     return app.exit(e);
   } catch (const orvalis::RunStopped& e) {
@@ -415,4 +475,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvalis-cli: error: %s\n", e.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Orvalis classifies the climate of a site and predicts its vegetation from twelve monthly climate "
+      "normals, and writes a plain-text report. Run one input data file, a batch file of many sites, a table of "
+      "sites, or a gridded climatology."};
+  Commands commands;
+  addCommands(app, commands);
+  CLI11_PARSE(app, argc, argv);
+  commands.grid.options.history = gridHistory(argc, argv);
+
+  // Declared before the shell, which draws with it and must go first.
+  orvalis::cli::ChartSession charts;
+  orvalis::cli::CliShell shell(commands.verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
+  catchStopSignals();
+  return runReportingFailures(app, shell, commands.mainFile(),
+                              [&] { return runCommand(commands, shell, charts, argv[0]); });
 }

@@ -6,6 +6,7 @@
 #include <ogr_srs_api.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "data/table_format.h"
+#include "grid/netcdf_file.h"
 
 namespace orvalis::grid {
 
@@ -42,127 +44,183 @@ std::string hexColour(std::uint32_t rgb) {
 struct DatasetCloser {
   void operator()(GDALDataset* d) const { GDALClose(d); }
 };
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+// Where a map of the grid lies: the GeoTIFF's transform (north up, the
+// first row the northernmost), and whether the grid's rows run south to
+// north and so go in reversed.
+struct Placement {
+  double transform[6];
+  bool flip;
+};
+
+Placement placementOf(const GridAxes& axes, const std::string& file) {
+  const double dx = spacing(axes.lon, file), dy = spacing(axes.lat, file);
+  if (dx < 0) fail(file, "the longitudes must increase from west to east for a GeoTIFF");
+  const double north = std::max(axes.lat.values.front(), axes.lat.values.back()) + std::fabs(dy) / 2;
+  return {{axes.lon.values.front() - dx / 2, dx, 0, north, 0, -std::fabs(dy)}, dy > 0};
+}
+
+// The class codes of the finished NetCDF output, read a band of rows at a
+// time into one buffer.
+class OutputCodes {
+ public:
+  explicit OutputCodes(const std::string& grid) : grid_(grid) {
+    std::lock_guard lock(NetcdfLock());
+    if (nc_open(grid.c_str(), NC_NOWRITE, &ncid_) != NC_NOERR) fail(grid, "cannot open the grid output");
+  }
+  ~OutputCodes() {
+    std::lock_guard lock(NetcdfLock());
+    nc_close(ncid_);
+  }
+  OutputCodes(const OutputCodes&) = delete;
+  OutputCodes& operator=(const OutputCodes&) = delete;
+
+  int variable(const std::string& name) const {
+    std::lock_guard lock(NetcdfLock());
+    int varid = -1;
+    if (nc_inq_varid(ncid_, name.c_str(), &varid) != NC_NOERR) fail(grid_, "there is no variable " + name);
+    return varid;
+  }
+
+  // Rows [from, from + n) of every column of variable varid (named name).
+  std::vector<std::uint16_t>& rows(int varid, const std::string& name, std::size_t from, std::size_t n,
+                                   std::size_t cols) {
+    codes_.resize(n * cols);
+    std::lock_guard lock(NetcdfLock());
+    const std::size_t start[2] = {from, 0}, count[2] = {n, cols};
+    if (nc_get_vara_ushort(ncid_, varid, start, count, codes_.data()) != NC_NOERR)
+      fail(grid_, "cannot read variable " + name);
+    return codes_;
+  }
+
+ private:
+  std::string grid_;
+  int ncid_ = -1;
+  std::vector<std::uint16_t> codes_;
+};
+
+// A tiled, deflated GeoTIFF of one band: bytes, or 16 bits past 255 classes.
+Dataset createTiff(GDALDriver& driver, const std::string& temporary, std::size_t rows, std::size_t cols, bool wide,
+                   const std::string& path) {
+  char** options = nullptr;
+  options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
+  options = CSLSetNameValue(options, "TILED", "YES");
+  Dataset ds(driver.Create(temporary.c_str(), static_cast<int>(cols), static_cast<int>(rows), 1,
+                           wide ? GDT_UInt16 : GDT_Byte, options));
+  CSLDestroy(options);
+  if (!ds) fail(path, "cannot create the GeoTIFF");
+  return ds;
+}
+
+// Each class's name and colour in the band, code 0 no data.
+void describeClasses(GDALRasterBand& b, const ClassLegend& legend) {
+  b.SetNoDataValue(0);
+  b.SetDescription(legend.variable.c_str());
+  GDALColorTable table;
+  CPLStringList names;
+  names.AddString("");
+  GDALColorEntry none{0, 0, 0, 0};
+  table.SetColorEntry(0, &none);
+  for (std::size_t k = 0; k < legend.texts.size(); ++k) {
+    const std::uint32_t c = legend.rgb[k];
+    GDALColorEntry e{static_cast<short>((c >> 16) & 0xff), static_cast<short>((c >> 8) & 0xff),
+                     static_cast<short>(c & 0xff), 255};
+    table.SetColorEntry(static_cast<int>(k + 1), &e);
+    names.AddString(legend.texts[k].c_str());
+  }
+  b.SetColorTable(&table);
+  b.SetCategoryNames(names.List());
+}
+
+// The codes of the class variable into the band, a band of rows at a time.
+void copyCodes(OutputCodes& output, const std::string& variable, bool flip, std::size_t rows, std::size_t cols,
+               GDALRasterBand& b, const std::string& path) {
+  const int varid = output.variable(variable);
+  const std::size_t band = std::max<std::size_t>(1, 65536 / cols);
+  for (std::size_t r0 = 0; r0 < rows; r0 += band) {
+    const std::size_t n = std::min(band, rows - r0);
+    // Rows of a grid that runs south to north go in from the bottom.
+    const std::size_t from = flip ? rows - r0 - n : r0;
+    std::vector<std::uint16_t>& codes = output.rows(varid, variable, from, n, cols);
+    if (flip)
+      for (std::size_t i = 0; i < n / 2; ++i)
+        std::swap_ranges(codes.begin() + static_cast<std::ptrdiff_t>(i * cols),
+                         codes.begin() + static_cast<std::ptrdiff_t>((i + 1) * cols),
+                         codes.begin() + static_cast<std::ptrdiff_t>((n - 1 - i) * cols));
+    if (b.RasterIO(GF_Write, 0, static_cast<int>(r0), static_cast<int>(cols), static_cast<int>(n), codes.data(),
+                   static_cast<int>(cols), static_cast<int>(n), GDT_UInt16, 0, 0) != CE_None)
+      fail(path, "cannot write the GeoTIFF");
+  }
+}
+
+// The whole GeoTIFF under its temporary name; on failure nothing is left.
+void writeTemporaryTiff(GDALDriver& driver, Placement place, OutputCodes& output, const ClassLegend& legend,
+                        std::size_t rows, std::size_t cols, const std::string& temporary, const std::string& path) {
+  const bool wide = legend.texts.size() > 255;
+  Dataset ds = createTiff(driver, temporary, rows, cols, wide, path);
+  try {
+    ds->SetGeoTransform(place.transform);
+    ds->SetProjection(SRS_WKT_WGS84_LAT_LONG);
+    GDALRasterBand* b = ds->GetRasterBand(1);
+    describeClasses(*b, legend);
+    copyCodes(output, legend.variable, place.flip, rows, cols, *b, path);
+    // Closing writes what is left; GDAL reports a failure there only as
+    // its last error.
+    CPLErrorReset();
+    GDALClose(ds.release());
+    if (CPLGetLastErrorType() >= CE_Failure)
+      fail(path, std::string("cannot write the GeoTIFF (") + CPLGetLastErrorMsg() + ")");
+  } catch (...) {
+    ds.reset();
+    std::remove(temporary.c_str());
+    std::remove((temporary + ".aux.xml").c_str());
+    throw;
+  }
+}
+
+// GDAL keeps the class names in a sidecar file (.aux.xml) that GIS
+// programs read with the GeoTIFF; it moves with it.
+void giveTiffItsName(const std::string& temporary, const std::string& path) {
+  const std::string sidecar = temporary + ".aux.xml";
+  const bool hasSidecar = std::filesystem::exists(sidecar);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0 ||
+      (hasSidecar && std::rename(sidecar.c_str(), (path + ".aux.xml").c_str()) != 0)) {
+    std::remove(temporary.c_str());
+    std::remove(sidecar.c_str());
+    fail(path, "cannot give the GeoTIFF its name");
+  }
+}
+
+// DIR/VARIABLE.csv: value, class, colour.
+void writeLegend(const std::string& dir, const ClassLegend& legend) {
+  std::string csv = "value,class,colour\r\n";
+  for (std::size_t k = 0; k < legend.texts.size(); ++k) {
+    csv += std::to_string(k + 1) + ",";
+    AppendCsvField(csv, legend.texts[k]);
+    csv += "," + hexColour(legend.rgb[k]) + "\r\n";
+  }
+  AtomicFile legendFile(dir + "/" + legend.variable + ".csv");
+  legendFile.write(csv);
+  legendFile.commit();
+}
 
 }  // namespace
 
 void WriteGeoTiffs(const std::string& grid, const GridAxes& axes, const std::vector<ClassLegend>& legends,
                    const std::string& dir) {
-  const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::string first = dir + "/" + (legends.empty() ? std::string("map") : legends.front().variable) + ".tif";
-  const double dx = spacing(axes.lon, first), dy = spacing(axes.lat, first);
-  if (dx < 0) fail(first, "the longitudes must increase from west to east for a GeoTIFF");
-  const bool flip = dy > 0;  // the first row of a GeoTIFF is the northernmost
-  const double north = std::max(axes.lat.values.front(), axes.lat.values.back()) + std::fabs(dy) / 2;
-  double transform[6] = {axes.lon.values.front() - dx / 2, dx, 0, north, 0, -std::fabs(dy)};
-
+  const Placement place = placementOf(axes, first);
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   if (driver == nullptr) fail(first, "GDAL has no GeoTIFF driver");
-
-  int ncid = -1;
-  {
-    std::lock_guard lock(NetcdfLock());
-    if (nc_open(grid.c_str(), NC_NOWRITE, &ncid) != NC_NOERR) fail(grid, "cannot open the grid output");
-  }
-  struct Closer {
-    int id;
-    ~Closer() {
-      std::lock_guard lock(NetcdfLock());
-      nc_close(id);
-    }
-  } closer{ncid};
-
-  const std::size_t band = std::max<std::size_t>(1, 65536 / cols);
-  std::vector<std::uint16_t> codes;
+  OutputCodes output(grid);
   for (const ClassLegend& legend : legends) {
     const std::string path = dir + "/" + legend.variable + ".tif";
     const std::string temporary = path + ".partial-" + std::to_string(::getpid()) + ".tif";
-    const bool wide = legend.texts.size() > 255;
-    char** options = nullptr;
-    options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
-    options = CSLSetNameValue(options, "TILED", "YES");
-    std::unique_ptr<GDALDataset, DatasetCloser> ds(driver->Create(
-        temporary.c_str(), static_cast<int>(cols), static_cast<int>(rows), 1, wide ? GDT_UInt16 : GDT_Byte, options));
-    CSLDestroy(options);
-    if (!ds) fail(path, "cannot create the GeoTIFF");
-    try {
-      ds->SetGeoTransform(transform);
-      ds->SetProjection(SRS_WKT_WGS84_LAT_LONG);
-      GDALRasterBand* b = ds->GetRasterBand(1);
-      b->SetNoDataValue(0);
-      b->SetDescription(legend.variable.c_str());
-      GDALColorTable table;
-      CPLStringList names;
-      names.AddString("");
-      GDALColorEntry none{0, 0, 0, 0};
-      table.SetColorEntry(0, &none);
-      for (std::size_t k = 0; k < legend.texts.size(); ++k) {
-        const std::uint32_t c = legend.rgb[k];
-        GDALColorEntry e{static_cast<short>((c >> 16) & 0xff), static_cast<short>((c >> 8) & 0xff),
-                         static_cast<short>(c & 0xff), 255};
-        table.SetColorEntry(static_cast<int>(k + 1), &e);
-        names.AddString(legend.texts[k].c_str());
-      }
-      b->SetColorTable(&table);
-      b->SetCategoryNames(names.List());
-
-      int varid = -1;
-      {
-        std::lock_guard lock(NetcdfLock());
-        if (nc_inq_varid(ncid, legend.variable.c_str(), &varid) != NC_NOERR)
-          fail(grid, "there is no variable " + legend.variable);
-      }
-      for (std::size_t r0 = 0; r0 < rows; r0 += band) {
-        const std::size_t n = std::min(band, rows - r0);
-        codes.resize(n * cols);
-        // Rows of a grid that runs south to north go in from the bottom.
-        const std::size_t from = flip ? rows - r0 - n : r0;
-        {
-          std::lock_guard lock(NetcdfLock());
-          const std::size_t start[2] = {from, 0}, count[2] = {n, cols};
-          if (nc_get_vara_ushort(ncid, varid, start, count, codes.data()) != NC_NOERR)
-            fail(grid, "cannot read variable " + legend.variable);
-        }
-        if (flip)
-          for (std::size_t i = 0; i < n / 2; ++i)
-            std::swap_ranges(codes.begin() + static_cast<std::ptrdiff_t>(i * cols),
-                             codes.begin() + static_cast<std::ptrdiff_t>((i + 1) * cols),
-                             codes.begin() + static_cast<std::ptrdiff_t>((n - 1 - i) * cols));
-        if (b->RasterIO(GF_Write, 0, static_cast<int>(r0), static_cast<int>(cols), static_cast<int>(n), codes.data(),
-                        static_cast<int>(cols), static_cast<int>(n), GDT_UInt16, 0, 0) != CE_None)
-          fail(path, "cannot write the GeoTIFF");
-      }
-      // Closing writes what is left; GDAL reports a failure there only as
-      // its last error.
-      CPLErrorReset();
-      GDALClose(ds.release());
-      if (CPLGetLastErrorType() >= CE_Failure) fail(path, std::string("cannot write the GeoTIFF (") + CPLGetLastErrorMsg() + ")");
-    } catch (...) {
-      ds.reset();
-      std::remove(temporary.c_str());
-      std::remove((temporary + ".aux.xml").c_str());
-      throw;
-    }
-    // GDAL keeps the class names in a sidecar file (.aux.xml) that GIS
-    // programs read with the GeoTIFF; it moves with it.
-    const std::string sidecar = temporary + ".aux.xml";
-    const bool hasSidecar = std::filesystem::exists(sidecar);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0 ||
-        (hasSidecar && std::rename(sidecar.c_str(), (path + ".aux.xml").c_str()) != 0)) {
-      std::remove(temporary.c_str());
-      std::remove(sidecar.c_str());
-      fail(path, "cannot give the GeoTIFF its name");
-    }
-
-    std::string csv = "value,class,colour\r\n";
-    for (std::size_t k = 0; k < legend.texts.size(); ++k) {
-      csv += std::to_string(k + 1) + ",";
-      AppendCsvField(csv, legend.texts[k]);
-      csv += "," + hexColour(legend.rgb[k]) + "\r\n";
-    }
-    AtomicFile legendFile(dir + "/" + legend.variable + ".csv");
-    legendFile.write(csv);
-    legendFile.commit();
+    writeTemporaryTiff(*driver, place, output, legend, axes.rows(), axes.cols(), temporary, path);
+    giveTiffItsName(temporary, path);
+    writeLegend(dir, legend);
   }
 }
 

@@ -72,55 +72,107 @@ grid::UnitConversion conversion(Quantity q, const std::optional<std::string>& un
   return grid::ParseUnits(q, *units, "compute", key);
 }
 
-// The computation over n sites. Series are flat (n * 12), site values flat
-// (n, or one for all). A site whose values hold a NaN is no site: its
-// outputs stay the fill values (class 0, number NaN).
-py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
-                  const std::vector<std::optional<py::array>>& seriesA,
-                  const std::vector<std::optional<std::string>>& units, int jobs) {
-  if (seriesA.size() != 6 || units.size() != 8) throw py::value_error("six series and eight units");
-  const Values lat = values(latA), lon = values(lonA), elev = values(elevA), cloud = values(cloudA);
-  const std::size_t n = lat.v.size();
-  auto site = [&](const Values& v, const char* what) {
-    if (!v.scalar && v.v.size() != n)
-      throw py::value_error(std::string(what) + " has " + std::to_string(v.v.size()) + " values for " +
-                            std::to_string(n) + " sites");
-  };
-  site(lon, "lon");
-  site(elev, "elev");
-  site(cloud, "cloud");
-  std::array<std::optional<Values>, 6> series;
-  std::array<grid::UnitConversion, 6> conv;
-  for (std::size_t k = 0; k < 6; ++k) {
+// The arguments of compute, checked and read: the site values, the series
+// that were given, and how each converts to the models' units.
+struct SiteInputs {
+  std::size_t n = 0;  // sites
+  Values lat, lon, elev, cloud;
+  std::array<std::optional<Values>, kMonthlyCount> series;
+  std::array<grid::UnitConversion, kMonthlyCount> conv;
+  grid::UnitConversion elevConv, cloudConv;
+};
+
+// A site value holds one value for each site, or one for all.
+void checkSiteValues(const Values& v, std::size_t n, const char* what) {
+  if (!v.scalar && v.v.size() != n)
+    throw py::value_error(std::string(what) + " has " + std::to_string(v.v.size()) + " values for " +
+                          std::to_string(n) + " sites");
+}
+
+// Each series given holds 12 months per site; the mean temperature is
+// required, the absolute extremes come as a pair.
+void readSeries(const std::vector<std::optional<py::array>>& seriesA,
+                const std::vector<std::optional<std::string>>& units, SiteInputs& in) {
+  for (std::size_t k = 0; k < kMonthlyCount; ++k) {
     const InputSpec& spec = InputOf(static_cast<int>(k));
-    conv[k] = conversion(spec.quantity, units[k], spec.key);
+    in.conv[k] = conversion(spec.quantity, units[k], spec.key);
     if (!seriesA[k]) continue;
-    series[k] = values(*seriesA[k]);
-    if (series[k]->v.size() != n * 12)
-      throw py::value_error(std::string(spec.key) + " must hold 12 months for each of the " + std::to_string(n) +
+    in.series[k] = values(*seriesA[k]);
+    if (in.series[k]->v.size() != in.n * 12)
+      throw py::value_error(std::string(spec.key) + " must hold 12 months for each of the " + std::to_string(in.n) +
                             " sites");
   }
-  if (!series[0]) throw py::value_error("the mean temperature (tas) is required");
-  if (series[1].has_value() != series[2].has_value())
+  if (!in.series[kTas]) throw py::value_error("the mean temperature (tas) is required");
+  if (in.series[kTxx].has_value() != in.series[kTnn].has_value())
     throw py::value_error("the absolute maximum and minimum temperatures (txx, tnn) are given together or not at all");
-  const grid::UnitConversion elevConv = conversion(InputOf(kOrog).quantity, units[kOrog], InputOf(kOrog).key);
-  const grid::UnitConversion cloudConv = conversion(InputOf(kClt).quantity, units[kClt], InputOf(kClt).key);
+}
 
-  static const SiteOutputs outputs;
+SiteInputs readInputs(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
+                      const std::vector<std::optional<py::array>>& seriesA,
+                      const std::vector<std::optional<std::string>>& units) {
+  if (seriesA.size() != 6 || units.size() != 8) throw py::value_error("six series and eight units");
+  SiteInputs in;
+  in.lat = values(latA);
+  in.lon = values(lonA);
+  in.elev = values(elevA);
+  in.cloud = values(cloudA);
+  in.n = in.lat.v.size();
+  checkSiteValues(in.lon, in.n, "lon");
+  checkSiteValues(in.elev, in.n, "elev");
+  checkSiteValues(in.cloud, in.n, "cloud");
+  readSeries(seriesA, units, in);
+  in.elevConv = conversion(InputOf(kOrog).quantity, units[kOrog], InputOf(kOrog).key);
+  in.cloudConv = conversion(InputOf(kClt).quantity, units[kClt], InputOf(kClt).key);
+  return in;
+}
+
+// The outputs of n sites, filled with the values of no site (class 0,
+// number NaN), with a pointer to the row of each field.
+struct OutputArrays {
+  py::array_t<std::uint16_t> classes;
+  py::array_t<float> numbers;
+  std::vector<std::uint16_t*> classRows;
+  std::vector<float*> numberRows;
+};
+
+OutputArrays makeOutputArrays(const SiteOutputs& outputs, std::size_t n) {
   const std::size_t nc = outputs.classFields().size(), nn = outputs.numberFields().size();
-  py::array_t<std::uint16_t> classes({nc, n});
-  py::array_t<float> numbers({nn, n});
-  std::uint16_t* cp = classes.mutable_data();
-  float* np = numbers.mutable_data();
+  OutputArrays out{py::array_t<std::uint16_t>({nc, n}), py::array_t<float>({nn, n}),
+                   std::vector<std::uint16_t*>(nc), std::vector<float*>(nn)};
+  std::uint16_t* cp = out.classes.mutable_data();
+  float* np = out.numbers.mutable_data();
   std::fill(cp, cp + nc * n, std::uint16_t{0});
   std::fill(np, np + nn * n, NAN);
-  std::vector<std::uint16_t*> cRows(nc);
-  std::vector<float*> nRows(nn);
-  for (std::size_t k = 0; k < nc; ++k) cRows[k] = cp + k * n;
-  for (std::size_t k = 0; k < nn; ++k) nRows[k] = np + k * n;
+  for (std::size_t k = 0; k < nc; ++k) out.classRows[k] = cp + k * n;
+  for (std::size_t k = 0; k < nn; ++k) out.numberRows[k] = np + k * n;
+  return out;
+}
 
-  // The first value out of range, found on any thread, reported once all
-  // have ended.
+// Site i's values in the models' units, its series in months; false when a
+// value is NaN (no site).
+bool siteValues(const SiteInputs& in, std::size_t i, std::array<std::array<double, 12>, kMonthlyCount>& months,
+                SiteArrays& a) {
+  auto at = [&](const Values& v) { return v.scalar ? v.v[0] : v.v[i]; };
+  const double la = at(in.lat), lo = at(in.lon), el = at(in.elev), cl = at(in.cloud);
+  if (std::isnan(la) || std::isnan(lo) || std::isnan(el) || std::isnan(cl)) return false;
+  a = SiteArrays{la, lo, in.elevConv.apply(el, 1), in.cloudConv.apply(cl, 1)};
+  bool isSite = true;
+  for (std::size_t k = 0; k < kMonthlyCount && isSite; ++k) {
+    if (!in.series[k]) continue;
+    for (int month = 1; month <= 12 && isSite; ++month) {
+      const double raw = in.series[k]->v[i * 12 + static_cast<std::size_t>(month - 1)];
+      isSite = !std::isnan(raw);
+      months[k][static_cast<std::size_t>(month - 1)] = in.conv[k].apply(raw, month);
+    }
+    a.series[k] = months[k].data();
+  }
+  return isSite;
+}
+
+// Every site through the models on jobs threads (0: every core), without
+// the interpreter lock. Returns why the first site refused was refused (the
+// first by index, whichever thread found it), once all have ended.
+std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out, int jobs) {
   std::mutex errorLock;
   std::optional<std::pair<std::size_t, std::string>> error;
   {
@@ -128,26 +180,13 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
     const int threads = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     tbb::task_arena arena(threads);
     arena.execute([&] {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
         SiteRecord s;
         DataFlags flags;
         std::array<std::array<double, 12>, kMonthlyCount> months;  // a site's series in the models' units
+        SiteArrays a;
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
-          auto at = [&](const Values& v) { return v.scalar ? v.v[0] : v.v[i]; };
-          const double la = at(lat), lo = at(lon), el = at(elev), cl = at(cloud);
-          if (std::isnan(la) || std::isnan(lo) || std::isnan(el) || std::isnan(cl)) continue;
-          SiteArrays a{la, lo, elevConv.apply(el, 1), cloudConv.apply(cl, 1)};
-          bool isSite = true;
-          for (std::size_t k = 0; k < kMonthlyCount && isSite; ++k) {
-            if (!series[k]) continue;
-            for (int month = 1; month <= 12 && isSite; ++month) {
-              const double raw = series[k]->v[i * 12 + static_cast<std::size_t>(month - 1)];
-              isSite = !std::isnan(raw);
-              months[k][static_cast<std::size_t>(month - 1)] = conv[k].apply(raw, month);
-            }
-            a.series[k] = months[k].data();
-          }
-          if (!isSite) continue;
+          if (!siteValues(in, i, months, a)) continue;
           s = SiteRecord{};
           SiteFromArrays(a, s, flags);
           if (const auto failure = ValidateSite(s, GivenInputs(a))) {
@@ -155,13 +194,26 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
             if (!error || i < error->first) error.emplace(i, siteError(i, *failure));
             continue;
           }
-          outputs.run(s, flags, cRows.data(), nRows.data(), i);
+          outputs.run(s, flags, out.classRows.data(), out.numberRows.data(), i);
         }
       });
     });
   }
-  if (error) throw py::value_error(error->second);
-  return py::make_tuple(classes, numbers);
+  if (error) return std::move(error->second);
+  return std::nullopt;
+}
+
+// The computation over n sites. Series are flat (n * 12), site values flat
+// (n, or one for all). A site whose values hold a NaN is no site: its
+// outputs stay the fill values (class 0, number NaN).
+py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
+                  const std::vector<std::optional<py::array>>& seriesA,
+                  const std::vector<std::optional<std::string>>& units, int jobs) {
+  const SiteInputs in = readInputs(latA, lonA, elevA, cloudA, seriesA, units);
+  static const SiteOutputs outputs;
+  OutputArrays out = makeOutputArrays(outputs, in.n);
+  if (const auto error = runSites(in, outputs, out, jobs)) throw py::value_error(*error);
+  return py::make_tuple(out.classes, out.numbers);
 }
 
 // Every output field: name, long name, units, kind, and for classes their

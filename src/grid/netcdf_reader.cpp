@@ -1,0 +1,407 @@
+#include "grid/netcdf_reader.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/constants.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "data/series.h"
+#include "grid/grid_units.h"
+#include "grid/netcdf_file.h"
+
+namespace orvalis::grid {
+
+VariableNames DefaultVariableNames() {
+  VariableNames names;
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = InputOf(static_cast<int>(i)).key;
+  return names;
+}
+
+std::string SetVariableName(std::string_view pair, VariableNames& names) {
+  const auto keyName = SplitKeyName(pair);
+  if (!keyName) return "write KEY=NAME, e.g. tas=tmean";
+  const auto input = InputOfKey(keyName->key, kVariableCount);
+  if (!input) return "unknown input \"" + std::string(keyName->key) + "\" (" + InputKeys(kVariableCount) + ")";
+  names[static_cast<std::size_t>(*input)] = keyName->name;
+  return {};
+}
+
+namespace {
+
+using netcdf::Check;
+using netcdf::Fail;
+using netcdf::NumberAttribute;
+using netcdf::TextAttribute;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A coordinate is known by its name (lat or latitude), its standard name or
+// its units (degrees_north).
+bool isCoordinate(Input input, const std::string& name, const std::string& units, const std::string& standard) {
+  const InputSpec& spec = InputOf(input);
+  const std::string n = lower(name);
+  return n == spec.key || n == spec.longName || standard == spec.longName || IsUnitOf(spec.quantity, units);
+}
+
+enum class Role { Lat, Lon, Time, One };
+
+}  // namespace
+
+struct NetcdfGridReader::Variable {
+  Input input;
+  std::string name;
+  int id = -1;
+  int type = 0;
+  std::vector<Role> roles;  // per dimension of the variable, in its order
+  bool monthly = false;     // has the 12 monthly steps
+  bool shortestFloat = false;
+  std::vector<double> missing;  // _FillValue (or the type's default) and missing_value
+  double validMin = -HUGE_VAL, validMax = HUGE_VAL;
+  double scale = 1.0, offset = 0.0;
+  UnitConversion units;
+
+  bool isMissing(double raw) const {
+    if (std::isnan(raw) || raw < validMin || raw > validMax) return true;
+    return std::find(missing.begin(), missing.end(), raw) != missing.end();
+  }
+  double decode(double raw) const {
+    if (shortestFloat) raw = FloatDecimal(static_cast<float>(raw));
+    return raw * scale + offset;
+  }
+};
+
+// The coordinates: the variables and dimensions of lat and lon.
+struct NetcdfGridReader::Coordinates {
+  int latVar = -1, lonVar = -1, latDim = -1, lonDim = -1;
+};
+
+NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud)
+    : path_(path), defaultCloud_(defaultCloud) {
+  std::lock_guard lock(NetcdfLock());
+  Check(nc_open(path.c_str(), NC_NOWRITE, &ncid_), path, "cannot open the grid as NetCDF");
+  try {
+    const Coordinates coordinates = findCoordinates();
+    readAxis(axes_.lat, coordinates.latVar, coordinates.latDim, kLatitudeRange);
+    readAxis(axes_.lon, coordinates.lonVar, coordinates.lonDim, kLongitudeRange);
+    vars_.resize(kVariableCount);
+    for (int i = 0; i < kVariableCount; ++i)
+      vars_[static_cast<std::size_t>(i)] =
+          openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)], coordinates);
+    if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
+      Fail(path, "the absolute monthly maximum and minimum temperatures (" + names[kTxx] + ", " + names[kTnn] +
+                     ") are given together or not at all");
+    setChunkCaches();
+  } catch (...) {
+    nc_close(ncid_);
+    throw;
+  }
+}
+
+// The coordinates are 1-D variables named or with units as CF has them.
+NetcdfGridReader::Coordinates NetcdfGridReader::findCoordinates() const {
+  int nvars = 0;
+  Check(nc_inq_nvars(ncid_, &nvars), path_, "cannot list the variables");
+  Coordinates found;
+  for (int v = 0; v < nvars; ++v) {
+    int ndims = 0;
+    char name[NC_MAX_NAME + 1];
+    if (nc_inq_varndims(ncid_, v, &ndims) != NC_NOERR || ndims != 1) continue;
+    Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
+    const std::string units = TextAttribute(ncid_, v, "units"), standard = TextAttribute(ncid_, v, "standard_name");
+    int dim = -1;
+    nc_inq_vardimid(ncid_, v, &dim);
+    if (found.latVar < 0 && isCoordinate(kLat, name, units, standard)) found.latVar = v, found.latDim = dim;
+    else if (found.lonVar < 0 && isCoordinate(kLon, name, units, standard)) found.lonVar = v, found.lonDim = dim;
+  }
+  if (found.latVar < 0 || found.lonVar < 0)
+    Fail(path_, std::string("no ") + (found.latVar < 0 ? "latitude" : "longitude") +
+                    " coordinate: the grid needs 1-D coordinates lat and lon (or with units degrees_north and "
+                    "degrees_east)");
+  return found;
+}
+
+// A coordinate's values, each within range, and the attributes the output
+// repeats.
+void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& range) {
+  char name[NC_MAX_NAME + 1];
+  std::size_t len = 0;
+  Check(nc_inq_varname(ncid_, var, name), path_, "cannot read a coordinate");
+  Check(nc_inq_dimlen(ncid_, dim, &len), path_, "cannot read a coordinate");
+  axis.name = name;
+  axis.values.resize(len);
+  if (len == 0) Fail(path_, "the coordinate " + axis.name + " is empty");
+  Check(nc_get_var_double(ncid_, var, axis.values.data()), path_, "cannot read the coordinate " + axis.name);
+  for (double v : axis.values)
+    if (!(v >= range.lo && v <= range.hi))
+      Fail(path_, "the coordinate " + axis.name + " holds " + NumberText(v) + ", outside " + NumberText(range.lo) +
+                      " to " + NumberText(range.hi) + " " + range.unit);
+  for (const char* a : {"standard_name", "long_name", "units", "axis"}) {
+    const std::string value = TextAttribute(ncid_, var, a);
+    if (!value.empty()) axis.attributes.emplace_back(a, value);
+  }
+}
+
+// Input i from the variable name: its place on the grid, how its values are
+// stored and its units. Null when the file has no such variable and the
+// input is optional.
+std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input i, const std::string& name,
+                                                                           const Coordinates& coordinates) const {
+  const std::string described = InputOf(i).longName;
+  int id = -1;
+  if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
+    if (i == kTas || i == kOrog)
+      Fail(path_, "the " + described + " is required but there is no variable " + name + " (name another with --var " +
+                      InputOf(i).key + "=NAME)");
+    return nullptr;
+  }
+  auto var = std::make_unique<Variable>();
+  var->input = i;
+  var->name = name;
+  var->id = id;
+  const std::string where = "variable " + name + " (" + described + ")";
+  readRoles(*var, where, coordinates);
+  readEncoding(*var, where);
+  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units"), path_, name);
+  return var;
+}
+
+// What each dimension of a variable is: the grid's lat or lon, the 12
+// months, or a single step. The elevation is a map; a series has the months.
+void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const {
+  int ndims = 0;
+  Check(nc_inq_varndims(ncid_, var.id, &ndims), path_, "cannot read " + where);
+  std::vector<int> dims(static_cast<std::size_t>(ndims));
+  Check(nc_inq_vardimid(ncid_, var.id, dims.data()), path_, "cannot read " + where);
+  for (int d : dims) {
+    std::size_t len = 0;
+    char dimName[NC_MAX_NAME + 1];
+    Check(nc_inq_dim(ncid_, d, dimName, &len), path_, "cannot read " + where);
+    if (d == coordinates.latDim) var.roles.push_back(Role::Lat);
+    else if (d == coordinates.lonDim) var.roles.push_back(Role::Lon);
+    else if (len == 1) var.roles.push_back(Role::One);
+    else if (var.input == kOrog)
+      Fail(path_, where + " varies along " + dimName + "; it must be 2-D (lat and lon)");
+    else if (len == 12 && !var.monthly) {
+      var.roles.push_back(Role::Time);
+      var.monthly = true;
+    } else
+      Fail(path_, where + " has " + std::to_string(len) + " steps along " + dimName +
+                      ": a climatology has 12 monthly steps (reduce a monthly series to its normals first, "
+                      "e.g. with CDO's ymonmean)");
+  }
+  if (std::count(var.roles.begin(), var.roles.end(), Role::Lat) != 1 ||
+      std::count(var.roles.begin(), var.roles.end(), Role::Lon) != 1)
+    Fail(path_, where + " does not lie on the grid of " + axes_.lat.name + " and " + axes_.lon.name);
+  if (var.input < kSeriesCount && !var.monthly)
+    Fail(path_, where + " has no axis of 12 monthly steps: a climatology has 12 monthly steps (reduce a "
+                        "monthly series to its normals first, e.g. with CDO's ymonmean)");
+}
+
+// How a variable's values are stored: its type, the values that mark no
+// data, the valid range and the packing (scale_factor, add_offset).
+void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) const {
+  nc_type type;
+  Check(nc_inq_vartype(ncid_, var.id, &type), path_, "cannot read " + where);
+  if (type == NC_CHAR || type == NC_STRING || type > NC_STRING) Fail(path_, where + " does not hold numbers");
+  var.missing = NumberAttribute(ncid_, var.id, "_FillValue");
+  if (var.missing.empty()) {
+    // Without a _FillValue, the library's default fill marks values
+    // never written (bytes have none).
+    switch (type) {
+      case NC_FLOAT: var.missing.push_back(static_cast<double>(NC_FILL_FLOAT)); break;
+      case NC_DOUBLE: var.missing.push_back(NC_FILL_DOUBLE); break;
+      case NC_SHORT: var.missing.push_back(NC_FILL_SHORT); break;
+      case NC_USHORT: var.missing.push_back(NC_FILL_USHORT); break;
+      case NC_INT: var.missing.push_back(NC_FILL_INT); break;
+      case NC_UINT: var.missing.push_back(NC_FILL_UINT); break;
+      default: break;
+    }
+  }
+  for (double m : NumberAttribute(ncid_, var.id, "missing_value")) var.missing.push_back(m);
+  if (const auto range = NumberAttribute(ncid_, var.id, "valid_range"); range.size() == 2) {
+    var.validMin = range[0];
+    var.validMax = range[1];
+  }
+  if (const auto lo = NumberAttribute(ncid_, var.id, "valid_min"); lo.size() == 1) var.validMin = lo[0];
+  if (const auto hi = NumberAttribute(ncid_, var.id, "valid_max"); hi.size() == 1) var.validMax = hi[0];
+  if (const auto s = NumberAttribute(ncid_, var.id, "scale_factor", true); s.size() == 1) var.scale = s[0];
+  if (const auto o = NumberAttribute(ncid_, var.id, "add_offset", true); o.size() == 1) var.offset = o[0];
+  // A float holds the decimal it was written from (15.3, not
+  // 15.300000190734863), as a table or input data file would give it.
+  var.shortestFloat = type == NC_FLOAT;
+  var.type = type;
+}
+
+void NetcdfGridReader::setChunkCaches() {
+  const auto inputs =
+      static_cast<int>(std::count_if(vars_.begin(), vars_.end(), [](const auto& v) { return v != nullptr; }));
+  for (const auto& var : vars_)
+    if (var != nullptr) setChunkCache(*var, var->type, inputs);
+}
+
+// A file chunked by month and whole map (as much CMIP output is) holds a
+// block's rows in twelve chunks per variable, which the library decompresses
+// whole: the chunk cache must keep all the chunks that a band of rows
+// touches, or every block decompresses them again. It gets room for them, up
+// to a share of a fixed budget, so that memory stays bounded for any grid (a
+// file whose chunks need more still reads right, only slower: slowInputs()
+// names its variables, to be rechunked with nccopy -c).
+void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs) {
+  constexpr std::size_t kBudget = std::size_t{256} << 20;  // bytes, over all the inputs
+  int storage = NC_CONTIGUOUS;
+  std::vector<std::size_t> chunks(var.roles.size(), 1);
+  if (nc_inq_var_chunking(ncid_, var.id, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
+  std::size_t typeSize = 0;
+  if (nc_inq_type(ncid_, type, nullptr, &typeSize) != NC_NOERR) return;
+  std::size_t chunkBytes = typeSize, count = 1;
+  for (std::size_t d = 0; d < var.roles.size(); ++d) {
+    chunkBytes *= chunks[d];
+    std::size_t extent = 1;
+    if (var.roles[d] == Role::Lon) extent = axes_.cols();
+    if (var.roles[d] == Role::Time) extent = 12;
+    if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
+    count *= (extent + chunks[d] - 1) / chunks[d];
+  }
+  const std::size_t needed = chunkBytes * count, share = kBudget / static_cast<std::size_t>(inputs);
+  if (needed > share) slow_.push_back(var.name);
+  const std::size_t wanted = std::min(needed, share);
+  if (wanted > (std::size_t{16} << 20))
+    nc_set_var_chunk_cache(ncid_, var.id, wanted, std::max<std::size_t>(1009, 4 * count + 1), 0.75f);
+}
+
+NetcdfGridReader::~NetcdfGridReader() {
+  std::lock_guard lock(NetcdfLock());
+  nc_close(ncid_);
+}
+
+bool NetcdfGridReader::provided(Input i) const { return vars_[static_cast<std::size_t>(i)] != nullptr; }
+
+namespace {
+
+// Where the values of a block of rows lie: the start and count of each
+// dimension in the file, and the step between rows, columns and months in
+// the values read.
+struct Slab {
+  std::vector<std::size_t> start, count;
+  std::size_t values = 1, sLat = 0, sLon = 0, sTime = 0;
+};
+
+Slab slabOf(const std::vector<Role>& roles, std::size_t row0, std::size_t rows, std::size_t cols) {
+  const std::size_t n = roles.size();
+  Slab slab{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
+  for (std::size_t d = 0; d < n; ++d) {
+    switch (roles[d]) {
+      case Role::Lat: slab.start[d] = row0, slab.count[d] = rows; break;
+      case Role::Lon: slab.count[d] = cols; break;
+      case Role::Time: slab.count[d] = 12; break;
+      case Role::One: break;
+    }
+  }
+  for (std::size_t d = n; d-- > 0;) {
+    if (roles[d] == Role::Lat) slab.sLat = slab.values;
+    if (roles[d] == Role::Lon) slab.sLon = slab.values;
+    if (roles[d] == Role::Time) slab.sTime = slab.values;
+    slab.values *= slab.count[d];
+  }
+  return slab;
+}
+
+}  // namespace
+
+void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block) {
+  startBlock(row0, rows, block);
+  for (const auto& var : vars_)
+    if (var != nullptr) readVariable(*var, block);
+  checkSites(block);
+}
+
+// Every cell a site until a value is missing; the series the grid does not
+// provide empty.
+void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const {
+  const std::size_t cols = axes_.cols(), cells = rows * cols;
+  block.row0 = row0;
+  block.rows = rows;
+  block.cols = cols;
+  block.site.assign(cells, 1);
+  block.elev.resize(cells);
+  block.cloud.assign(cells, defaultCloud_);
+  for (int k = 0; k < kSeriesCount; ++k) {
+    auto& s = block.series[static_cast<std::size_t>(k)];
+    if (vars_[static_cast<std::size_t>(k)] == nullptr) s.clear();
+    else s.resize(cells * 12);
+  }
+}
+
+// A variable's values of the block, in the models' units; a missing value
+// makes its cell no site. The elevation is the map's value, the cloudiness
+// the mean of its months.
+void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
+  const std::size_t rows = block.rows, cols = block.cols;
+  const Slab slab = slabOf(var.roles, block.row0, rows, cols);
+  buffer_.resize(slab.values);
+  {
+    std::lock_guard lock(NetcdfLock());
+    Check(nc_get_vara_double(ncid_, var.id, slab.start.data(), slab.count.data(), buffer_.data()), path_,
+          "cannot read variable " + var.name);
+  }
+  const std::size_t months = var.monthly ? 12 : 1;
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t cell = r * cols + c;
+      double sum = 0;
+      for (std::size_t t = 0; t < months; ++t) {
+        const double raw = buffer_[r * slab.sLat + c * slab.sLon + t * slab.sTime];
+        if (var.isMissing(raw)) {
+          block.site[cell] = 0;
+          break;
+        }
+        const double v = var.units.apply(var.decode(raw), static_cast<int>(t) + 1);
+        if (var.input < kSeriesCount) block.series[static_cast<std::size_t>(var.input)][cell * 12 + t] = v;
+        else sum += v;
+      }
+      if (var.input == kOrog) block.elev[cell] = sum;
+      else if (var.input == kClt) block.cloud[cell] = sum / static_cast<double>(months);
+    }
+}
+
+// Every value of a site must be one a climate can hold (the coordinates
+// were checked when the file was opened).
+void NetcdfGridReader::checkSites(const CellBlock& block) const {
+  InputSet given;
+  for (int i = 0; i < kVariableCount; ++i)
+    given[static_cast<std::size_t>(i)] = vars_[static_cast<std::size_t>(i)] != nullptr;
+  SiteRecord site;
+  DataFlags flags;
+  const std::size_t cols = block.cols;
+  for (std::size_t cell = 0; cell < block.cells(); ++cell) {
+    if (!block.site[cell]) continue;
+    const std::size_t lat = block.row0 + cell / cols, lon = cell % cols;
+    SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
+    const auto failure = ValidateSite(site, given);
+    if (!failure) continue;
+    std::string where = "variable " + vars_[static_cast<std::size_t>(failure->input)]->name + " at " + axes_.lat.name +
+                        " " + NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
+                        NumberText(axes_.lon.values[lon]);
+    if (failure->month > 0) where += ", month " + std::to_string(failure->month);
+    Fail(path_, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
+  }
+}
+
+SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon) {
+  SiteArrays a;
+  a.lat = lat;
+  a.lon = lon;
+  a.elev = block.elev[cell];
+  a.cloud = block.cloud[cell];
+  for (std::size_t k = 0; k < block.series.size(); ++k)
+    if (!block.series[k].empty()) a.series[k] = block.series[k].data() + cell * 12;
+  return a;
+}
+
+}  // namespace orvalis::grid

@@ -1,0 +1,123 @@
+#pragma once
+// The reader of a gridded climatology in NetCDF: monthly normals on a
+// latitude-longitude grid, checked (grid, time steps, units) when the file
+// is opened, and read in blocks of whole rows in the models' units.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/series.h"
+
+namespace orvalis::grid {
+
+// The inputs of a grid are the first kVariableCount of the table of inputs
+// (data/series.h), tas to clt, each read from the variable named by its key
+// unless --var KEY=NAME names another. The six monthly series come first, in
+// the order of a site's series.
+using orvalis::Input;
+using orvalis::kClt;
+using orvalis::kHurs;
+using orvalis::kOrog;
+using orvalis::kPr;
+using orvalis::kRsds;
+using orvalis::kTas;
+using orvalis::kTnn;
+using orvalis::kTxx;
+inline constexpr int kSeriesCount = kMonthlyCount;
+
+using VariableNames = std::array<std::string, kVariableCount>;
+VariableNames DefaultVariableNames();
+
+// Reads "KEY=NAME" (--var) into names: input KEY is read from variable NAME.
+// Returns what is wrong with the pair, or nothing when it was taken.
+std::string SetVariableName(std::string_view pair, VariableNames& names);
+
+// A coordinate of the grid as the input gives it, for the output to repeat.
+struct Axis {
+  std::string name;                                         // the dimension and its variable
+  std::vector<double> values;                               // in file order
+  std::vector<std::pair<std::string, std::string>> attributes;  // units, standard_name, long_name, axis
+};
+
+struct GridAxes {
+  Axis lat, lon;
+  std::size_t rows() const { return lat.values.size(); }
+  std::size_t cols() const { return lon.values.size(); }
+};
+
+// The inputs of a block of whole rows (latitudes), in the models' units: a
+// cell is a site when every provided input holds a value there; elsewhere
+// (sea, no data) its values are undefined.
+struct CellBlock {
+  std::size_t row0 = 0, rows = 0, cols = 0;
+  std::vector<std::uint8_t> site;               // per cell: 1 a site, 0 not
+  std::vector<double> elev, cloud;              // per cell
+  // per cell 12 values, month 1 first; empty for a series the grid does not provide
+  std::array<std::vector<double>, kSeriesCount> series;
+  std::size_t cells() const { return rows * cols; }
+};
+
+// The values of a cell of a block, at the given latitude and longitude, for
+// SiteFromArrays.
+SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon);
+
+class NetcdfGridReader {
+ public:
+  // Opens the file and checks every variable: its grid, its time steps and
+  // its units. A cell without cloudiness in the file gets defaultCloud.
+  // Throws IoError naming the file and the variable.
+  NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud);
+  ~NetcdfGridReader();
+  NetcdfGridReader(const NetcdfGridReader&) = delete;
+  NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
+
+  const GridAxes& axes() const { return axes_; }
+  const std::string& path() const { return path_; }
+  // Whether the file holds input i (a series absent from the file is not
+  // provided for any cell).
+  bool provided(Input i) const;
+
+  // Reads rows [row0, row0 + rows) into block. Throws IoError naming the
+  // file, variable and cell for a value no climate holds.
+  void read(std::size_t row0, std::size_t rows, CellBlock& block);
+
+ private:
+  struct Variable;     // an input as the file holds it
+  struct Coordinates;  // the variables and dimensions of lat and lon
+
+  // The steps of opening the file, in order.
+  Coordinates findCoordinates() const;
+  void readAxis(Axis& axis, int var, int dim, const ValueRange& range);
+  std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
+  void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
+  void readEncoding(Variable& var, const std::string& where) const;
+  void setChunkCaches();
+  void setChunkCache(const Variable& var, int type, int inputs);
+
+  // The steps of reading a block.
+  void startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const;
+  void readVariable(const Variable& var, CellBlock& block);
+  void checkSites(const CellBlock& block) const;
+
+  std::string path_;
+  int ncid_ = -1;
+  GridAxes axes_;
+  double defaultCloud_;
+  std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
+  std::vector<double> buffer_;
+  std::vector<std::string> slow_;
+
+ public:
+  // The variables whose chunks are too large for a band of rows to be read
+  // from memory: the file reads right but slowly, and is better rechunked
+  // (nccopy -c time/12,lat/64,lon/1024 IN OUT).
+  const std::vector<std::string>& slowInputs() const { return slow_; }
+};
+
+}  // namespace orvalis::grid

@@ -1,0 +1,211 @@
+#include "grid/netcdf_writer.h"
+
+#include <netcdf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "grid/netcdf_file.h"
+
+namespace orvalis::grid {
+
+float NumberFill() { return NC_FILL_FLOAT; }
+
+namespace {
+
+using netcdf::Check;
+using netcdf::Fail;
+
+// Rows per chunk: bands of about 64 K cells, so that a chunk of a class
+// variable is 64 KB and a map reads a band at a time.
+std::size_t chunkRows(std::size_t rows, std::size_t cols) {
+  const std::size_t band = std::max<std::size_t>(1, (65536 + cols - 1) / cols);
+  return std::min(band, rows);
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) {
+    if (!s.empty()) s += ' ';
+    s += w;
+  }
+  return s;
+}
+
+void checkWrite(int status, const std::string& file) { Check(status, file, "cannot write the output file"); }
+
+void putTextAttributes(int ncid, int varid, const std::vector<std::pair<std::string, std::string>>& attributes,
+                       const std::string& file) {
+  for (const auto& [name, value] : attributes)
+    checkWrite(nc_put_att_text(ncid, varid, name.c_str(), value.size(), value.data()), file);
+}
+
+// The dimensions lat and lon and their coordinate variables, as the input
+// had them.
+struct AxisIds {
+  int dims[2];
+  int vars[2];
+};
+
+AxisIds defineAxes(int ncid, const Axis* const (&axes)[2], const std::string& file) {
+  AxisIds ids;
+  for (int d = 0; d < 2; ++d) {
+    checkWrite(nc_def_dim(ncid, axes[d]->name.c_str(), axes[d]->values.size(), &ids.dims[d]), file);
+    checkWrite(nc_def_var(ncid, axes[d]->name.c_str(), NC_DOUBLE, 1, &ids.dims[d], &ids.vars[d]), file);
+    putTextAttributes(ncid, ids.vars[d], axes[d]->attributes, file);
+  }
+  return ids;
+}
+
+// A class variable's CF flags: codes 1, 2, ... with their words, and code 0
+// where there is no site.
+void putClassFlags(int ncid, int id, const OutputVariable& v, bool wide, const std::string& file) {
+  std::vector<std::uint16_t> codes(v.flagMeanings.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
+  const std::string meanings = joined(v.flagMeanings);
+  if (wide) {
+    const unsigned short fill = kClassFill;
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_ushort(ncid, id, "flag_values", NC_USHORT, codes.size(), codes.data()), file);
+  } else {
+    const unsigned char fill = kClassFill;
+    std::vector<unsigned char> small(codes.begin(), codes.end());
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_uchar(ncid, id, "flag_values", NC_UBYTE, small.size(), small.data()), file);
+  }
+  checkWrite(nc_put_att_text(ncid, id, "flag_meanings", meanings.size(), meanings.data()), file);
+}
+
+// A number variable's fill value and units.
+void putNumberAttributes(int ncid, int id, const OutputVariable& v, const std::string& file) {
+  const float fill = NumberFill();
+  checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+  checkWrite(nc_put_att_text(ncid, id, "units", v.units.size(), v.units.data()), file);
+}
+
+}  // namespace
+
+NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes, std::vector<OutputVariable> variables,
+                                   const std::vector<std::pair<std::string, std::string>>& globalAttributes)
+    : path_(path),
+      temporary_(path + ".partial-" + std::to_string(::getpid())),
+      rows_(axes.rows()),
+      cols_(axes.cols()),
+      bandRows_(chunkRows(axes.rows(), axes.cols())),
+      vars_(std::move(variables)) {
+  std::lock_guard lock(NetcdfLock());
+  const int status = nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
+  if (status != NC_NOERR) {
+    ncid_ = -1;
+    Fail(path_, std::string("cannot create the output file (") + nc_strerror(status) + ")");
+  }
+  try {
+    const Axis* const both[2] = {&axes.lat, &axes.lon};
+    const AxisIds axisIds = defineAxes(ncid_, both, path_);
+    putTextAttributes(ncid_, NC_GLOBAL, globalAttributes, path_);
+    for (const OutputVariable& v : vars_) defineVariable(v, axisIds.dims);
+    checkWrite(nc_enddef(ncid_), path_);
+    for (int d = 0; d < 2; ++d) checkWrite(nc_put_var_double(ncid_, axisIds.vars[d], both[d]->values.data()), path_);
+  } catch (...) {
+    nc_close(ncid_);
+    ncid_ = -1;
+    std::remove(temporary_.c_str());
+    throw;
+  }
+  std::size_t classes = 0;
+  for (const auto& v : vars_) classes += v.isClass() ? 1 : 0;
+  band_.classes.resize(classes);
+  band_.numbers.resize(vars_.size() - classes);
+}
+
+// A variable of the output on lat and lon, deflated in chunks of a band of
+// rows: classes as bytes (16-bit past 255 classes), numbers as floats.
+void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)[2]) {
+  const std::size_t chunks[2] = {bandRows_, cols_};
+  int id = -1;
+  const bool isClass = v.isClass();
+  const bool wide = isClass && v.flagMeanings.size() > 255;
+  checkWrite(nc_def_var(ncid_, v.name.c_str(), isClass ? (wide ? NC_USHORT : NC_UBYTE) : NC_FLOAT, 2, dims, &id),
+             path_);
+  checkWrite(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunks), path_);
+  checkWrite(nc_def_var_deflate(ncid_, id, 1, 1, 4), path_);
+  // Each chunk is written whole, once: the library need not keep it
+  // afterwards (by default it would keep up to 16 MB for each of the
+  // variables, most of the memory of a large grid).
+  const std::size_t chunkBytes = bandRows_ * cols_ * (isClass ? (wide ? 2 : 1) : 4);
+  checkWrite(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f), path_);
+  checkWrite(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()), path_);
+  if (isClass) putClassFlags(ncid_, id, v, wide, path_);
+  else putNumberAttributes(ncid_, id, v, path_);
+  ids_.push_back(id);
+  wide_.push_back(wide);
+}
+
+NetcdfGridWriter::~NetcdfGridWriter() {
+  if (ncid_ < 0) return;
+  std::lock_guard lock(NetcdfLock());
+  nc_close(ncid_);
+  std::remove(temporary_.c_str());
+}
+
+void NetcdfGridWriter::write(const OutputBlock& block) {
+  if (block.row0 != nextRow_ || block.row0 + block.rows > rows_)
+    Fail(path_, "rows written out of order");
+  nextRow_ += block.rows;
+  for (std::size_t r = 0; r < block.rows;) {
+    if (band_.rows == 0) band_.row0 = block.row0 + r;
+    const std::size_t take = std::min(bandRows_ - band_.rows, block.rows - r);
+    const std::size_t from = r * cols_, to = (r + take) * cols_;
+    for (std::size_t k = 0; k < band_.classes.size(); ++k)
+      band_.classes[k].insert(band_.classes[k].end(), block.classes[k].begin() + static_cast<std::ptrdiff_t>(from),
+                              block.classes[k].begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t k = 0; k < band_.numbers.size(); ++k)
+      band_.numbers[k].insert(band_.numbers[k].end(), block.numbers[k].begin() + static_cast<std::ptrdiff_t>(from),
+                              block.numbers[k].begin() + static_cast<std::ptrdiff_t>(to));
+    band_.rows += take;
+    r += take;
+    if (band_.rows == bandRows_) flush();
+  }
+}
+
+void NetcdfGridWriter::flush() {
+  if (band_.rows == 0) return;
+  std::lock_guard lock(NetcdfLock());
+  const std::size_t start[2] = {band_.row0, 0}, count[2] = {band_.rows, cols_};
+  std::size_t c = 0, n = 0;
+  std::vector<unsigned char> small;
+  for (std::size_t k = 0; k < vars_.size(); ++k) {
+    int status;
+    if (vars_[k].isClass()) {
+      const auto& codes = band_.classes[c++];
+      if (wide_[k]) {
+        status = nc_put_vara_ushort(ncid_, ids_[k], start, count, codes.data());
+      } else {
+        small.assign(codes.begin(), codes.end());
+        status = nc_put_vara_uchar(ncid_, ids_[k], start, count, small.data());
+      }
+    } else {
+      status = nc_put_vara_float(ncid_, ids_[k], start, count, band_.numbers[n++].data());
+    }
+    Check(status, path_, "cannot write the output file");
+  }
+  for (auto& v : band_.classes) v.clear();
+  for (auto& v : band_.numbers) v.clear();
+  band_.rows = 0;
+}
+
+void NetcdfGridWriter::finish() {
+  flush();
+  if (nextRow_ != rows_) Fail(path_, "not every row was written");
+  std::lock_guard lock(NetcdfLock());
+  const int status = nc_close(ncid_);
+  ncid_ = -1;
+  if (status != NC_NOERR || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    std::remove(temporary_.c_str());
+    Fail(path_, status != NC_NOERR ? std::string("cannot write the output file (") + nc_strerror(status) + ")"
+                                   : std::string("cannot give the output file its name"));
+  }
+}
+
+}  // namespace orvalis::grid

@@ -1,0 +1,66 @@
+#pragma once
+// The writer of class and number maps on the grid of a climatology, as
+// CF-1.8 NetCDF-4.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grid/netcdf_reader.h"
+
+namespace orvalis::grid {
+
+// A variable of the output.
+struct OutputVariable {
+  std::string name, longName;
+  std::string units;                      // numbers only
+  std::vector<std::string> flagMeanings;  // classes only: the word of code 1, 2, ...
+  bool isClass() const { return !flagMeanings.empty(); }
+};
+
+// Fill values of the output: class code 0 and the netCDF default float fill.
+inline constexpr std::uint16_t kClassFill = 0;
+float NumberFill();
+
+// The values of a block of rows, per output variable (class codes in
+// classes, numbers in numbers, in the order the variables are given).
+struct OutputBlock {
+  std::size_t row0 = 0, rows = 0;
+  std::vector<std::vector<std::uint16_t>> classes;
+  std::vector<std::vector<float>> numbers;
+};
+
+// Writes a NetCDF-4 file with the grid of axes, deflated and chunked in
+// bands of whole rows. Rows must come in order; they are written band by
+// band whatever the blocks they come in, so the file does not depend on how
+// the rows were split. The file is made under a temporary name and gets its
+// name in finish(); destroyed before finish(), it leaves nothing.
+class NetcdfGridWriter {
+ public:
+  NetcdfGridWriter(const std::string& path, const GridAxes& axes, std::vector<OutputVariable> variables,
+                   const std::vector<std::pair<std::string, std::string>>& globalAttributes);
+  ~NetcdfGridWriter();
+  NetcdfGridWriter(const NetcdfGridWriter&) = delete;
+  NetcdfGridWriter& operator=(const NetcdfGridWriter&) = delete;
+
+  void write(const OutputBlock& block);
+  void finish();
+
+  std::size_t bandRows() const { return bandRows_; }
+
+ private:
+  void defineVariable(const OutputVariable& v, const int (&dims)[2]);
+  void flush();
+  std::string path_, temporary_;
+  int ncid_ = -1;
+  std::size_t rows_, cols_, bandRows_;
+  std::vector<OutputVariable> vars_;
+  std::vector<int> ids_;
+  std::vector<bool> wide_;  // class variables of more than 255 classes are 16-bit
+  OutputBlock band_;        // the rows not yet written
+  std::size_t nextRow_ = 0;
+};
+
+}  // namespace orvalis::grid
