@@ -159,11 +159,48 @@ bool convert(std::string_view t, double& value) {
 
 }  // namespace
 
+namespace {
+
+// 10^k for k = 0..22, every one a double exactly.
+constexpr std::array<double, 23> kPowersOfTen = [] {
+  std::array<double, 23> p{};
+  double v = 1.0;
+  for (double& x : p) x = v, v *= 10.0;
+  return p;
+}();
+
+// The common short decimals, as "-12.5" (digits with an optional point and
+// more digits, no exponent), with at most 15 digits in all: their digits make
+// a whole number below 2^53 and the point divides it by a power of ten up to
+// 10^22, both held exactly, so the one rounding of the division gives the
+// double nearest the decimal, as from_chars does. False for anything else.
+bool shortDecimal(const char* p, const char* const last, double& value) {
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p != last && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (count == 0) return false;
+  if (p != last && *p == '.') {
+    ++p;
+    for (; p != last && *p >= '0' && *p <= '9'; ++p, ++decimals)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (decimals == 0) return false;
+  }
+  if (p != last || count + decimals > 15) return false;
+  const double v = static_cast<double>(digits) / kPowersOfTen[static_cast<std::size_t>(decimals)];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool parseDecimal(std::string_view token, double& value) {
   const char* first = token.data();
   const char* const last = first + token.size();
   // from_chars takes no plus sign; one before the digits is allowed here.
   if (first != last && *first == '+' && ++first != last && *first == '-') return false;
+  if (shortDecimal(first, last, value)) return true;
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
   // "nan" and "inf" read as numbers there; they are none here.
