@@ -57,55 +57,56 @@ void appendInt(std::string& out, long long value, int width) {
   appendPadded(out, std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), width);
 }
 
-void AppendNumber(std::string& out, double value) {
+char* WriteNumber(char* out, double value) {
   assert(std::isfinite(value) && "a non-finite number must never reach a table");
   if (value == 0.0) {  // no "-0"
-    out += '0';
-    return;
+    *out++ = '0';
+    return out;
   }
   // The shortest digits that read back to the same double, as to_chars
   // writes them in "d.ddde+x", laid out again: point digits before the
   // decimal point (none or fewer than none for a value below 0.1).
-  std::array<char, 32> sci{};
+  std::array<char, 32> sci;
   const auto written =
       std::to_chars(sci.data(), sci.data() + sci.size(), std::fabs(value), std::chars_format::scientific);
   assert(written.ec == std::errc());
-  std::array<char, 17> digitsBuf{};
+  std::array<char, 17> digitsBuf;
   int n = 0;
   const char* p = sci.data();
   for (; *p != 'e'; ++p)
     if (*p != '.') digitsBuf[static_cast<std::size_t>(n++)] = *p;
+  // The exponent: a sign and two or three digits.
   int exponent = 0;
-  std::from_chars(p + 2, written.ptr, exponent);
+  for (const char* e = p + 2; e != written.ptr; ++e) exponent = exponent * 10 + (*e - '0');
   if (p[1] == '-') exponent = -exponent;
-  const std::string_view digits(digitsBuf.data(), static_cast<std::size_t>(n));
+  const char* const digits = digitsBuf.data();
   const int point = exponent + 1;  // digits before the point
 
-  // The number laid out in a buffer, then appended at once.
-  std::array<char, 48> buf{};
-  char* q = buf.data();
-  if (value < 0) *q++ = '-';
+  if (value < 0) *out++ = '-';
   if (point > 21 || point < -5) {
     // Far from 1: an exponent, as "1.5e-7".
-    *q++ = digits[0];
+    *out++ = digits[0];
     if (n > 1) {
-      *q++ = '.';
-      q = std::copy(digits.begin() + 1, digits.end(), q);
+      *out++ = '.';
+      out = std::copy(digits + 1, digits + n, out);
     }
-    *q++ = 'e';
-    q = std::to_chars(q, buf.data() + buf.size(), point - 1).ptr;
-  } else if (point >= n) {
-    q = std::fill_n(std::copy(digits.begin(), digits.end(), q), point - n, '0');
-  } else if (point > 0) {
-    q = std::copy(digits.begin(), digits.begin() + point, q);
-    *q++ = '.';
-    q = std::copy(digits.begin() + point, digits.end(), q);
-  } else {
-    *q++ = '0';
-    *q++ = '.';
-    q = std::copy(digits.begin(), digits.end(), std::fill_n(q, -point, '0'));
+    *out++ = 'e';
+    return std::to_chars(out, out + 8, point - 1).ptr;
   }
-  out.append(buf.data(), static_cast<std::size_t>(q - buf.data()));
+  if (point >= n) return std::fill_n(std::copy(digits, digits + n, out), point - n, '0');
+  if (point > 0) {
+    out = std::copy(digits, digits + point, out);
+    *out++ = '.';
+    return std::copy(digits + point, digits + n, out);
+  }
+  *out++ = '0';
+  *out++ = '.';
+  return std::copy(digits, digits + n, std::fill_n(out, -point, '0'));
+}
+
+void AppendNumber(std::string& out, double value) {
+  std::array<char, kMaxNumberChars> buf;
+  out.append(buf.data(), static_cast<std::size_t>(WriteNumber(buf.data(), value) - buf.data()));
 }
 
 std::string NumberText(double value) {
@@ -158,11 +159,48 @@ bool convert(std::string_view t, double& value) {
 
 }  // namespace
 
+namespace {
+
+// 10^k for k = 0..22, every one a double exactly.
+constexpr std::array<double, 23> kPowersOfTen = [] {
+  std::array<double, 23> p{};
+  double v = 1.0;
+  for (double& x : p) x = v, v *= 10.0;
+  return p;
+}();
+
+// The common short decimals, as "-12.5" (digits with an optional point and
+// more digits, no exponent), with at most 15 digits in all: their digits make
+// a whole number below 2^53 and the point divides it by a power of ten up to
+// 10^22, both held exactly, so the one rounding of the division gives the
+// double nearest the decimal, as from_chars does. False for anything else.
+bool shortDecimal(const char* p, const char* const last, double& value) {
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p != last && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (count == 0) return false;
+  if (p != last && *p == '.') {
+    ++p;
+    for (; p != last && *p >= '0' && *p <= '9'; ++p, ++decimals)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (decimals == 0) return false;
+  }
+  if (p != last || count + decimals > 15) return false;
+  const double v = static_cast<double>(digits) / kPowersOfTen[static_cast<std::size_t>(decimals)];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool parseDecimal(std::string_view token, double& value) {
   const char* first = token.data();
   const char* const last = first + token.size();
   // from_chars takes no plus sign; one before the digits is allowed here.
   if (first != last && *first == '+' && ++first != last && *first == '-') return false;
+  if (shortDecimal(first, last, value)) return true;
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
   // "nan" and "inf" read as numbers there; they are none here.

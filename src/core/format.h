@@ -3,6 +3,7 @@
 // decimals, rounded, right-aligned in w characters, with a point as decimal
 // separator whatever the locale; it takes more room when it needs it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ void appendPadded(std::string& out, std::string_view text, int width);
 // exponent beyond ("1e-7", "1.5e21", "5e-324"), zero as "0", never "-0". Valid
 // in CSV and JSON alike; the digits are those of std::to_chars.
 void AppendNumber(std::string& out, double value);
+
+// The most characters AppendNumber writes for one number: 25 for "-0.00000"
+// and 17 digits, 24 for "-d." and 16 digits and "e-324".
+inline constexpr std::size_t kMaxNumberChars = 32;
+
+// The same written at out, which has room for kMaxNumberChars characters;
+// returns the end of what was written. For writers that lay out many numbers
+// in one buffer.
+char* WriteNumber(char* out, double value);
 
 // The same as a text, for messages, where a value may also be "nan", "inf" or
 // "-inf".

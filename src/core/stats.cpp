@@ -1,7 +1,9 @@
 #include "core/stats.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "core/constants.h"
@@ -39,6 +41,7 @@ namespace {
 struct SunTables {
   Monthly cosDecl{}, sinDecl{};
   std::array<double, 24> cosHour{};
+  std::array<double, 24> cosHourAscending{};  // the same, in ascending order
 };
 
 const SunTables& sunTables() {
@@ -50,6 +53,8 @@ const SunTables& sunTables() {
     }
     for (std::size_t h = 0; h < 24; ++h)
       k.cosHour[h] = std::cos(Radian(15.0 * ((static_cast<double>(h) + 0.5) - 12.0)));
+    k.cosHourAscending = k.cosHour;
+    std::sort(k.cosHourAscending.begin(), k.cosHourAscending.end());
     return k;
   }();
   return t;
@@ -123,14 +128,21 @@ Statistics MonthlyData(const StatisticsInput& in) {
   if (humidity) st.AVGRH = std::nearbyint(RHSUM / 12.0);
 
   // The day length of each month: the hours of the day whose middle has the
-  // sun above the horizon.
+  // sun above the horizon. The sine of the sun's elevation,
+  // (cosLat cosDecl) cosHour + sinLat sinDecl, rounds in step with the
+  // cosine of the hour angle: it never falls as the cosine rises when
+  // cosLat cosDecl >= 0, never rises otherwise. So the hours of sun are the
+  // cosines from some point of their ascending order on (or up to it), and
+  // the point is found by bisection.
   const SunTables& sun = sunTables();
+  const auto& cosines = sun.cosHourAscending;
   const double cosLat = std::cos(Radian(in.LAT)), sinLat = std::sin(Radian(in.LAT));
   for (int m = 1; m <= 12; ++m) {
-    double hours = 0;
-    for (double cosHour : sun.cosHour)
-      if (cosLat * sun.cosDecl[m] * cosHour + sinLat * sun.sinDecl[m] > 0) hours += 1.0;
-    st.DAYLENGTH[m] = hours;
+    const double a = cosLat * sun.cosDecl[m], b = sinLat * sun.sinDecl[m];
+    const auto sunUp = [a, b](double cosHour) { return a * cosHour + b > 0; };
+    const auto count = a >= 0 ? cosines.end() - std::partition_point(cosines.begin(), cosines.end(), std::not_fn(sunUp))
+                              : std::partition_point(cosines.begin(), cosines.end(), sunUp) - cosines.begin();
+    st.DAYLENGTH[m] = static_cast<double>(count);
   }
   return st;
 }

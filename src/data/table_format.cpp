@@ -1,56 +1,90 @@
 #include "data/table_format.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 
 namespace orvalis {
 
-void AppendCsvField(std::string& out, std::string_view field) {
-  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+namespace {
+
+bool needsQuotes(std::string_view field) {
+  if (field.empty()) return false;
+  if (field.front() == ' ' || field.back() == ' ') return true;
   for (char c : field)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-  if (!quote) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+}  // namespace
+
+char* WriteCsvField(char* out, std::string_view field) {
+  if (!needsQuotes(field)) {
+    return std::copy(field.begin(), field.end(), out);
+  }
+  *out++ = '"';
+  for (char c : field) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (!needsQuotes(field)) {
     out.append(field);
     return;
   }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  const std::size_t at = out.size();
+  out.resize(at + CsvFieldRoom(field));
+  out.resize(static_cast<std::size_t>(WriteCsvField(out.data() + at, field) - out.data()));
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+char* WriteJsonString(char* out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  *out++ = '"';
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+      *out++ = '\\';
+      *out++ = static_cast<char>(c);
     } else if (c == '\n') {
-      out += "\\n";
+      *out++ = '\\', *out++ = 'n';
     } else if (c == '\r') {
-      out += "\\r";
+      *out++ = '\\', *out++ = 'r';
     } else if (c == '\t') {
-      out += "\\t";
+      *out++ = '\\', *out++ = 't';
     } else if (c < 0x20) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      out = std::copy_n("\\u00", 4, out);
+      *out++ = kHex[c >> 4];
+      *out++ = kHex[c & 0x0F];
     } else if (c < 0x80) {
-      out += static_cast<char>(c);
+      *out++ = static_cast<char>(c);
     } else if (const std::size_t n = Utf8Sequence(text.substr(i)); n > 0) {
-      out.append(text.substr(i, n));
+      out = std::copy_n(text.data() + i, n, out);
       i += n;
       continue;
     } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+      out = std::copy_n("\xEF\xBF\xBD", 3, out);  // U+FFFD REPLACEMENT CHARACTER
     }
     ++i;
   }
-  out += '"';
+  *out++ = '"';
+  return out;
 }
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + JsonStringRoom(text));
+  out.resize(static_cast<std::size_t>(WriteJsonString(out.data() + at, text) - out.data()));
+}
+
+void TableText::append(std::string_view text) {
+  used(std::copy(text.begin(), text.end(), room(text.size())));
+}
+
+void TableText::grow(std::size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n)); }
 
 }  // namespace orvalis

@@ -1,9 +1,13 @@
 #include "models/ecosieve.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/report_file.h"
 #include "core/shell.h"
@@ -22,48 +26,72 @@ const BoxLimit& limitOf(int form, int y) {
   return kBoxForms[static_cast<std::size_t>(form - 1)].limits[static_cast<std::size_t>(y - 1)];
 }
 
-// Fitness of a site value v on one limit, given the largest distances to an
-// upper and to a lower limit among the forms that passed the sieve. Close to a
-// one-sided limit the fitness is the distance relative to the largest such
-// distance; inside a range it is also rated by the distance to the nearer end
-// relative to the width of the range, and the better of the two counts.
-double fitness(double v, const BoxLimit& l, double divUp, double divLo) {
-  const bool lo = present(l.lo), up = present(l.up);
-  if (!lo && !up) return 1.0;
-  if (!lo) return (l.up - v) / divUp;
-  if (!up) return (v - l.lo) / divLo;
-  const double upDist = l.up - v, loDist = v - l.lo;
-  const double upFit = upDist / divUp, loFit = loDist / divLo;
-  const double rangeFit = (loDist < upDist ? loDist : upDist) / (l.up - l.lo);
-  auto larger = [](double a, double b) { return a > b ? a : b; };
-  if (loDist > upDist) return larger(upFit, rangeFit);
-  if (loDist < upDist) return larger(loFit, rangeFit);
-  return larger(larger(upFit, loFit), rangeFit);
-}
-
-}  // namespace
-
-namespace {
-
-// The limits of the forms as closed intervals, an absent limit open to
-// infinity, laid out variable by variable so that the sieve tests every form
-// on one variable at a time, without a branch. The rows are padded past the
-// 93 forms with empty intervals, which nothing passes.
-constexpr std::size_t kFormRows = 96;
-struct FormIntervals {
-  std::array<std::array<double, kFormRows>, kBoxVariables> lo, up;
+// --- The sieve ---------------------------------------------------------------
+// On each variable the limits of the 93 forms cut the line of values into the
+// limits themselves and the open stretches between them; on each of these the
+// same forms pass (a limit is inclusive, an absent limit open to infinity),
+// and a table holds them as a set. A site's value is found among the limits by
+// bisection, and the forms that pass on all eight variables are those common
+// to its eight sets.
+struct FormSet {
+  std::array<std::uint64_t, 2> bits{};  // form x is bit (x - 1) % 64 of bits[(x - 1) / 64]
 };
 
-const FormIntervals& formIntervals() {
-  static const FormIntervals table = [] {
-    FormIntervals t{};
-    for (std::size_t y = 0; y < static_cast<std::size_t>(kBoxVariables); ++y) {
-      t.lo[y].fill(kNoUpperBound);
-      t.up[y].fill(kNoLowerBound);
-      for (int x = 1; x <= 93; ++x) {
-        const BoxLimit& l = limitOf(x, static_cast<int>(y) + 1);
-        t.lo[y][static_cast<std::size_t>(x - 1)] = present(l.lo) ? l.lo : kNoLowerBound;
-        t.up[y][static_cast<std::size_t>(x - 1)] = present(l.up) ? l.up : kNoUpperBound;
+struct VariableSieve {
+  std::vector<double> limits;    // the distinct limits, ascending
+  std::vector<FormSet> passing;  // below the first limit, on it, between it and the next, ..., above the last
+
+  const FormSet& at(double v) const {
+    static const FormSet none{};
+    if (std::isnan(v)) return none;  // fails every comparison, so every form
+    // The first limit not below v, by a bisection whose steps do not branch.
+    const double* base = limits.data();
+    std::size_t n = limits.size();
+    while (n > 1) {
+      const std::size_t half = n / 2;
+      base = base[half - 1] < v ? base + half : base;
+      n -= half;
+    }
+    const std::size_t i = static_cast<std::size_t>(base - limits.data()) + (n == 1 && *base < v ? 1 : 0);
+    return passing[i < limits.size() && limits[i] == v ? 2 * i + 1 : 2 * i];
+  }
+};
+
+using Sieve = std::array<VariableSieve, kBoxVariables>;
+
+const Sieve& sieve() {
+  static const Sieve table = [] {
+    Sieve t;
+    for (std::size_t y = 0; y < t.size(); ++y) {
+      // The form's interval on the variable: an absent limit is open.
+      auto interval = [y](std::size_t x) {
+        const BoxLimit& l = kBoxForms[x].limits[y];
+        return std::pair(present(l.lo) ? l.lo : kNoLowerBound, present(l.up) ? l.up : kNoUpperBound);
+      };
+      std::vector<double>& limits = t[y].limits;
+      for (std::size_t x = 0; x < kBoxForms.size(); ++x) {
+        const auto [lo, up] = interval(x);
+        for (double limit : {lo, up})
+          if (std::isfinite(limit)) limits.push_back(limit);
+      }
+      std::sort(limits.begin(), limits.end());
+      limits.erase(std::unique(limits.begin(), limits.end()), limits.end());
+      // The forms that pass on the closed stretch [a, b] of the line, where
+      // a and b are limits or infinite, and on any value strictly between
+      // two neighbouring limits a and b (a limit below such a value is a or
+      // below it, one above is b or above).
+      auto passing = [&](double a, double b) {
+        FormSet set;
+        for (std::size_t x = 0; x < kBoxForms.size(); ++x) {
+          const auto [lo, up] = interval(x);
+          if (lo <= a && b <= up) set.bits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+        return set;
+      };
+      const std::size_t n = limits.size();
+      for (std::size_t i = 0; i <= n; ++i) {
+        t[y].passing.push_back(passing(i > 0 ? limits[i - 1] : kNoLowerBound, i < n ? limits[i] : kNoUpperBound));
+        if (i < n) t[y].passing.push_back(passing(limits[i], limits[i]));
       }
     }
     return t;
@@ -71,59 +99,124 @@ const FormIntervals& formIntervals() {
   return table;
 }
 
+// --- The fitness -------------------------------------------------------------
+// The four variables of the fitness side by side, two by two in the vectors
+// of GCC and Clang: each lane computes as a double does, and a comparison
+// gives all ones in each lane where it holds.
+using Two = double __attribute__((vector_size(16)));
+using TwoMask = std::int64_t __attribute__((vector_size(16)));
+constexpr std::size_t kFitnessCount = kBoxFitnessVariables.size();
+static_assert(kFitnessCount == 4);
+using Four = std::array<Two, 2>;  // TMAX and TMIN, then MI and PMTMAX
+using FourMask = std::array<TwoMask, 2>;
+
+Four fitnessValues(const BoxData& v) {
+  Four four;
+  for (std::size_t k = 0; k < kFitnessCount; ++k) four[k / 2][k % 2] = v[static_cast<int>(kBoxFitnessVariables[k])];
+  return four;
+}
+
+// A form's limits on the four variables.
+struct FormLimits {
+  Four lo, up;            // as the table gives them
+  FourMask hasLo, hasUp;  // all ones where the limit is present
+  Four loOrHighest;       // lo, or plus infinity where absent
+  Four upOrLowest;        // up, or minus infinity where absent
+};
+
+const std::array<FormLimits, kBoxForms.size()>& formLimits() {
+  static const std::array<FormLimits, kBoxForms.size()> table = [] {
+    std::array<FormLimits, kBoxForms.size()> t;
+    for (std::size_t x = 0; x < kBoxForms.size(); ++x)
+      for (std::size_t k = 0; k < kFitnessCount; ++k) {
+        const BoxLimit& l = limitOf(static_cast<int>(x) + 1, static_cast<int>(kBoxFitnessVariables[k]));
+        const std::size_t h = k / 2, lane = k % 2;
+        t[x].lo[h][lane] = l.lo;
+        t[x].up[h][lane] = l.up;
+        t[x].hasLo[h][lane] = present(l.lo) ? -1 : 0;
+        t[x].hasUp[h][lane] = present(l.up) ? -1 : 0;
+        t[x].loOrHighest[h][lane] = present(l.lo) ? l.lo : kNoUpperBound;
+        t[x].upOrLowest[h][lane] = present(l.up) ? l.up : kNoLowerBound;
+      }
+    return t;
+  }();
+  return table;
+}
+
+// Fitness of the site values v on a form's limits (two of the four), given
+// the largest distances to an upper and to a lower limit among the forms that
+// passed the sieve. Close to a one-sided limit the fitness is the distance
+// relative to the largest such distance; inside a range it is also rated by
+// the distance to the nearer end relative to the width of the range, and the
+// better of the two counts. Every lane works out each case, and its own
+// limits choose.
+Two fitness(Two v, Two lo, Two up, TwoMask hasLo, TwoMask hasUp, Two divUp, Two divLo) {
+  const Two upDist = up - v, loDist = v - lo;
+  const Two upFit = upDist / divUp, loFit = loDist / divLo;
+  const Two rangeFit = (loDist < upDist ? loDist : upDist) / (up - lo);
+  auto larger = [](Two a, Two b) { return a > b ? a : b; };
+  const Two inRange = loDist > upDist   ? larger(upFit, rangeFit)
+                      : loDist < upDist ? larger(loFit, rangeFit)
+                                        : larger(larger(upFit, loFit), rangeFit);
+  const Two one = Two{} + 1.0;
+  return hasLo ? (hasUp ? inRange : loFit) : (hasUp ? upFit : one);
+}
+
 }  // namespace
 
 void SieveForms(const BoxData& v, EcosieveListing& listing) {
-  const FormIntervals& intervals = formIntervals();
+  const Sieve& table = sieve();
+  FormSet pass = table[0].at(v[1]);
+  for (std::size_t y = 1; y < table.size(); ++y) {
+    const FormSet& on = table[y].at(v[static_cast<int>(y) + 1]);
+    pass.bits[0] &= on.bits[0];
+    pass.bits[1] &= on.bits[1];
+  }
   // Forms that pass on all eight variables, in table order.
-  std::array<int, 93> passed{};
+  std::array<int, 93> passed;
   int passedCount = 0;
+  for (std::size_t w = 0; w < pass.bits.size(); ++w)
+    for (std::uint64_t bits = pass.bits[w]; bits != 0; bits &= bits - 1)
+      passed[static_cast<std::size_t>(passedCount++)] = static_cast<int>(64 * w) + std::countr_zero(bits) + 1;
+
   // The distances are normalised by their largest value over the forms that
   // passed; the floor keeps the division defined when none has that limit.
-  BoxData divUp, divLo;
-  divUp.fill(0.000001);
-  divLo.fill(0.000001);
-
-  // Two forms per step, in the vectors of GCC and Clang: a comparison of two
-  // vectors gives all ones in each lane where it holds.
-  using Doubles = double __attribute__((vector_size(16)));
-  using Lanes = std::int64_t __attribute__((vector_size(16)));
-  constexpr std::size_t kWidth = 2;
-  std::array<Lanes, kFormRows / kWidth> passes;
-  for (Lanes& p : passes) p = Lanes{} - 1;
-  for (std::size_t y = 0; y < static_cast<std::size_t>(kBoxVariables); ++y) {
-    const Doubles value = Doubles{} + v[static_cast<int>(y) + 1];
-    for (std::size_t k = 0; k < passes.size(); ++k) {
-      Doubles lo, up;
-      std::memcpy(&lo, &intervals.lo[y][k * kWidth], sizeof lo);
-      std::memcpy(&up, &intervals.up[y][k * kWidth], sizeof up);
-      passes[k] &= (lo <= value) & (value <= up);
+  // A difference rounds in step with the limit, so the largest distance to
+  // an upper limit is the distance to the highest upper limit, and to a lower
+  // limit the distance to the lowest.
+  const auto& limits = formLimits();
+  const Four value = fitnessValues(v);
+  Four divUp, divLo;
+  for (std::size_t h = 0; h < 2; ++h) {
+    Two highestUp = Two{} + kNoLowerBound, lowestLo = Two{} + kNoUpperBound;
+    for (int i = 0; i < passedCount; ++i) {
+      const FormLimits& l = limits[static_cast<std::size_t>(passed[static_cast<std::size_t>(i)] - 1)];
+      highestUp = l.upOrLowest[h] > highestUp ? l.upOrLowest[h] : highestUp;
+      lowestLo = l.loOrHighest[h] < lowestLo ? l.loOrHighest[h] : lowestLo;
     }
-  }
-  std::array<std::int64_t, kFormRows> pass;
-  std::memcpy(pass.data(), passes.data(), sizeof pass);
-  for (int x = 1; x <= 93; ++x) {
-    if (pass[static_cast<std::size_t>(x - 1)] == 0) continue;
-    passed[static_cast<std::size_t>(passedCount++)] = x;
-    for (int y = 1; y <= kBoxVariables; ++y) {
-      const BoxLimit& l = limitOf(x, y);
-      if (present(l.up) && l.up - v[y] > divUp[y]) divUp[y] = l.up - v[y];
-      if (present(l.lo) && v[y] - l.lo > divLo[y]) divLo[y] = v[y] - l.lo;
-    }
+    const Two floor = Two{} + 0.000001;
+    const Two upDist = highestUp - value[h], loDist = value[h] - lowestLo;
+    divUp[h] = upDist > floor ? upDist : floor;
+    divLo[h] = loDist > floor ? loDist : floor;
   }
 
   listing.count = 0;
   for (int i = 0; i < passedCount; ++i) {
     const int x = passed[static_cast<std::size_t>(i)];
+    const FormLimits& l = limits[static_cast<std::size_t>(x - 1)];
+    double fit[kFitnessCount];
+    for (std::size_t h = 0; h < 2; ++h) {
+      const Two f = fitness(value[h], l.lo[h], l.up[h], l.hasLo[h], l.hasUp[h], divUp[h], divLo[h]);
+      fit[2 * h] = f[0];
+      fit[2 * h + 1] = f[1];
+    }
     double minFit = 1.0;
     int limVar = 0;
-    for (BoxVariable var : kBoxFitnessVariables) {
-      const int y = static_cast<int>(var);
-      const double fit = fitness(v[y], limitOf(x, y), divUp[y], divLo[y]);
-      if (fit < minFit) {
-        minFit = fit;
-        limVar = y;
-      } else if (fit == minFit) {
+    for (std::size_t k = 0; k < kFitnessCount; ++k) {
+      if (fit[k] < minFit) {
+        minFit = fit[k];
+        limVar = static_cast<int>(kBoxFitnessVariables[k]);
+      } else if (fit[k] == minFit) {
         limVar = 9;  // several variables share the lowest fitness
       }
     }

@@ -70,9 +70,26 @@ double monthlyPotEvap(const ThornthwaiteInput& in, const ThornthwaiteResult& r, 
   return 1.6 * term * 10.0 * (MONTHLENGTH[m] / 30.0) * (in.DAYLENGTH[m] / 12.0);
 }
 
+// What the store keeps in each dry month. The loss accumulates from January
+// on whatever the store holds, so these are the same in every simulated
+// year and are worked out once (wet months hold 0 here).
+Monthly dryMonthStorage(const ThornthwaiteInput& in, const ThornthwaiteResult& r) {
+  Monthly kept{};
+  double loss = 0;
+  for (int m = 1; m <= 12; ++m) {
+    const double diff = in.MPR[m] - r.CWTMOPOTEVAP[m];
+    if (diff < 0) {
+      loss -= diff;
+      kept[m] = RetainedStorage(loss);
+    }
+  }
+  return kept;
+}
+
 // One simulated year of the soil-moisture budget, from the storage in STOR[0].
-// The monthly potential evapotranspiration is the same every year.
-void simulateYear(const ThornthwaiteInput& in, ThornthwaiteResult& r) {
+// The monthly potential evapotranspiration is the same every year, and so is
+// what the store keeps in the dry months (dryStorage).
+void simulateYear(const ThornthwaiteInput& in, const Monthly& dryStorage, ThornthwaiteResult& r) {
   r.CWTACTEVAP = r.DEF = r.SURPLUS = r.ACCUMH20LOSS = r.CWTPOTEVAP = 0;
   for (int m = 1; m <= 12; ++m) {
     const double pe = r.CWTMOPOTEVAP[m];
@@ -83,7 +100,7 @@ void simulateYear(const ThornthwaiteInput& in, ThornthwaiteResult& r) {
       // The loss accumulates over every dry month since January, wet months
       // in between do not reduce it; the store keeps what the curve leaves.
       r.ACCUMH20LOSS -= diff;
-      r.STOR[m] = RetainedStorage(r.ACCUMH20LOSS);
+      r.STOR[m] = dryStorage[m];
     } else {
       r.STOR[m] = std::min(r.STOR[m - 1] + diff, kStorageCapacity);
     }
@@ -135,11 +152,12 @@ ThornthwaiteResult Thornthwaite(const ThornthwaiteInput& in) {
   for (int m = 1; m <= 12; ++m) r.CWTMOPOTEVAP[m] = monthlyPotEvap(in, r, m);
   // The first year starts with the store full; each later one with the store
   // the year before left.
+  const Monthly dryStorage = dryMonthStorage(in, r);
   r.STOR[12] = kStorageCapacity;
   for (int year = 1; year <= kSimulatedYears; ++year) {
     r.STOR[0] = r.STOR[12];
     r.startStorage[static_cast<std::size_t>(year - 1)] = r.STOR[0];
-    simulateYear(in, r);
+    simulateYear(in, dryStorage, r);
     // A year that ends with the store it started with repeats itself to the
     // last bit: the years left would give the very same balance.
     if (r.STOR[12] == r.STOR[0]) {

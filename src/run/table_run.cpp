@@ -2,9 +2,10 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
-#include <atomic>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -30,10 +31,47 @@ namespace {
 // threads costs little against their work.
 constexpr std::size_t kBlockRows = 256;
 
+// The memory of a block that the next blocks use again: its text as read,
+// the row numbers and its lines of the results table. Each block grows to
+// its size once; after the first few blocks, reading and writing rows
+// allocates nothing.
+struct BlockMemory {
+  RowBlock text;          // the rows as read
+  std::vector<long> rows;  // the row numbers of the rows run
+  TableText results;       // their lines of the results table
+};
+
+// The memories of the blocks that are not under way, for the threads that
+// read and write blocks.
+class BlockPool {
+ public:
+  std::unique_ptr<BlockMemory> take() {
+    const std::lock_guard lock(mutex_);
+    if (free_.empty()) return std::make_unique<BlockMemory>();
+    std::unique_ptr<BlockMemory> memory = std::move(free_.back());
+    free_.pop_back();
+    return memory;
+  }
+  void give(std::unique_ptr<BlockMemory> memory) {
+    memory->rows.clear();
+    memory->results.clear();
+    const std::lock_guard lock(mutex_);
+    free_.push_back(std::move(memory));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<BlockMemory>> free_;
+};
+
 struct Block {
-  RowBlock text;                     // the rows as read
-  std::vector<long> rows;            // the row numbers of the rows run
-  std::string results;               // their lines of the results table
+  explicit Block(BlockPool& pool) : pool(pool), memory(pool.take()) {}
+  ~Block() { pool.give(std::move(memory)); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  BlockPool& pool;
+  std::unique_ptr<BlockMemory> memory;
   std::vector<std::string> reports;  // per row, when reports are written
   std::vector<std::string> charts;   // per row, when charts are drawn
   std::vector<std::vector<NamedPng>> siteCharts;  // per row, with the charts
@@ -57,7 +95,18 @@ std::vector<const OutputField*> selectedFields(const ModelSelection& models) {
 class TableWriter {
  public:
   TableWriter(bool json, std::vector<std::string> carried, std::vector<const OutputField*> fields)
-      : json_(json), carried_(std::move(carried)), fields_(std::move(fields)) {}
+      : json_(json), carried_(std::move(carried)), fields_(std::move(fields)) {
+    // JSON Lines name each field in each line: the names are written once
+    // here, in quotes and with their colon.
+    if (!json_) return;
+    auto key = [&](std::string_view name) {
+      std::string k;
+      AppendJsonString(k, name);
+      keys_.push_back(k + ':');
+    };
+    for (const std::string& c : carried_) key(c);
+    for (const OutputField* f : fields_) key(f->name);
+  }
 
   // The first line of a CSV table; JSON Lines name each field in each line.
   std::string header() const {
@@ -68,43 +117,40 @@ class TableWriter {
     return line.substr(1) + "\r\n";
   }
 
-  void row(std::string& out, const TableRow& row, const SiteResult& r) const {
-    if (json_) out += '{';
-    bool first = true;
-    auto key = [&](std::string_view name) {
-      if (!first) out += ',';
-      first = false;
-      if (json_) {
-        AppendJsonString(out, name);
-        out += ':';
-      }
+  // Appends the row's line; each field is laid out in place.
+  void row(TableText& out, const TableRow& row, const SiteResult& r) const {
+    std::size_t k = 0;  // the place of the field in the line
+    // Room for the separator, the JSON name and room more characters; the
+    // field goes after them.
+    auto field = [&](std::size_t room) {
+      const std::string_view name = json_ ? std::string_view(keys_[k]) : std::string_view();
+      char* p = out.room(1 + name.size() + room);
+      if (k++ > 0) *p++ = ',';
+      return std::copy(name.begin(), name.end(), p);
     };
-    for (std::size_t i = 0; i < carried_.size(); ++i) {
-      key(carried_[i]);
-      if (json_)
-        AppendJsonString(out, row.carried[i]);
-      else
-        AppendCsvField(out, row.carried[i]);
-    }
+    auto text = [&](std::string_view t) {
+      out.used(json_ ? WriteJsonString(field(JsonStringRoom(t)), t) : WriteCsvField(field(CsvFieldRoom(t)), t));
+    };
+    if (json_) out.append("{");
+    for (const std::string& cell : row.carried) text(cell);
     for (const OutputField* f : fields_) {
-      key(f->name);
       if (!HasValue(*f, r)) {
-        if (json_) out += "null";
+        char* p = field(4);
+        out.used(json_ ? std::copy_n("null", 4, p) : p);
       } else if (f->kind == OutputKind::Number) {
-        AppendNumber(out, f->number(r));
-      } else if (json_) {
-        AppendJsonString(out, f->text(r));
+        out.used(WriteNumber(field(kMaxNumberChars), f->number(r)));
       } else {
-        AppendCsvField(out, f->text(r));
+        text(f->text(r));
       }
     }
-    out += json_ ? "}\n" : "\r\n";
+    out.append(json_ ? "}\n" : "\r\n");
   }
 
  private:
   bool json_;
   std::vector<std::string> carried_;
   std::vector<const OutputField*> fields_;
+  std::vector<std::string> keys_;  // JSON Lines: "name": of each field, carried ones first
 };
 
 // The report of one row from its results: what a batch writes for it as its
@@ -132,9 +178,7 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   // One chart painter per thread that draws; each is made on its thread.
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   TableResult result;
-  // The size of the last block's results, so that the next one's text is
-  // made in one piece rather than copied as it grows.
-  std::atomic<std::size_t> resultsBytes{0};
+  BlockPool pool;  // before the stages, so that it outlives every block
   OrderedStages<Block> stages;
   // Read the text of a block of rows, in order.
   stages.read = [&]() -> std::unique_ptr<Block> {
@@ -142,8 +186,8 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
       result.stopped = true;
       return nullptr;
     }
-    auto block = std::make_unique<Block>();
-    if (!reader.readBlock(block->text, kBlockRows)) return nullptr;
+    auto block = std::make_unique<Block>(pool);
+    if (!reader.readBlock(block->memory->text, kBlockRows)) return nullptr;
     return block;
   };
   // Read and run its sites, each once, and write its results, reports and
@@ -151,20 +195,20 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   stages.work = [&](Block& block) {
     std::unique_ptr<ChartPainter>& painter = painters.local();
     if (charts && !painter) painter = hooks.newPainter();
-    block.results.reserve(resultsBytes.load(std::memory_order_relaxed) * 9 / 8);
+    BlockMemory& memory = *block.memory;
     TableRow row;
     std::vector<std::string_view> cells;
     try {
-      for (std::size_t i = 0; i < block.text.records.size(); ++i) {
-        reader.parse(block.text, i, row, cells);
+      for (std::size_t i = 0; i < memory.text.records.size(); ++i) {
+        reader.parse(memory.text, i, row, cells);
         const SiteResult r = ComputeSite(row.site, row.flags, o.models);
-        writer.row(block.results, row, r);
+        writer.row(memory.results, row, r);
         if (reports) block.reports.push_back(rowReport(row, r, reader.name(), o.models));
         if (charts) {
           block.charts.push_back(painter->png(row.site, row.flags));
           block.siteCharts.push_back(painter->sitePngs(row.site, r));
         }
-        block.rows.push_back(row.row);
+        memory.rows.push_back(row.row);
       }
     } catch (...) {
       block.error = std::current_exception();
@@ -173,10 +217,10 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   // Write its results and files, in order; a bad row is raised once the rows
   // before it are written.
   stages.write = [&](Block& block) {
-    resultsBytes.store(block.results.size(), std::memory_order_relaxed);
-    results.write(block.results);
-    for (std::size_t i = 0; i < block.rows.size(); ++i) {
-      const long row = block.rows[i];
+    const BlockMemory& memory = *block.memory;
+    results.write(memory.results.view());
+    for (std::size_t i = 0; i < memory.rows.size(); ++i) {
+      const long row = memory.rows[i];
       if (reports) {
         ReportFile out;
         out.create(rowFile(o.reportsDir, row, ".out"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/constants.h"
 #include "run/model_inputs.h"
@@ -105,6 +106,28 @@ TEST(Statistics, DayLengthFromTheEquatorToThePole) {
   in.LAT = 48.2;
   EXPECT_EQ(MonthlyData(in).DAYLENGTH[6], 16);
   EXPECT_EQ(MonthlyData(in).DAYLENGTH[12], 8);
+}
+
+// The day length counts the hours whose middle has the sun above the
+// horizon, hour by hour, at every latitude: on the polar circles, where a
+// month's sun grazes the horizon, and a hundredth of a degree apart between.
+TEST(Statistics, DayLengthCountsEveryHourWithTheSunUp) {
+  auto hoursOfSun = [](double lat, int m) {
+    const double cosLat = std::cos(Radian(lat)), sinLat = std::sin(Radian(lat));
+    const double cosDecl = std::cos(Radian(DECL[m])), sinDecl = std::sin(Radian(DECL[m]));
+    int hours = 0;
+    for (int h = 0; h < 24; ++h)
+      if (cosLat * cosDecl * std::cos(Radian(15.0 * ((h + 0.5) - 12.0))) + sinLat * sinDecl > 0) ++hours;
+    return hours;
+  };
+  std::vector<double> latitudes = {-90, -66.7, -66.5, 0, -0.0, 23.3, 66.5, 66.7, 90};
+  for (int k = -9000; k <= 9000; ++k) latitudes.push_back(k / 100.0);
+  StatisticsInput in;
+  for (double lat : latitudes) {
+    in.LAT = lat;
+    const Statistics st = MonthlyData(in);
+    for (int m = 1; m <= 12; ++m) ASSERT_EQ(st.DAYLENGTH[m], hoursOfSun(lat, m)) << "latitude " << lat << ", month " << m;
+  }
 }
 
 TEST(Statistics, ClearSkyRadiation) {
