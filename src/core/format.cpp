@@ -57,30 +57,76 @@ void appendInt(std::string& out, long long value, int width) {
   appendPadded(out, std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), width);
 }
 
+namespace {
+
+// 10^k for k = 0..22, every one a double exactly.
+constexpr std::array<double, 23> kPowersOfTen = [] {
+  std::array<double, 23> p{};
+  double v = 1.0;
+  for (double& x : p) x = v, v *= 10.0;
+  return p;
+}();
+
+// The shortest digits of a positive double that is a short decimal: at most
+// 15 digits, at most three of them after the point (sums of tenths and the
+// like). No other decimal of 15 digits or fewer reads back to the same
+// double (a double holds 15 digits through the round trip), so this one is
+// the shortest that does, as to_chars would find it. It is found by scaling
+// and proven by reading it back: one exact division, as parseDecimal reads
+// it. Writes the digits without trailing zeros and gives their count and
+// the digits before the point; false for any other number.
+bool shortDecimalDigits(double a, char* digits, int& n, int& point) {
+  if (!(a < 1e14)) return false;
+  for (std::size_t decimals = 0; decimals <= 3; ++decimals) {
+    const double scaled = a * kPowersOfTen[decimals];
+    const auto whole = static_cast<std::int64_t>(scaled + 0.5);
+    // Most numbers are not near a whole number at any scale: only a near
+    // one is worth the division.
+    if (std::fabs(scaled - static_cast<double>(whole)) > 1e-6 * scaled) continue;
+    if (whole <= 0 || whole >= 1'000'000'000'000'000 || static_cast<double>(whole) / kPowersOfTen[decimals] != a)
+      continue;
+    const int length = static_cast<int>(std::to_chars(digits, digits + 20, whole).ptr - digits);
+    n = length;
+    while (digits[n - 1] == '0') --n;
+    point = length - static_cast<int>(decimals);
+    return true;
+  }
+  return false;
+}
+
+// The shortest digits of a positive double as to_chars writes them in
+// "d.ddde+x", with their count and the digits before the point (none or
+// fewer than none for a value below 0.1).
+void shortestDigits(double a, char* digits, int& n, int& point) {
+  std::array<char, 32> sci;
+  const auto written = std::to_chars(sci.data(), sci.data() + sci.size(), a, std::chars_format::scientific);
+  assert(written.ec == std::errc());
+  n = 0;
+  const char* p = sci.data();
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  // The exponent: a sign and two or three digits.
+  int exponent = 0;
+  for (const char* e = p + 2; e != written.ptr; ++e) exponent = exponent * 10 + (*e - '0');
+  if (p[1] == '-') exponent = -exponent;
+  point = exponent + 1;
+}
+
+}  // namespace
+
 char* WriteNumber(char* out, double value) {
   assert(std::isfinite(value) && "a non-finite number must never reach a table");
   if (value == 0.0) {  // no "-0"
     *out++ = '0';
     return out;
   }
-  // The shortest digits that read back to the same double, as to_chars
-  // writes them in "d.ddde+x", laid out again: point digits before the
-  // decimal point (none or fewer than none for a value below 0.1).
-  std::array<char, 32> sci;
-  const auto written =
-      std::to_chars(sci.data(), sci.data() + sci.size(), std::fabs(value), std::chars_format::scientific);
-  assert(written.ec == std::errc());
-  std::array<char, 17> digitsBuf;
-  int n = 0;
-  const char* p = sci.data();
-  for (; *p != 'e'; ++p)
-    if (*p != '.') digitsBuf[static_cast<std::size_t>(n++)] = *p;
-  // The exponent: a sign and two or three digits.
-  int exponent = 0;
-  for (const char* e = p + 2; e != written.ptr; ++e) exponent = exponent * 10 + (*e - '0');
-  if (p[1] == '-') exponent = -exponent;
-  const char* const digits = digitsBuf.data();
-  const int point = exponent + 1;  // digits before the point
+  // The shortest digits that read back to the same double, laid out: point
+  // digits before the decimal point.
+  std::array<char, 20> digitsBuf;
+  char* const digits = digitsBuf.data();
+  int n = 0, point = 0;
+  const double a = std::fabs(value);
+  if (!shortDecimalDigits(a, digits, n, point)) shortestDigits(a, digits, n, point);
 
   if (value < 0) *out++ = '-';
   if (point > 21 || point < -5) {
@@ -160,14 +206,6 @@ bool convert(std::string_view t, double& value) {
 }  // namespace
 
 namespace {
-
-// 10^k for k = 0..22, every one a double exactly.
-constexpr std::array<double, 23> kPowersOfTen = [] {
-  std::array<double, 23> p{};
-  double v = 1.0;
-  for (double& x : p) x = v, v *= 10.0;
-  return p;
-}();
 
 // The common short decimals, as "-12.5" (digits with an optional point and
 // more digits, no exponent), with at most 15 digits in all: their digits make

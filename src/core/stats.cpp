@@ -42,6 +42,9 @@ struct SunTables {
   Monthly cosDecl{}, sinDecl{};
   std::array<double, 24> cosHour{};
   std::array<double, 24> cosHourAscending{};  // the same, in ascending order
+  // Whether hour h has the cosine of hour 23 - h, its twin on the other
+  // side of noon (the cosine is even, so all do where it is exact).
+  std::array<bool, 24> twinned{};
 };
 
 const SunTables& sunTables() {
@@ -53,6 +56,7 @@ const SunTables& sunTables() {
     }
     for (std::size_t h = 0; h < 24; ++h)
       k.cosHour[h] = std::cos(Radian(15.0 * ((static_cast<double>(h) + 0.5) - 12.0)));
+    for (std::size_t h = 0; h < 24; ++h) k.twinned[h] = k.cosHour[h] == k.cosHour[23 - h];
     k.cosHourAscending = k.cosHour;
     std::sort(k.cosHourAscending.begin(), k.cosHourAscending.end());
     return k;
@@ -72,19 +76,30 @@ double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
   const double airMass = P / PO;
   static_assert(AT > 0.0);
   const double logAT = std::log(AT);  // Power(AT, M) = exp(M log AT)
-  const std::array<double, 24>& cosHour = sunTables().cosHour;
-  double ATMRAD = 0, SURFDIR = 0, SURFDIF = 0, SURFTOT = 0;
+  const SunTables& sun = sunTables();
+  // The direct radiation of each hour; an afternoon hour whose twin before
+  // noon has the same sun takes its value rather than working it out again.
+  std::array<double, 24> direct;
+  double ATMRAD = 0, SURFDIR = 0;
+  bool sunUp = false;
   for (std::size_t h = 0; h < 24; ++h) {  // the middle of each hour, 0.5 to 23.5
-    const double SINPHI = cosLatDecl * cosHour[h] + sinLatDecl;
+    const double SINPHI = cosLatDecl * sun.cosHour[h] + sinLatDecl;
     if (SINPHI > 0) {
+      sunUp = true;
       ATMRAD += top * SINPHI / 24.0;
-      const double M = airMass / SINPHI;
-      SURFDIR += top * std::exp(M * logAT) * SINPHI / 24.0;
-      SURFDIF = (0.91 * ATMRAD - SURFDIR) / 2.0;
-      SURFTOT = SURFDIF + SURFDIR;
+      if (h >= 12 && sun.twinned[h]) {
+        direct[h] = direct[23 - h];
+      } else {
+        const double M = airMass / SINPHI;
+        direct[h] = top * std::exp(M * logAT) * SINPHI / 24.0;
+      }
+      SURFDIR += direct[h];
     }
   }
-  return SURFTOT;
+  if (!sunUp) return 0;
+  // The diffuse and total radiation of the day, from its sums.
+  const double SURFDIF = (0.91 * ATMRAD - SURFDIR) / 2.0;
+  return SURFDIF + SURFDIR;
 }
 
 Statistics MonthlyData(const StatisticsInput& in) {

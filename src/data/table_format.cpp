@@ -1,6 +1,8 @@
 #include "data/table_format.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/errors.h"
 
@@ -8,11 +10,27 @@ namespace orvalis {
 
 namespace {
 
+bool special(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
 bool needsQuotes(std::string_view field) {
   if (field.empty()) return false;
   if (field.front() == ' ' || field.back() == ' ') return true;
-  for (char c : field)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  // Eight bytes at a time: (x - ones) & ~x & highs is not 0 exactly when
+  // some byte of x is 0, and x = w ^ (c in every byte) has a 0 byte where w
+  // holds c.
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  auto holds = [](std::uint64_t w, char c) {
+    const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
+    return ((x - ones) & ~x & highs) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, field.data() + i, 8);
+    if (holds(w, ',') || holds(w, '"') || holds(w, '\r') || holds(w, '\n')) return true;
+  }
+  for (; i < field.size(); ++i)
+    if (special(field[i])) return true;
   return false;
 }
 

@@ -301,7 +301,6 @@ struct CanopyWater {
   // are the hour's rain held by the canopy and passing it, mm.
   void daytimeHour(const Canopy& cn, const Hour& h, const StomatalLine& line, double rainHeld, double rainThrough) {
     C8 = C8 + rainHeld;
-    double LE = dryCanopyFlux(cn, h, line);  // W m-2
     // Water held beyond the canopy's capacity (dew added to a full store)
     // runs off to the ground before the store drains, as at night.
     if (C8 > kCanopyCapacity) {
@@ -315,7 +314,9 @@ struct CanopyWater {
 
     const double LZ = wetCanopyFlux(cn, h);                               // W m-2
     const double ZM = kSecondsPerHour * LZ / h.LW / kGramsPerMillimetre;  // wet evaporation of the hour, mm
-    LE = BlendWetCanopy(LE, LZ, C8, ZM);
+    // The flux of the dry canopy counts only when the store runs dry within
+    // the hour; otherwise the wet flux is the hour's (BlendWetCanopy).
+    const double LE = C8 > ZM ? LZ : BlendWetCanopy(dryCanopyFlux(cn, h, line), LZ, C8, ZM);  // W m-2
 
     const double LM = kSecondsPerHour * LE / h.LW / kGramsPerMillimetre;  // evapotranspiration of the hour, mm
     C8 = C8 - LM;

@@ -167,14 +167,24 @@ TEST(Format, NumbersAreShortestWithAnExponentOnlyFarFromOne) {
   EXPECT_EQ(NumberText(-std::numeric_limits<double>::infinity()), "-inf");
 }
 
-// Any double reads back from its text, and one digit fewer never would.
+// Any double reads back from its text, and one digit fewer never would:
+// random doubles, values of the size of the tables' numbers, and decimals of
+// up to 17 digits with up to four after the point (sums of tenths and the
+// like) with their neighbours on either side.
 TEST(Format, NumbersReadBackAndNoShorterTextDoes) {
   std::mt19937_64 rng(2024);
   std::uniform_real_distribution<double> tables(-20000.0, 20000.0);
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 300000; ++i) {
     double v = std::bit_cast<double>(rng());
     if (i % 2 == 0) v = tables(rng);
     if (i % 4 == 0) v = std::round(v * 10) / 10;  // values written to the tenth, as input files hold them
+    if (i % 3 == 0) {
+      const auto digits = 1 + rng() % 17;
+      const double whole = static_cast<double>(rng() % static_cast<std::uint64_t>(std::pow(10.0, digits)));
+      v = whole / std::pow(10.0, static_cast<double>(rng() % 5));
+      if (i % 9 == 0) v = std::nextafter(v, (i % 2 == 0) ? 1e300 : -1e300);
+      if (rng() % 2 == 0) v = -v;
+    }
     if (!std::isfinite(v)) continue;
     const std::string text = NumberText(v);
     double back = 0;
