@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/ecosieve_tables.h"
 #include "models/thornthwaite.h"
 
