@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "app/run_actions.h"
 #include "core/shell.h"
 #include "run/batch_threads.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "site_generator.h"
 

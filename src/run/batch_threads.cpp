@@ -11,7 +11,6 @@
 #include "core/files.h"
 #include "core/shell.h"
 #include "data/batch_file.h"
-#include "data/file_selection.h"
 #include "data/input_file.h"
 #include "run/compute_site.h"
 #include "run/ordered_pipeline.h"

@@ -17,10 +17,6 @@ struct DataFlags;
 struct SiteResult;
 class Shell;
 
-// The run button: a batch run when a batch file is open, else an interactive
-// run with the review copy.
-void ExecuteButtonClick(State& s, Shell& shell);
-
 // One site, loaded into the state, into the open report OUTFILE: the header
 // with the input listing, the common statistics and the selected entries of
 // the model table (an interactive run: the ticked ones; a batch: all), each
@@ -39,20 +35,10 @@ std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
                        const std::string& source, const std::string& reportName, const ModelSelection& selected);
 
-// One interactive run of the loaded site into the open OUTFILE. The window
-// makes the review copy; the command line not.
-void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
-
 struct BatchResult {
   int sitesDone = 0;
   int sitesListed = 0;
   bool cancelled = false;
 };
-
-// Runs the open batch file from its current position to its end, or until
-// the shell cancels it between two sites. A cancelled batch leaves every
-// finished site's report whole, closes the batch file and says in the
-// progress log where it stopped.
-BatchResult RunBatch(State& s, Shell& shell);
 
 }  // namespace orvalis

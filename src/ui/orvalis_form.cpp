@@ -40,17 +40,16 @@
 #include <system_error>
 #include <thread>
 
+#include "app/data_entry.h"
+#include "app/file_selection.h"
+#include "app/review_copy.h"
+#include "app/run_actions.h"
 #include "chart/chart_data.h"
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
-#include "core/report.h"
-#include "data/data_entry.h"
-#include "data/file_selection.h"
 #include "refcharts/planes.h"
 #include "run/results_summary.h"
-#include "run/run_driver.h"
 #include "run/state.h"
-#include "run/table_run.h"
 #include "ui/about_dialog.h"
 #include "ui/document_lookup.h"
 #include "ui/report_viewer.h"

@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
+#include "app/site_file.h"
 #include "core/shell.h"
-#include "data/input_file.h"
 #include "run/compute_site.h"
 #include "support/test_support.h"
 

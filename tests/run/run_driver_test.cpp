@@ -5,9 +5,10 @@
 
 #include <filesystem>
 
+#include "app/review_copy.h"
+#include "app/run_actions.h"
 #include "core/errors.h"
 #include "core/report.h"
-#include "data/input_file.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
