@@ -48,7 +48,8 @@ void BM_BatchOf1000Sites(benchmark::State& st) {
     orvalis::HeadlessShell shell;
     s->ORVALISPATH = folder;
     orvalis::OpenBatchFile(*s, folder + "/sites.ini");
-    auto result = jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, shell, jobs, {});
+    auto result =
+        jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, jobs, orvalis::BatchHooksFor(shell));
     benchmark::DoNotOptimize(result);
   }
   st.SetItemsProcessed(st.iterations() * 1000);

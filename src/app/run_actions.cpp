@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/file_selection.h"
 #include "app/review_copy.h"
@@ -33,7 +34,7 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   ModelSelection ticked{};
   for (const ModelTableEntry& entry : kModelTable)
     ticked[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
-  RunSite(s, shell, ticked);
+  RunSite(s, shell, ticked, [&] { return shell.stopRequested(); });
   finishRun(shell);
   Close1Click(s, shell);
   if (makeReviewCopy) MakePrintFile(s);
@@ -65,7 +66,7 @@ BatchResult RunBatch(State& s, Shell& shell) {
       shell.saveBatchChart(s, s.GFILE);
       s.CLOUD = g.cloud();
       line = g.reportLine();
-      RunSite(s, shell, kAllModels);
+      RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
       Close1Click(s, shell);
     } catch (const RunStopped&) {
       throw;
@@ -87,6 +88,12 @@ BatchResult RunBatch(State& s, Shell& shell) {
   s.INITFILE.stream.close();
   s.BATCH_MODE = false;
   return result;
+}
+
+BatchHooks BatchHooksFor(Shell& shell, ChartPainterFactory newPainter) {
+  return BatchHooks{shell, [&shell] { return shell.stopRequested(); },
+                    [&shell](int sitesDone, int sitesListed) { return shell.batchProgress(sitesDone, sitesListed); },
+                    std::move(newPainter)};
 }
 
 void ExecuteButtonClick(State& s, Shell& shell) {

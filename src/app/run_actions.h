@@ -4,6 +4,7 @@
 // site table on every core. The command line starts the first two the same
 // way.
 
+#include "run/batch_threads.h"
 #include "run/run_driver.h"
 
 namespace orvalis {
@@ -24,6 +25,10 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
 // finished site's report whole, closes the batch file and says in the
 // progress log where it stopped.
 BatchResult RunBatch(State& s, Shell& shell);
+
+// The hooks through which a batch on threads tells the shell its progress and
+// asks it whether to stop, as RunBatch does; newPainter draws the images.
+BatchHooks BatchHooksFor(Shell& shell, ChartPainterFactory newPainter = {});
 
 // "Run a site table" of the File menu: asks for the table and for the
 // results file, runs the table with the ticked models on every core while

@@ -183,7 +183,7 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     result = orvalis::RunBatch(s, shell);
   else
     charts.runDrawing([&](const orvalis::ChartPainterFactory& painters) {
-      result = orvalis::RunBatchOnThreads(s, shell, jobs, painters);
+      result = orvalis::RunBatchOnThreads(s, jobs, orvalis::BatchHooksFor(shell, painters));
     });
   shell.finish();
   if (result.cancelled)

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/report.h"
-#include "core/shell.h"
+#include "core/progress_log.h"
 #include "core/stats.h"
 #include "run/compute_site.h"
 #include "run/model_table.h"
@@ -15,24 +15,24 @@
 
 namespace orvalis {
 
-void RunSite(State& s, Shell& shell, const ModelSelection& selected) {
+void RunSite(State& s, ProgressLog& log, const ModelSelection& selected, const StopQuery& stopRequested) {
   // The statistics and the models tell their progress only outside batch runs.
   SilentLog silent;
-  ProgressLog& log = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : shell;
+  ProgressLog& shown = s.BATCH_MODE ? static_cast<ProgressLog&>(silent) : log;
   MakeOutputFile(s);
   SiteResult r = ComputeSite(s, s, selected);
   s.carry.passOn(r);
   // A stop that was asked for (an interrupt of the command line) takes effect
   // between two sections, so that the report is whole up to the last one.
   const auto stopIfRequested = [&](const char* done) {
-    if (!shell.stopRequested()) return;
+    if (!stopRequested || !stopRequested()) return;
     throw RunStopped(std::string("stopped after the ") + done + " section of site " + Quoted(s.SITENAME, 80) +
                      "; its report " + s.OUTFILE.path() + " is incomplete");
   };
   // The results are kept before the report is written, as a stop leaves
   // them.
   s.keep(r);
-  WriteSiteSections(s.OUTFILE, log, s, s.result, {selected, s.BATCH_MODE, stopIfRequested});
+  WriteSiteSections(s.OUTFILE, shown, s, s.result, {selected, s.BATCH_MODE, stopIfRequested});
 }
 
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,

@@ -4,6 +4,7 @@
 // gathers each model's inputs from the state, computes, stores the result in
 // the state and writes the section.
 
+#include <functional>
 #include <string>
 
 #include "data/batch_file.h"
@@ -15,15 +16,20 @@ struct State;
 struct SiteRecord;
 struct DataFlags;
 struct SiteResult;
-class Shell;
+class ProgressLog;
+
+// Asked while a run works, where it can stop with its files whole: true stops
+// it there.
+using StopQuery = std::function<bool()>;
 
 // One site, loaded into the state, into the open report OUTFILE: the header
 // with the input listing, the common statistics and the selected entries of
 // the model table (an interactive run: the ticked ones; a batch: all), each
 // with its section or, without the data it needs, its skip blocks. Only
-// outside batch runs (BATCH_MODE) does it tell its progress. A stop asked for
-// through the shell takes effect between sections (RunStopped).
-void RunSite(State& s, Shell& shell, const ModelSelection& selected);
+// outside batch runs (BATCH_MODE) does it tell its progress, into log. A stop
+// that stopRequested asks for (none when it is empty) takes effect between
+// sections (RunStopped).
+void RunSite(State& s, ProgressLog& log, const ModelSelection& selected, const StopQuery& stopRequested = {});
 
 // The report of one site as a batch writes it for its first site, in memory:
 // source is what its input listing names ("Listing of input data from:").
@@ -35,6 +41,8 @@ std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
                        const std::string& source, const std::string& reportName, const ModelSelection& selected);
 
+// How far a batch got: the sites done of those its file lists, and whether
+// it was cancelled before its end.
 struct BatchResult {
   int sitesDone = 0;
   int sitesListed = 0;

@@ -397,7 +397,7 @@ TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
     s.ORVALISPATH = dir.path().string();
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
-    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
     EXPECT_EQ(r.sitesDone, 40);
     EXPECT_FALSE(r.cancelled);
     EXPECT_THAT(shell.progress, ::testing::Contains("Temperate Town"));
@@ -430,7 +430,7 @@ TEST(BatchOnThreads, AFailingGroupStopsWhereItDoesOnOneThread) {
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
     try {
-      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
       ADD_FAILURE() << "no error";
     } catch (const BatchError& e) {
       messages[jobs - 1] = e.what();
