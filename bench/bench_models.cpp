@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/site_file.h"
 #include "core/shell.h"
-#include "data/input_file.h"
 #include "run/compute_site.h"
 #include "run/site_report.h"
 #include "run/state.h"

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "app/run_actions.h"
 #include "core/shell.h"
 #include "run/batch_threads.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "site_generator.h"
 
@@ -48,7 +48,8 @@ void BM_BatchOf1000Sites(benchmark::State& st) {
     orvalis::HeadlessShell shell;
     s->ORVALISPATH = folder;
     orvalis::OpenBatchFile(*s, folder + "/sites.ini");
-    auto result = jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, shell, jobs, {});
+    auto result =
+        jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, jobs, orvalis::BatchHooksFor(shell));
     benchmark::DoNotOptimize(result);
   }
   st.SetItemsProcessed(st.iterations() * 1000);

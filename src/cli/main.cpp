@@ -8,27 +8,28 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/run_actions.h"
+#include "app/site_file.h"
 #include "cli/cli_charts.h"
 #include "cli/cli_shell.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
 #include "core/shell.h"
-#include "data/input_file.h"
 #include "data/series.h"
 #include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
-#include "run/outputs.h"
 #include "run/model_table.h"
+#include "run/outputs.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "run/table_run.h"
@@ -182,7 +183,7 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     result = orvalis::RunBatch(s, shell);
   else
     charts.runDrawing([&](const orvalis::ChartPainterFactory& painters) {
-      result = orvalis::RunBatchOnThreads(s, shell, jobs, painters);
+      result = orvalis::RunBatchOnThreads(s, jobs, orvalis::BatchHooksFor(shell, painters));
     });
   shell.finish();
   if (result.cancelled)

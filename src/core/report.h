@@ -1,22 +1,11 @@
 #pragma once
-// The report header with the listing of the input data, and the review copy
-// that an interactive run leaves behind.
+// The report header with the listing of the input data.
 
 namespace orvalis {
 
 struct SiteState;
-class Shell;
 
 // Writes the header and input listing to OUTFILE and reopens it.
 void MakeOutputFile(SiteState& s);
-// Makes the review copy "OrvalisPrint.txt" of the report named OFILE in the
-// current folder, keeping the first copy ever made as "OrvalisPrint.bak".
-void MakePrintFile(SiteState& s);
-// Copies the file named OFILE byte for byte to "OrvalisPrint.txt" and empties
-// OFILE.
-void FileCopy(SiteState& s);
-// Opens the review copy with the desktop's viewer; nothing is reported when
-// it does not exist.
-void PrintButtonClick(Shell& shell);
 
 }  // namespace orvalis

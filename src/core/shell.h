@@ -8,33 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/progress_log.h"
+
 namespace orvalis {
 
 struct SiteState;
-
-// The progress log on the models page: the only running commentary of a run.
-class ProgressLog {
- public:
-  virtual ~ProgressLog() = default;
-  virtual void clearProgress() = 0;
-  virtual void addProgress(std::string_view line) = 0;
-};
-
-// The lines with which a model opens its progress: a blank line, its heading
-// ("Koeppen climate classification begins for site:") and the site's name
-// with a full stop.
-inline void LogSiteHeading(ProgressLog& log, std::string_view heading, std::string_view siteName) {
-  log.addProgress(" ");
-  log.addProgress(heading);
-  log.addProgress(std::string(siteName) + ".");
-}
-
-// The log of a batch run: the models' and statistics' lines go nowhere.
-class SilentLog final : public ProgressLog {
- public:
-  void clearProgress() override {}
-  void addProgress(std::string_view) override {}
-};
 
 // The six entries of the run driver's model table, in run order.
 enum class ModelEntry { Budyko = 0, Holdridge, Koeppen, LiethWhittaker, Thornthwaite, Woodward };

@@ -1,8 +1,8 @@
 #include "models/biome.h"
 
 #include "core/constants.h"
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/biome_tables.h"
 
 namespace orvalis {

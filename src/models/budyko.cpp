@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/constants.h"
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "core/stats.h"
 #include "models/budyko_tables.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/ecosieve_tables.h"
 #include "models/thornthwaite.h"
 

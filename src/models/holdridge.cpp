@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/holdridge_tables.h"
 
 namespace orvalis {

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/koeppen_tables.h"
 
 namespace orvalis {

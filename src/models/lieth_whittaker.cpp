@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "models/lieth_whittaker_tables.h"
 
 namespace orvalis {

@@ -7,8 +7,8 @@
 
 #include "core/constants.h"
 #include "core/format.h"
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "core/stats.h"
 
 namespace orvalis {

@@ -9,9 +9,8 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/shell.h"
+#include "core/progress_log.h"
 #include "data/batch_file.h"
-#include "data/file_selection.h"
 #include "data/input_file.h"
 #include "run/compute_site.h"
 #include "run/ordered_pipeline.h"
@@ -57,13 +56,19 @@ void keepError(Site& site, int line, F&& f) {
 
 }  // namespace
 
-BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPainterFactory& newPainter) {
+BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) {
+  ProgressLog& log = hooks.log;
+  const ChartPainterFactory& newPainter = hooks.newPainter;
+  const auto stopRequested = [&] { return hooks.stopRequested && hooks.stopRequested(); };
+  const auto goOn = [&](int sitesDone, int sitesListed) {
+    return !hooks.batchProgress || hooks.batchProgress(sitesDone, sitesListed);
+  };
   BatchResult result;
   const BatchListing listing = ListRestOfBatch(s);
   result.sitesListed = listing.groups;
-  shell.clearProgress();
-  shell.addProgress("Running in batch mode.");
-  shell.addProgress("Now running models for site:");
+  log.clearProgress();
+  log.addProgress("Running in batch mode.");
+  log.addProgress("Now running models for site:");
 
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   int group = 0;
@@ -73,7 +78,7 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
   // once the sites before it are written.
   stages.read = [&]() -> std::unique_ptr<Site> {
     if (stopping || BatchAtEnd(s.INITFILE)) return nullptr;
-    if (shell.stopRequested()) {
+    if (stopRequested()) {
       stopping = true;
       return nullptr;
     }
@@ -124,7 +129,7 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
     int line = site.errorLine;
     try {
       if (site.error && site.errorLine == site.inputLine) std::rethrow_exception(site.error);
-      shell.addProgress(site.record.SITENAME);
+      log.addProgress(site.record.SITENAME);
       line = site.reportLine;
       ReportFile out;
       out.create(site.report);
@@ -138,20 +143,19 @@ BatchResult RunBatchOnThreads(State& s, Shell& shell, int jobs, const ChartPaint
       failAt(site, line, e.what());
     }
     result.sitesDone = site.group;
-    if (site.group < result.sitesListed &&
-        (!shell.batchProgress(result.sitesDone, result.sitesListed) || shell.stopRequested()))
+    if (site.group < result.sitesListed && (!goOn(result.sitesDone, result.sitesListed) || stopRequested()))
       stopping = true;
     return true;
   };
   RunOrdered(jobs, 4, stages);
   result.cancelled = stopping && result.sitesDone < result.sitesListed;
   if (result.cancelled) {
-    shell.addProgress(" ");
-    shell.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
-                      std::to_string(result.sitesListed) + ".");
+    log.addProgress(" ");
+    log.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
+                    std::to_string(result.sitesListed) + ".");
   } else {
-    shell.addProgress(" ");
-    shell.addProgress("We're done!");
+    log.addProgress(" ");
+    log.addProgress("We're done!");
   }
   s.INITFILE.stream.close();
   s.BATCH_MODE = false;

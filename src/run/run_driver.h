@@ -4,6 +4,7 @@
 // gathers each model's inputs from the state, computes, stores the result in
 // the state and writes the section.
 
+#include <functional>
 #include <string>
 
 #include "data/batch_file.h"
@@ -15,19 +16,20 @@ struct State;
 struct SiteRecord;
 struct DataFlags;
 struct SiteResult;
-class Shell;
+class ProgressLog;
 
-// The run button: a batch run when a batch file is open, else an interactive
-// run with the review copy.
-void ExecuteButtonClick(State& s, Shell& shell);
+// Asked while a run works, where it can stop with its files whole: true stops
+// it there.
+using StopQuery = std::function<bool()>;
 
 // One site, loaded into the state, into the open report OUTFILE: the header
 // with the input listing, the common statistics and the selected entries of
 // the model table (an interactive run: the ticked ones; a batch: all), each
 // with its section or, without the data it needs, its skip blocks. Only
-// outside batch runs (BATCH_MODE) does it tell its progress. A stop asked for
-// through the shell takes effect between sections (RunStopped).
-void RunSite(State& s, Shell& shell, const ModelSelection& selected);
+// outside batch runs (BATCH_MODE) does it tell its progress, into log. A stop
+// that stopRequested asks for (none when it is empty) takes effect between
+// sections (RunStopped).
+void RunSite(State& s, ProgressLog& log, const ModelSelection& selected, const StopQuery& stopRequested = {});
 
 // The report of one site as a batch writes it for its first site, in memory:
 // source is what its input listing names ("Listing of input data from:").
@@ -39,20 +41,12 @@ std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
                        const std::string& source, const std::string& reportName, const ModelSelection& selected);
 
-// One interactive run of the loaded site into the open OUTFILE. The window
-// makes the review copy; the command line not.
-void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
-
+// How far a batch got: the sites done of those its file lists, and whether
+// it was cancelled before its end.
 struct BatchResult {
   int sitesDone = 0;
   int sitesListed = 0;
   bool cancelled = false;
 };
-
-// Runs the open batch file from its current position to its end, or until
-// the shell cancels it between two sites. A cancelled batch leaves every
-// finished site's report whole, closes the batch file and says in the
-// progress log where it stopped.
-BatchResult RunBatch(State& s, Shell& shell);
 
 }  // namespace orvalis

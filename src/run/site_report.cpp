@@ -1,7 +1,7 @@
 #include "run/site_report.h"
 
+#include "core/progress_log.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "run/model_inputs.h"
 
 namespace orvalis {

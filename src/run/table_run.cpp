@@ -6,21 +6,17 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/report_file.h"
-#include "core/shell.h"
-#include "data/file_selection.h"
 #include "data/site_table.h"
 #include "data/table_format.h"
-#include "run/outputs.h"
-#include "run/run_driver.h"
 #include "run/compute_site.h"
 #include "run/ordered_pipeline.h"
+#include "run/outputs.h"
+#include "run/run_driver.h"
 #include "run/state.h"
 
 namespace orvalis {
@@ -241,43 +237,6 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   RunOrdered(o.jobs, 2, stages);
   if (!result.stopped) results.commit();
   return result;
-}
-
-void Runsitetable1Click(State& s, Shell& shell) {
-  const std::optional<std::string> table = shell.chooseFile({FileRole::Table, s.ORVALISPATH, kTableFilter});
-  if (!table) return;
-  const std::optional<std::string> results = shell.chooseFile({FileRole::Results, s.ORVALISPATH, kResultsFilter});
-  if (!results) return;
-  if (SameFile(*table, *results)) {
-    shell.showMessage("The results may not replace the site table.  Please choose another name for them.");
-    return;
-  }
-  TableOptions o;
-  o.input = *table;
-  o.output = *results;
-  for (const ModelTableEntry& entry : kModelTable)
-    o.models[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
-  o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  o.cloud = s.CLOUD;
-  shell.clearProgress();
-  shell.addProgress("Running the site table:");
-  shell.addProgress(*table);
-  TableResult r;
-  shell.runInBackground("Running the site table",
-                        [&](const Shell::ProgressReport& progress, const Shell::CancelQuery& cancelled) {
-                          TableHooks hooks;
-                          hooks.progress = progress;
-                          hooks.stopRequested = cancelled;
-                          r = RunTable(o, hooks);
-                        });
-  shell.addProgress(" ");
-  if (r.stopped) {
-    shell.addProgress("Site table cancelled after row " + std::to_string(r.rows) + "; no results file was written.");
-    return;
-  }
-  shell.addProgress(std::to_string(r.rows) + " sites run; the results are in");
-  shell.addProgress(*results);
-  shell.addProgress("We're done!");
 }
 
 }  // namespace orvalis

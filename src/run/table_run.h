@@ -42,13 +42,4 @@ struct TableResult {
 // written before it whole. Throws IoError for bad input and failed writes.
 TableResult RunTable(const TableOptions& options, const TableHooks& hooks);
 
-struct State;
-class Shell;
-
-// "Run a site table" of the File menu: asks for the table and for the
-// results file, runs the table with the ticked models on every core while
-// the window shows the rows done and offers to cancel, and says in the
-// progress log what came of it.
-void Runsitetable1Click(State& s, Shell& shell);
-
 }  // namespace orvalis

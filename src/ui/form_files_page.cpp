@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/data_entry.h"
-#include "data/file_selection.h"
+#include "app/data_entry.h"
+#include "app/file_selection.h"
 #include "run/state.h"
 #include "ui/form_common.h"
 #include "ui/orvalis_form.h"

@@ -10,9 +10,9 @@
 
 #include "chart/tavrin_form.h"
 #include "core/constants.h"
-#include "data/file_selection.h"
+#include "app/file_selection.h"
 #include "run/state.h"
-#include "run/table_run.h"
+#include "app/run_actions.h"
 #include "ui/about_dialog.h"
 #include "ui/document_lookup.h"
 #include "ui/form_common.h"

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "chart/small_chart.h"
-#include "core/report.h"
-#include "run/run_driver.h"
+#include "app/review_copy.h"
+#include "app/run_actions.h"
 #include "run/state.h"
 #include "ui/form_common.h"
 #include "ui/orvalis_form.h"

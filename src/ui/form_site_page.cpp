@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/data_entry.h"
+#include "app/data_entry.h"
 #include "run/state.h"
 #include "ui/form_common.h"
 #include "ui/orvalis_form.h"

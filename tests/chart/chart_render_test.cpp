@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/run_actions.h"
 #include "chart/climate_chart.h"
 #include "chart/small_chart.h"
 #include "chart/tavrin_form.h"
 #include "core/errors.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

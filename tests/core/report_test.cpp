@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/run_actions.h"
 #include "core/errors.h"
 #include "core/report_file.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "app/run_actions.h"
 #include "data/batch_file.h"
 #include "run/results_summary.h"
-#include "run/run_driver.h"
 #include "support/test_support.h"
 
 namespace orvalis {

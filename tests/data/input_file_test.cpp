@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/site_file.h"
 #include "core/errors.h"
 #include "run/state.h"
 #include "support/test_support.h"

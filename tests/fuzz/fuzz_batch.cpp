@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_actions.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/shell.h"
 #include "data/batch_file.h"
 #include "fuzz_support.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 
 namespace {

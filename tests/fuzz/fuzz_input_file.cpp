@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_actions.h"
+#include "app/site_file.h"
 #include "core/errors.h"
 #include "core/shell.h"
-#include "data/input_file.h"
 #include "fuzz_support.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_actions.h"
 #include "models/budyko.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

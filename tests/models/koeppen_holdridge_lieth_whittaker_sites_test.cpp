@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run_actions.h"
 #include "core/format.h"
 #include "data/batch_file.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_actions.h"
 #include "core/site.h"
 #include "data/input_file.h"
 #include "run/run_driver.h"

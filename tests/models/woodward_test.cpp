@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_actions.h"
 #include "core/stats.h"
 #include "models/woodward_tables.h"
 #include "run/model_inputs.h"
-#include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

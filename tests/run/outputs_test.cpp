@@ -14,8 +14,9 @@
 #include <set>
 #include <string>
 
-#include "core/shell.h"
+#include "app/site_file.h"
 #include "data/input_file.h"
+#include "core/shell.h"
 #include "run/compute_site.h"
 #include "run/site_outputs.h"
 #include "support/test_support.h"

@@ -5,9 +5,10 @@
 
 #include <filesystem>
 
+#include "app/review_copy.h"
+#include "app/run_actions.h"
 #include "core/errors.h"
 #include "core/report.h"
-#include "data/input_file.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
@@ -396,7 +397,7 @@ TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
     s.ORVALISPATH = dir.path().string();
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
-    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
     EXPECT_EQ(r.sitesDone, 40);
     EXPECT_FALSE(r.cancelled);
     EXPECT_THAT(shell.progress, ::testing::Contains("Temperate Town"));
@@ -429,7 +430,7 @@ TEST(BatchOnThreads, AFailingGroupStopsWhereItDoesOnOneThread) {
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
     try {
-      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, shell, jobs, {});
+      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
       ADD_FAILURE() << "no error";
     } catch (const BatchError& e) {
       messages[jobs - 1] = e.what();

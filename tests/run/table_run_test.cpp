@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/site_file.h"
 #include "core/errors.h"
 #include "core/format.h"
-#include "data/input_file.h"
 #include "data/table_format.h"
+#include "run/compute_site.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
-#include "run/compute_site.h"
 #include "run/state.h"
 #include "support/test_support.h"
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "app/site_file.h"
 #include "data/input_file.h"
 #include "run/compute_site.h"
 #include "run/model_inputs.h"

@@ -1,6 +1,6 @@
 // Choosing, refusing, backing up and closing files, and the status texts.
 
-#include "data/file_selection.h"
+#include "app/file_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Typed site and climate data copied into the state, the cloudiness list and
 // the read and save buttons, with a decimal-comma locale where it matters.
 
-#include "data/data_entry.h"
+#include "app/data_entry.h"
 
 #include <gtest/gtest.h>
 

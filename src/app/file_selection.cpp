@@ -1,4 +1,4 @@
-#include "data/file_selection.h"
+#include "app/file_selection.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,13 +1,13 @@
-#include "data/data_entry.h"
+#include "app/data_entry.h"
 
 #include <array>
 
+#include "app/site_file.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/shell.h"
 #include "core/site_state.h"
 #include "core/stats.h"
-#include "data/input_file.h"
 #include "data/series.h"
 
 namespace orvalis {

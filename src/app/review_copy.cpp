@@ -1,0 +1,43 @@
+#include "app/review_copy.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/shell.h"
+#include "core/site_state.h"
+
+namespace orvalis {
+
+void MakePrintFile(SiteState& s) {
+  std::error_code ec;
+  if (std::filesystem::exists(PRINTFILE, ec)) {
+    // The first copy ever made stays as the backup: once a backup exists the
+    // rename is not made and the old copy is simply replaced.
+    if (!std::filesystem::exists(PRINTFILEBAK, ec)) std::filesystem::rename(PRINTFILE, PRINTFILEBAK, ec);
+    std::filesystem::remove(PRINTFILE, ec);
+  }
+  FileCopy(s);
+}
+
+void FileCopy(SiteState& s) {
+  const std::string source = s.OFILE;
+  errno = 0;
+  std::ifstream in(source, std::ios::binary);
+  if (!in) throw IoError(describeSystemError(source, "cannot open the report to make the review copy"));
+  errno = 0;
+  std::ofstream copy(PRINTFILE, std::ios::binary | std::ios::trunc);
+  if (!copy) throw IoError(describeSystemError(PRINTFILE, "cannot create the review copy"));
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) copy.write(buf, in.gcount());
+  copy.close();
+  if (!copy || in.bad()) throw IoError(describeSystemError(PRINTFILE, "cannot write the review copy"));
+  s.OFILE.clear();
+}
+
+void PrintButtonClick(Shell& shell) { shell.openDocument(PRINTFILE, true); }
+
+}  // namespace orvalis

@@ -1,0 +1,143 @@
+#include "app/run_actions.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/file_selection.h"
+#include "app/review_copy.h"
+#include "app/site_file.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/shell.h"
+#include "data/batch_file.h"
+#include "run/model_table.h"
+#include "run/state.h"
+#include "run/table_run.h"
+
+namespace orvalis {
+
+namespace {
+
+void finishRun(Shell& shell) {
+  shell.addProgress(" ");
+  shell.addProgress("We're done!");
+}
+
+}  // namespace
+
+void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
+  shell.clearProgress();
+  ModelSelection ticked{};
+  for (const ModelTableEntry& entry : kModelTable)
+    ticked[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
+  RunSite(s, shell, ticked, [&] { return shell.stopRequested(); });
+  finishRun(shell);
+  Close1Click(s, shell);
+  if (makeReviewCopy) MakePrintFile(s);
+  s.BATCH_MODE = false;
+}
+
+BatchResult RunBatch(State& s, Shell& shell) {
+  BatchResult result;
+  const BatchListing listing = ListRestOfBatch(s);
+  result.sitesListed = listing.groups;
+  shell.clearProgress();
+  shell.addProgress("Running in batch mode.");
+  shell.addProgress("Now running models for site:");
+  int group = 0;
+  while (!BatchAtEnd(s.INITFILE)) {
+    BatchGroup g(s, ++group);
+    g.read(listing);
+    int line = g.inputLine();
+    try {
+      s.IFILE = g.input();
+      s.INFILE = BoundFile{s.IFILE, true};
+      ImportArray(s, shell);
+      shell.addProgress(s.SITENAME);
+      line = g.reportLine();
+      s.OFILE = g.report();
+      s.OUTFILE.create(s.OFILE);
+      line = g.imageLine();
+      s.GFILE = g.image();
+      shell.saveBatchChart(s, s.GFILE);
+      s.CLOUD = g.cloud();
+      line = g.reportLine();
+      RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
+      Close1Click(s, shell);
+    } catch (const RunStopped&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      g.fail(line, "out of memory");
+    } catch (const std::exception& e) {
+      g.fail(line, e.what());
+    }
+    result.sitesDone = group;
+    if (!BatchAtEnd(s.INITFILE) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
+      result.cancelled = true;
+      shell.addProgress(" ");
+      shell.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
+                        std::to_string(result.sitesListed) + ".");
+      break;
+    }
+  }
+  if (!result.cancelled) finishRun(shell);
+  s.INITFILE.stream.close();
+  s.BATCH_MODE = false;
+  return result;
+}
+
+BatchHooks BatchHooksFor(Shell& shell, ChartPainterFactory newPainter) {
+  return BatchHooks{shell, [&shell] { return shell.stopRequested(); },
+                    [&shell](int sitesDone, int sitesListed) { return shell.batchProgress(sitesDone, sitesListed); },
+                    std::move(newPainter)};
+}
+
+void ExecuteButtonClick(State& s, Shell& shell) {
+  if (s.BATCH_MODE)
+    RunBatch(s, shell);
+  else
+    RunInteractive(s, shell, true);
+}
+
+void Runsitetable1Click(State& s, Shell& shell) {
+  const std::optional<std::string> table = shell.chooseFile({FileRole::Table, s.ORVALISPATH, kTableFilter});
+  if (!table) return;
+  const std::optional<std::string> results = shell.chooseFile({FileRole::Results, s.ORVALISPATH, kResultsFilter});
+  if (!results) return;
+  if (SameFile(*table, *results)) {
+    shell.showMessage("The results may not replace the site table.  Please choose another name for them.");
+    return;
+  }
+  TableOptions o;
+  o.input = *table;
+  o.output = *results;
+  for (const ModelTableEntry& entry : kModelTable)
+    o.models[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
+  o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  o.cloud = s.CLOUD;
+  shell.clearProgress();
+  shell.addProgress("Running the site table:");
+  shell.addProgress(*table);
+  TableResult r;
+  shell.runInBackground("Running the site table",
+                        [&](const Shell::ProgressReport& progress, const Shell::CancelQuery& cancelled) {
+                          TableHooks hooks;
+                          hooks.progress = progress;
+                          hooks.stopRequested = cancelled;
+                          r = RunTable(o, hooks);
+                        });
+  shell.addProgress(" ");
+  if (r.stopped) {
+    shell.addProgress("Site table cancelled after row " + std::to_string(r.rows) + "; no results file was written.");
+    return;
+  }
+  shell.addProgress(std::to_string(r.rows) + " sites run; the results are in");
+  shell.addProgress(*results);
+  shell.addProgress("We're done!");
+}
+
+}  // namespace orvalis
