@@ -588,57 +588,57 @@ void TOrvalisForm::guarded(Handler&& handler) {
 }
 
 void TOrvalisForm::OpenInFile() {
-  guarded([this] { orvalis::OpenInFile(state_, *this); });
+  guarded([this] { orvalis::OpenInFile(state_, *this, *this); });
 }
 void TOrvalisForm::OpenNewFile() {
-  guarded([this] { orvalis::OpenNewFile(state_, *this); });
+  guarded([this] { orvalis::OpenNewFile(state_, *this, *this); });
 }
 void TOrvalisForm::OpenOutFile() {
-  guarded([this] { orvalis::OpenOutFile(state_, *this); });
+  guarded([this] { orvalis::OpenOutFile(state_, *this, *this); });
 }
 void TOrvalisForm::InputFileEditEnter() {
   guarded([this] { orvalis::InputFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::InputFileEditExit() {
-  guarded([this] { orvalis::InputFileEditExit(state_, *this); });
+  guarded([this] { orvalis::InputFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::NewFileEditEnter() {
   guarded([this] { orvalis::NewFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::NewFileEditExit() {
-  guarded([this] { orvalis::NewFileEditExit(state_, *this); });
+  guarded([this] { orvalis::NewFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::OutputFileEditEnter() {
   guarded([this] { orvalis::OutputFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::OutputFileEditExit() {
-  guarded([this] { orvalis::OutputFileEditExit(state_, *this); });
+  guarded([this] { orvalis::OutputFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::check_infile() {
-  guarded([this] { orvalis::check_infile(state_, *this); });
+  guarded([this] { orvalis::check_infile(state_, *this, *this); });
 }
 void TOrvalisForm::ReadDataButtonClick() {
-  guarded([this] { orvalis::ReadDataButtonClick(state_, *this); });
+  guarded([this] { orvalis::ReadDataButtonClick(state_, *this, *this, *this); });
 }
 void TOrvalisForm::SaveNewButtonClick() {
-  guarded([this] { orvalis::SaveNewButtonClick(state_, *this); });
+  guarded([this] { orvalis::SaveNewButtonClick(state_, *this, *this, *this, *this); });
 }
 void TOrvalisForm::CloudComboBoxChange(int itemIndex) { orvalis::CloudComboBoxChange(state_, itemIndex); }
 void TOrvalisForm::PrintButtonClick() { orvalis::PrintButtonClick(*this); }
 void TOrvalisForm::Openbatchfile1Click() {
-  guarded([this] { orvalis::Openbatchfile1Click(state_, *this); });
+  guarded([this] { orvalis::Openbatchfile1Click(state_, *this, *this); });
 }
 void TOrvalisForm::Closebatchfile1Click() {
   guarded([this] { orvalis::Closebatchfile1Click(state_, *this); });
 }
 void TOrvalisForm::Closeinputfile1Click() {
-  guarded([this] { orvalis::Closeinputfile1Click(state_, *this); });
+  guarded([this] { orvalis::Closeinputfile1Click(state_, *this, *this, *this); });
 }
 void TOrvalisForm::Closeoutputfile1Click() {
-  guarded([this] { orvalis::Closeoutputfile1Click(state_, *this); });
+  guarded([this] { orvalis::Closeoutputfile1Click(state_, *this, *this); });
 }
 void TOrvalisForm::Close1Click() {
-  guarded([this] { orvalis::Close1Click(state_, *this); });
+  guarded([this] { orvalis::Close1Click(state_, *this, *this, *this); });
 }
 
 void TOrvalisForm::beginRun(const QString& what, bool showPanel) {
@@ -685,7 +685,7 @@ void TOrvalisForm::ExecuteButtonClick() {
 
 void TOrvalisForm::Runsitetable1Click() {
   if (running_) return;
-  guarded([this] { orvalis::Runsitetable1Click(state_, *this); });
+  guarded([this] { orvalis::Runsitetable1Click(state_, *this, *this, *this); });
 }
 
 void TOrvalisForm::runInBackground(const std::string& what,
