@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/shell.h"
 #include "app/site_file.h"
-#include "core/shell.h"
 #include "run/compute_site.h"
 #include "run/site_report.h"
 #include "run/state.h"
@@ -43,7 +43,7 @@ const std::vector<Site>& sites() {
     s->BATCH_MODE = true;
     for (int i = 1; i <= kSites; ++i) {
       s->INFILE = BoundFile{(folder / ("site" + std::to_string(i) + ".dat")).string(), true};
-      ImportArray(*s, shell);
+      ImportArray(*s, shell, shell);
       loaded.push_back({static_cast<const SiteRecord&>(*s), static_cast<const DataFlags&>(*s)});
     }
     std::filesystem::remove_all(folder);

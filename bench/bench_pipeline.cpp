@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/run_actions.h"
-#include "core/shell.h"
+#include "app/shell.h"
 #include "run/batch_threads.h"
 #include "run/state.h"
 #include "site_generator.h"
@@ -48,8 +48,8 @@ void BM_BatchOf1000Sites(benchmark::State& st) {
     orvalis::HeadlessShell shell;
     s->ORVALISPATH = folder;
     orvalis::OpenBatchFile(*s, folder + "/sites.ini");
-    auto result =
-        jobs == 1 ? orvalis::RunBatch(*s, shell) : orvalis::RunBatchOnThreads(*s, jobs, orvalis::BatchHooksFor(shell));
+    auto result = jobs == 1 ? orvalis::RunBatch(*s, shell)
+                            : orvalis::RunBatchOnThreads(*s, jobs, orvalis::BatchHooksFor(shell, shell));
     benchmark::DoNotOptimize(result);
   }
   st.SetItemsProcessed(st.iterations() * 1000);

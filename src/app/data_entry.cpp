@@ -2,10 +2,11 @@
 
 #include <array>
 
+#include "app/climate_charts.h"
+#include "app/entry_fields.h"
 #include "app/site_file.h"
 #include "core/errors.h"
 #include "core/format.h"
-#include "core/shell.h"
 #include "core/site_state.h"
 #include "core/stats.h"
 #include "data/series.h"
@@ -23,18 +24,18 @@ std::string withSeparator(std::string text, char separator) {
 
 class FieldReader {
  public:
-  explicit FieldReader(Shell& shell) : shell_(shell), separator_(shell.decimalSeparator()) {}
+  explicit FieldReader(const EntryFields& entries) : entries_(entries), separator_(entries.decimalSeparator()) {}
 
   void site(SiteField field, Input input, SiteRecord& s) const {
     const ValueRange& range = InputOf(input).range;
-    s.*InputOf(input).value = number(shell_.siteFieldText(field), range, range.what);
+    s.*InputOf(input).value = number(entries_.siteFieldText(field), range, range.what);
   }
 
   void series(Series kind, Input input, SiteRecord& s) const {
     const ValueRange& range = InputOf(input).range;
     Monthly& values = s.*InputOf(input).series;
     for (int m = 1; m <= 12; ++m)
-      values[m] = number(shell_.monthFieldText(kind, m), range, std::string(MONTH[m]) + " " + range.what);
+      values[m] = number(entries_.monthFieldText(kind, m), range, std::string(MONTH[m]) + " " + range.what);
   }
 
  private:
@@ -50,11 +51,11 @@ class FieldReader {
     return value;
   }
 
-  Shell& shell_;
+  const EntryFields& entries_;
   char separator_;
 };
 
-double flagOf(const Shell& shell, FlagBox box) { return shell.flagBoxTicked(box) ? 1.0 : 0.0; }
+double flagOf(const EntryFields& entries, FlagBox box) { return entries.flagBoxTicked(box) ? 1.0 : 0.0; }
 
 }  // namespace
 
@@ -71,31 +72,31 @@ bool ParseFieldNumber(std::string_view text, char decimalSeparator, double& valu
   return parseDecimal(token, value);
 }
 
-void InputData(SiteState& s, Shell& shell) {
-  const FieldReader read(shell);
-  s.SITENAME = shell.siteFieldText(SiteField::SiteName);
+void InputData(SiteState& s, EntryFields& entries) {
+  const FieldReader read(entries);
+  s.SITENAME = entries.siteFieldText(SiteField::SiteName);
   read.site(SiteField::Lat, kLat, s);
   read.site(SiteField::Lon, kLon, s);
   read.site(SiteField::Elev, kOrog, s);
   read.series(Series::MeanTemp, kTas, s);
-  s.ABSTEMPDATA = flagOf(shell, FlagBox::AbsTemp);
+  s.ABSTEMPDATA = flagOf(entries, FlagBox::AbsTemp);
   read.series(Series::MaxTemp, kTxx, s);
   read.series(Series::MinTemp, kTnn, s);
-  s.PRECIPDATA = flagOf(shell, FlagBox::Precip);
+  s.PRECIPDATA = flagOf(entries, FlagBox::Precip);
   read.series(Series::Prec, kPr, s);
   read.series(Series::Rad, kRsds, s);
-  if (shell.flagBoxTicked(FlagBox::Rad)) {
+  if (entries.flagBoxTicked(FlagBox::Rad)) {
     // No measured radiation: clear-sky estimates from the position just
     // typed (missing markers included) replace whatever the fields held.
     for (int m = 1; m <= 12; ++m) {
       s.MR[m] = SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]);
-      shell.setMonthField(Series::Rad, m, withSeparator(FloatToStrFn(s.MR[m], 1), shell.decimalSeparator()));
+      entries.setMonthField(Series::Rad, m, withSeparator(FloatToStrFn(s.MR[m], 1), entries.decimalSeparator()));
     }
     s.RADDATA = 1;
   } else {
     s.RADDATA = 0;
   }
-  s.RHDATA = flagOf(shell, FlagBox::RH);
+  s.RHDATA = flagOf(entries, FlagBox::RH);
   read.series(Series::RH, kHurs, s);
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 }
@@ -105,16 +106,17 @@ void CloudComboBoxChange(SiteState& s, int itemIndex) {
   s.CLOUD = (itemIndex == 0) ? 0.5 : itemIndex / 10.0;
 }
 
-void ReadDataButtonClick(SiteState& s, Shell& shell) {
-  ImportArray(s, shell);
-  shell.redrawSmallChart(s);
+void ReadDataButtonClick(SiteState& s, StatusTexts& status, EntryFields& entries, ClimateCharts& charts) {
+  ImportArray(s, status, entries);
+  charts.redrawSmallChart(s);
   s.DATA_READ = true;
 }
 
-void SaveNewButtonClick(SiteState& s, Shell& shell) {
-  InputData(s, shell);
-  OutSiteData(s, shell);
-  shell.redrawSmallChart(s);
+void SaveNewButtonClick(SiteState& s, StatusTexts& status, EntryFields& entries, FileDialogs& files,
+                        ClimateCharts& charts) {
+  InputData(s, entries);
+  OutSiteData(s, status, entries, files);
+  charts.redrawSmallChart(s);
 }
 
 }  // namespace orvalis

@@ -9,14 +9,17 @@
 namespace orvalis {
 
 struct SiteState;
-class Shell;
+class ClimateCharts;
+class EntryFields;
+class FileDialogs;
+class StatusTexts;
 
 // Copies the entry fields into the state. An empty field stores its missing
 // marker; a field that is not a number in the user's locale throws
 // ConversionError naming the text, with the fields before it copied and the
 // ones after it untouched. With the radiation box ticked, the radiation is
 // estimated for clear skies and written back into the twelve fields.
-void InputData(SiteState& s, Shell& shell);
+void InputData(SiteState& s, EntryFields& entries);
 
 // The cloudiness list: item 0 (empty) and item 5 give 0.5, item k gives k/10,
 // -1 (nothing selected) leaves CLOUD as it is.
@@ -24,11 +27,12 @@ void CloudComboBoxChange(SiteState& s, int itemIndex);
 
 // "Read Existing Input Data": reads the bound input file, redraws the small
 // chart and records that site data have been read.
-void ReadDataButtonClick(SiteState& s, Shell& shell);
+void ReadDataButtonClick(SiteState& s, StatusTexts& status, EntryFields& entries, ClimateCharts& charts);
 
 // "Save New Input Data": copies the fields, writes the new input file and
 // redraws the small chart.
-void SaveNewButtonClick(SiteState& s, Shell& shell);
+void SaveNewButtonClick(SiteState& s, StatusTexts& status, EntryFields& entries, FileDialogs& files,
+                        ClimateCharts& charts);
 
 // An entry field's text as a number in the locale whose decimal separator is
 // given: surrounding blanks are ignored, no thousands separator is allowed and

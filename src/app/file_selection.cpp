@@ -5,9 +5,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/entry_fields.h"
+#include "app/file_dialogs.h"
+#include "app/status_texts.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/shell.h"
 #include "core/site_state.h"
 #include "data/batch_file.h"
 
@@ -63,10 +65,10 @@ void forgetRefusedInputName(SiteState& s) {
   if (!s.DATA_NEW && !s.IFILE.empty()) s.IFILE.clear();
 }
 
-void resetFlags(SiteState& s, Shell& shell) {
+void resetFlags(SiteState& s, EntryFields& entries) {
   s.ABSTEMPDATA = s.PRECIPDATA = s.RADDATA = s.RHDATA = 0;
-  for (FlagBox box : {FlagBox::AbsTemp, FlagBox::Precip, FlagBox::Rad, FlagBox::RH}) shell.setFlagBox(box, false);
-  shell.clearCloudSelection();  // CLOUD keeps its value
+  for (FlagBox box : {FlagBox::AbsTemp, FlagBox::Precip, FlagBox::Rad, FlagBox::RH}) entries.setFlagBox(box, false);
+  entries.clearCloudSelection();  // CLOUD keeps its value
 }
 
 FileDialogRequest request(const SiteState& s, FileRole role, const char* filter) {
@@ -87,210 +89,210 @@ bool IsReviewCopy(const std::string& name) {
   return chosen == fs::weakly_canonical(copy, ec);
 }
 
-void OpenInFile(SiteState& s, Shell& shell) {
-  const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::Input, kDataFilter));
+void OpenInFile(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  const std::optional<std::string> chosen = files.chooseFile(request(s, FileRole::Input, kDataFilter));
   if (!chosen) return;
   if (!fileExists(*chosen)) {
-    shell.showMessage(kNoSuchFile);
+    files.showMessage(kNoSuchFile);
     return;
   }
   if (SameFile(*chosen, s.OFILE)) {
-    shell.showMessage(kSameAsOutput);
+    files.showMessage(kSameAsOutput);
     return;
   }
   s.IFILE = *chosen;
-  shell.setFileEdit(FileEdit::Input, s.IFILE);
+  files.setFileEdit(FileEdit::Input, s.IFILE);
   bindInputFile(s);
-  if (!s.BATCH_MODE) shell.setStatus2(0, "Input file open.");
-  CheckFileStatus(s, shell);
+  if (!s.BATCH_MODE) status.setStatus2(0, "Input file open.");
+  CheckFileStatus(s, status);
 }
 
-void OpenNewFile(SiteState& s, Shell& shell) {
-  const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::NewInput, kDataFilter));
+void OpenNewFile(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  const std::optional<std::string> chosen = files.chooseFile(request(s, FileRole::NewInput, kDataFilter));
   if (!chosen) return;
   if (fileExists(*chosen)) {
-    shell.showMessage(kAlreadyExists);
+    files.showMessage(kAlreadyExists);
     return;
   }
   // The file itself is made by the save of the typed data.
   s.IFILE = *chosen;
-  shell.setFileEdit(FileEdit::NewInput, s.IFILE);
-  if (!s.BATCH_MODE) shell.setStatus2(0, "New input file selected");
-  CheckFileStatus(s, shell);
+  files.setFileEdit(FileEdit::NewInput, s.IFILE);
+  if (!s.BATCH_MODE) status.setStatus2(0, "New input file selected");
+  CheckFileStatus(s, status);
 }
 
-void OpenOutFile(SiteState& s, Shell& shell) {
-  const std::optional<std::string> chosen = shell.chooseFile(request(s, FileRole::Output, kOutputFilter));
+void OpenOutFile(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  const std::optional<std::string> chosen = files.chooseFile(request(s, FileRole::Output, kOutputFilter));
   if (!chosen) return;
   if (IsReviewCopy(*chosen)) {
-    shell.showMessage(kReservedName);
+    files.showMessage(kReservedName);
     forgetOutputFile(s);
     return;
   }
   if (SameFile(*chosen, s.IFILE)) {
     // The earlier output choice stays as it was; nothing is opened.
-    shell.showMessage(kSameAsInput);
+    files.showMessage(kSameAsInput);
   } else {
     s.OFILE = *chosen;
     if (fileExists(s.OFILE)) backUpOutputFile(s.OFILE);
     s.OUTFILE.create(s.OFILE);
   }
-  shell.setFileEdit(FileEdit::Output, s.OFILE);
-  if (!s.BATCH_MODE) shell.setStatus2(1, "Output file open.");
-  CheckFileStatus(s, shell);
+  files.setFileEdit(FileEdit::Output, s.OFILE);
+  if (!s.BATCH_MODE) status.setStatus2(1, "Output file open.");
+  CheckFileStatus(s, status);
 }
 
-void Openbatchfile1Click(SiteState& s, Shell& shell) {
+void Openbatchfile1Click(SiteState& s, StatusTexts& status, FileDialogs& files) {
   // The batch dialog opens wherever the last dialog was.
-  const std::optional<std::string> chosen = shell.chooseFile(FileDialogRequest{FileRole::Batch, "", kBatchFilter});
+  const std::optional<std::string> chosen = files.chooseFile(FileDialogRequest{FileRole::Batch, "", kBatchFilter});
   if (!chosen) return;
   if (!fileExists(*chosen)) {
-    shell.showMessage(kNoSuchFile);
+    files.showMessage(kNoSuchFile);
     return;
   }
   s.INIFILE = *chosen;
   OpenBatchFile(s, *chosen);
-  shell.setStatus2(0, "Batch file open.");
+  status.setStatus2(0, "Batch file open.");
   s.BATCH_MODE = true;
 }
 
-void InputFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Input, true); }
-void NewFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::NewInput, true); }
-void OutputFileEditEnter(SiteState&, Shell& shell) { shell.setFileEditHighlighted(FileEdit::Output, true); }
+void InputFileEditEnter(SiteState&, FileDialogs& files) { files.setFileEditHighlighted(FileEdit::Input, true); }
+void NewFileEditEnter(SiteState&, FileDialogs& files) { files.setFileEditHighlighted(FileEdit::NewInput, true); }
+void OutputFileEditEnter(SiteState&, FileDialogs& files) { files.setFileEditHighlighted(FileEdit::Output, true); }
 
-void InputFileEditExit(SiteState& s, Shell& shell) {
-  shell.setFileEditHighlighted(FileEdit::Input, false);
-  s.IFILE = shell.fileEditText(FileEdit::Input);
-  check_infile(s, shell);
+void InputFileEditExit(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  files.setFileEditHighlighted(FileEdit::Input, false);
+  s.IFILE = files.fileEditText(FileEdit::Input);
+  check_infile(s, status, files);
 }
 
-void NewFileEditExit(SiteState& s, Shell& shell) {
-  shell.setFileEditHighlighted(FileEdit::NewInput, false);
-  s.IFILE = shell.fileEditText(FileEdit::NewInput);
-  check_newfile(s, shell);
+void NewFileEditExit(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  files.setFileEditHighlighted(FileEdit::NewInput, false);
+  s.IFILE = files.fileEditText(FileEdit::NewInput);
+  check_newfile(s, status, files);
 }
 
-void OutputFileEditExit(SiteState& s, Shell& shell) {
-  shell.setFileEditHighlighted(FileEdit::Output, false);
-  s.OFILE = shell.fileEditText(FileEdit::Output);
-  check_outfile(s, shell);
+void OutputFileEditExit(SiteState& s, StatusTexts& status, FileDialogs& files) {
+  files.setFileEditHighlighted(FileEdit::Output, false);
+  s.OFILE = files.fileEditText(FileEdit::Output);
+  check_outfile(s, status, files);
 }
 
-void check_infile(SiteState& s, Shell& shell) {
+void check_infile(SiteState& s, StatusTexts& status, FileDialogs& files) {
   if (!fileExists(s.IFILE)) {
-    shell.showMessage(kInvalidInput);
+    files.showMessage(kInvalidInput);
     s.IFILE.clear();
-    shell.setFileEdit(FileEdit::Input, "");
+    files.setFileEdit(FileEdit::Input, "");
   } else {
     bindInputFile(s);
-    shell.setFileEdit(FileEdit::Input, s.IFILE);
-    if (!s.BATCH_MODE) shell.setStatus2(0, "Input file open.");
+    files.setFileEdit(FileEdit::Input, s.IFILE);
+    if (!s.BATCH_MODE) status.setStatus2(0, "Input file open.");
   }
-  CheckFileStatus(s, shell);
+  CheckFileStatus(s, status);
 }
 
-void check_newfile(SiteState& s, Shell& shell) {
+void check_newfile(SiteState& s, StatusTexts& status, FileDialogs& files) {
   if (fileExists(s.IFILE)) {
-    shell.showMessage(kAlreadyExists);
-    shell.setStatus2(0, "Select new input file");
+    files.showMessage(kAlreadyExists);
+    status.setStatus2(0, "Select new input file");
     s.DATA_NEW = false;
     // The refused name must not become the file that the save overwrites.
     s.IFILE.clear();
   } else {
-    shell.setStatus2(0, "New input file selected");
+    status.setStatus2(0, "New input file selected");
     // The texts are set while DATA_NEW may still be false after an earlier
     // refusal, so they lag one action behind until the next file action.
-    CheckFileStatus(s, shell);
+    CheckFileStatus(s, status);
     s.DATA_NEW = true;
   }
 }
 
-void check_outfile(SiteState& s, Shell& shell) {
+void check_outfile(SiteState& s, StatusTexts& status, FileDialogs& files) {
   if (s.OFILE.empty()) {
     // An empty edit means that no output file is chosen: nothing is
     // created and the output panel keeps its text.
     forgetOutputFile(s);
-    shell.setFileEdit(FileEdit::Output, "");
-    CheckFileStatus(s, shell);
+    files.setFileEdit(FileEdit::Output, "");
+    CheckFileStatus(s, status);
     return;
   }
   if (SameFile(s.OFILE, s.IFILE)) {
     // The input data file is never renamed or emptied.
-    shell.showMessage(kSameAsInput);
+    files.showMessage(kSameAsInput);
     forgetOutputFile(s);
   } else if (IsReviewCopy(s.OFILE)) {
     // The review copy is refused in any spelling, existing or not: a report
     // written to it would be moved aside by the run's own review copy.
-    shell.showMessage(kReservedName);
+    files.showMessage(kReservedName);
     forgetOutputFile(s);
   } else {
     if (fileExists(s.OFILE)) backUpOutputFile(s.OFILE);
     s.OUTFILE.create(s.OFILE);
   }
-  shell.setFileEdit(FileEdit::Output, s.OFILE);
-  if (!s.BATCH_MODE) shell.setStatus2(1, "Output file open");
-  CheckFileStatus(s, shell);
+  files.setFileEdit(FileEdit::Output, s.OFILE);
+  if (!s.BATCH_MODE) status.setStatus2(1, "Output file open");
+  CheckFileStatus(s, status);
 }
 
-void CheckFileStatus(SiteState& s, Shell& shell) {
+void CheckFileStatus(SiteState& s, StatusTexts& status) {
   if (!s.DATA_NEW) {
-    shell.setStatus1("Choose input and output files before proceeding.");
+    status.setStatus1("Choose input and output files before proceeding.");
     return;
   }
   const bool haveInput = !s.IFILE.empty();
   const bool haveOutput = !s.OFILE.empty();
   if (haveInput != haveOutput) {
-    shell.setStatus1("Finish choosing input and output files before proceeding.");
+    status.setStatus1("Finish choosing input and output files before proceeding.");
   } else if (haveInput) {
     if (s.DATA_READ) {
-      shell.setStatus1("All set to go.");
-      shell.setStatus2(2, "Site data imported.");
+      status.setStatus1("All set to go.");
+      status.setStatus2(2, "Site data imported.");
     } else {
-      shell.setStatus1("Input and output files have been chosen.");
-      shell.setStatus2(2, "Import or provide site data.");
+      status.setStatus1("Input and output files have been chosen.");
+      status.setStatus2(2, "Import or provide site data.");
     }
   }
 }
 
-void Closebatchfile1Click(SiteState& s, Shell& shell) {
+void Closebatchfile1Click(SiteState& s, StatusTexts& status) {
   if (s.INITFILE.isOpen()) s.INITFILE.stream.close();
-  shell.setStatus2(0, "Batch file closed.");
+  status.setStatus2(0, "Batch file closed.");
   s.BATCH_MODE = false;
 }
 
-void Closeinputfile1Click(SiteState& s, Shell& shell) {
+void Closeinputfile1Click(SiteState& s, StatusTexts& status, EntryFields& entries, FileDialogs& files) {
   forgetRefusedInputName(s);  // INFILE keeps its binding
-  shell.clearFileEdits(true, true, false);
-  shell.clearEntryFields();
-  resetFlags(s, shell);
+  files.clearFileEdits(true, true, false);
+  entries.clearEntryFields();
+  resetFlags(s, entries);
   if (!s.BATCH_MODE) {
-    shell.setStatus1("Choose new input and output files before proceeding.");
-    shell.setStatus2(0, "Input file closed.");
-    shell.setStatus2(2, "Import or provide site data.");
+    status.setStatus1("Choose new input and output files before proceeding.");
+    status.setStatus2(0, "Input file closed.");
+    status.setStatus2(2, "Import or provide site data.");
   }
 }
 
-void Closeoutputfile1Click(SiteState& s, Shell& shell) {
+void Closeoutputfile1Click(SiteState& s, StatusTexts& status, FileDialogs& files) {
   s.OUTFILE.close();  // OFILE stays
-  shell.clearFileEdits(false, false, true);
+  files.clearFileEdits(false, false, true);
   if (!s.BATCH_MODE) {
-    shell.setStatus1("Choose new input and output files before proceeding.");
-    shell.setStatus2(1, "Output file closed.");
-    shell.setStatus2(2, "Import or provide site data.");
+    status.setStatus1("Choose new input and output files before proceeding.");
+    status.setStatus2(1, "Output file closed.");
+    status.setStatus2(2, "Import or provide site data.");
   }
 }
 
-void Close1Click(SiteState& s, Shell& shell) {
+void Close1Click(SiteState& s, StatusTexts& status, EntryFields& entries, FileDialogs& files) {
   forgetRefusedInputName(s);
   s.OUTFILE.close();  // OFILE stays: the review copy still needs it
-  shell.clearFileEdits(true, true, true);
-  shell.clearEntryFields();
-  resetFlags(s, shell);
+  files.clearFileEdits(true, true, true);
+  entries.clearEntryFields();
+  resetFlags(s, entries);
   if (!s.BATCH_MODE) {
-    shell.setStatus1("Choose new input and output files before proceeding.");
-    shell.setStatus2(0, "Input file closed.");
-    shell.setStatus2(1, "Output file closed.");
-    shell.setStatus2(2, "Import or provide site data.");
+    status.setStatus1("Choose new input and output files before proceeding.");
+    status.setStatus2(0, "Input file closed.");
+    status.setStatus2(1, "Output file closed.");
+    status.setStatus2(2, "Import or provide site data.");
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/file_dialogs.h"
 #include "core/errors.h"
-#include "core/shell.h"
 #include "core/site_state.h"
 
 namespace orvalis {
@@ -38,6 +38,6 @@ void FileCopy(SiteState& s) {
   s.OFILE.clear();
 }
 
-void PrintButtonClick(Shell& shell) { shell.openDocument(PRINTFILE, true); }
+void PrintButtonClick(FileDialogs& files) { files.openDocument(PRINTFILE, true); }
 
 }  // namespace orvalis

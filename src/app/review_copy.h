@@ -5,7 +5,7 @@
 namespace orvalis {
 
 struct SiteState;
-class Shell;
+class FileDialogs;
 
 // Makes the review copy "OrvalisPrint.txt" of the report named OFILE in the
 // current folder, keeping the first copy ever made as "OrvalisPrint.bak".
@@ -15,6 +15,6 @@ void MakePrintFile(SiteState& s);
 void FileCopy(SiteState& s);
 // Opens the review copy with the desktop's viewer; nothing is reported when
 // it does not exist.
-void PrintButtonClick(Shell& shell);
+void PrintButtonClick(FileDialogs& files);
 
 }  // namespace orvalis

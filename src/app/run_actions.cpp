@@ -9,10 +9,10 @@
 
 #include "app/file_selection.h"
 #include "app/review_copy.h"
+#include "app/shell.h"
 #include "app/site_file.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/shell.h"
 #include "data/batch_file.h"
 #include "run/model_table.h"
 #include "run/state.h"
@@ -22,21 +22,19 @@ namespace orvalis {
 
 namespace {
 
-void finishRun(Shell& shell) {
-  shell.addProgress(" ");
-  shell.addProgress("We're done!");
+void finishRun(ProgressLog& log) {
+  log.addProgress(" ");
+  log.addProgress("We're done!");
 }
 
 }  // namespace
 
 void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   shell.clearProgress();
-  ModelSelection ticked{};
-  for (const ModelTableEntry& entry : kModelTable)
-    ticked[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
+  const ModelSelection ticked = TickedModels(shell);
   RunSite(s, shell, ticked, [&] { return shell.stopRequested(); });
   finishRun(shell);
-  Close1Click(s, shell);
+  Close1Click(s, shell, shell, shell);
   if (makeReviewCopy) MakePrintFile(s);
   s.BATCH_MODE = false;
 }
@@ -56,7 +54,7 @@ BatchResult RunBatch(State& s, Shell& shell) {
     try {
       s.IFILE = g.input();
       s.INFILE = BoundFile{s.IFILE, true};
-      ImportArray(s, shell);
+      ImportArray(s, shell, shell);
       shell.addProgress(s.SITENAME);
       line = g.reportLine();
       s.OFILE = g.report();
@@ -67,7 +65,7 @@ BatchResult RunBatch(State& s, Shell& shell) {
       s.CLOUD = g.cloud();
       line = g.reportLine();
       RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
-      Close1Click(s, shell);
+      Close1Click(s, shell, shell, shell);
     } catch (const RunStopped&) {
       throw;
     } catch (const std::bad_alloc&) {
@@ -90,10 +88,11 @@ BatchResult RunBatch(State& s, Shell& shell) {
   return result;
 }
 
-BatchHooks BatchHooksFor(Shell& shell, ChartPainterFactory newPainter) {
-  return BatchHooks{shell, [&shell] { return shell.stopRequested(); },
-                    [&shell](int sitesDone, int sitesListed) { return shell.batchProgress(sitesDone, sitesListed); },
-                    std::move(newPainter)};
+BatchHooks BatchHooksFor(ProgressLog& log, RunControl& control, ChartPainterFactory newPainter) {
+  return BatchHooks{
+      log, [&control] { return control.stopRequested(); },
+      [&control](int sitesDone, int sitesListed) { return control.batchProgress(sitesDone, sitesListed); },
+      std::move(newPainter)};
 }
 
 void ExecuteButtonClick(State& s, Shell& shell) {
@@ -103,41 +102,40 @@ void ExecuteButtonClick(State& s, Shell& shell) {
     RunInteractive(s, shell, true);
 }
 
-void Runsitetable1Click(State& s, Shell& shell) {
-  const std::optional<std::string> table = shell.chooseFile({FileRole::Table, s.ORVALISPATH, kTableFilter});
+void Runsitetable1Click(State& s, ProgressLog& log, FileDialogs& files, RunControl& control) {
+  const std::optional<std::string> table = files.chooseFile({FileRole::Table, s.ORVALISPATH, kTableFilter});
   if (!table) return;
-  const std::optional<std::string> results = shell.chooseFile({FileRole::Results, s.ORVALISPATH, kResultsFilter});
+  const std::optional<std::string> results = files.chooseFile({FileRole::Results, s.ORVALISPATH, kResultsFilter});
   if (!results) return;
   if (SameFile(*table, *results)) {
-    shell.showMessage("The results may not replace the site table.  Please choose another name for them.");
+    files.showMessage("The results may not replace the site table.  Please choose another name for them.");
     return;
   }
   TableOptions o;
   o.input = *table;
   o.output = *results;
-  for (const ModelTableEntry& entry : kModelTable)
-    o.models[static_cast<std::size_t>(entry.id)] = shell.modelBoxTicked(entry.id);
+  o.models = TickedModels(control);
   o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   o.cloud = s.CLOUD;
-  shell.clearProgress();
-  shell.addProgress("Running the site table:");
-  shell.addProgress(*table);
+  log.clearProgress();
+  log.addProgress("Running the site table:");
+  log.addProgress(*table);
   TableResult r;
-  shell.runInBackground("Running the site table",
-                        [&](const Shell::ProgressReport& progress, const Shell::CancelQuery& cancelled) {
-                          TableHooks hooks;
-                          hooks.progress = progress;
-                          hooks.stopRequested = cancelled;
-                          r = RunTable(o, hooks);
-                        });
-  shell.addProgress(" ");
+  control.runInBackground("Running the site table",
+                          [&](const RunControl::ProgressReport& progress, const RunControl::CancelQuery& cancelled) {
+                            TableHooks hooks;
+                            hooks.progress = progress;
+                            hooks.stopRequested = cancelled;
+                            r = RunTable(o, hooks);
+                          });
+  log.addProgress(" ");
   if (r.stopped) {
-    shell.addProgress("Site table cancelled after row " + std::to_string(r.rows) + "; no results file was written.");
+    log.addProgress("Site table cancelled after row " + std::to_string(r.rows) + "; no results file was written.");
     return;
   }
-  shell.addProgress(std::to_string(r.rows) + " sites run; the results are in");
-  shell.addProgress(*results);
-  shell.addProgress("We're done!");
+  log.addProgress(std::to_string(r.rows) + " sites run; the results are in");
+  log.addProgress(*results);
+  log.addProgress("We're done!");
 }
 
 }  // namespace orvalis

@@ -10,7 +10,14 @@
 namespace orvalis {
 
 struct State;
+class FileDialogs;
+class ProgressLog;
+class RunControl;
 class Shell;
+
+// The runs of the loaded site and of a batch use the whole window: the
+// progress log, the ticked models and the stop, the status texts, and the
+// entry fields and file-name edits that each run clears when it ends.
 
 // The run button: a batch run when a batch file is open, else an interactive
 // run with the review copy.
@@ -26,14 +33,15 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy);
 // progress log where it stopped.
 BatchResult RunBatch(State& s, Shell& shell);
 
-// The hooks through which a batch on threads tells the shell its progress and
-// asks it whether to stop, as RunBatch does; newPainter draws the images.
-BatchHooks BatchHooksFor(Shell& shell, ChartPainterFactory newPainter = {});
+// The hooks through which a batch on threads tells its lines to log and asks
+// control for its progress and its stop, as RunBatch does; newPainter draws
+// the images.
+BatchHooks BatchHooksFor(ProgressLog& log, RunControl& control, ChartPainterFactory newPainter = {});
 
 // "Run a site table" of the File menu: asks for the table and for the
 // results file, runs the table with the ticked models on every core while
 // the window shows the rows done and offers to cancel, and says in the
 // progress log what came of it.
-void Runsitetable1Click(State& s, Shell& shell);
+void Runsitetable1Click(State& s, ProgressLog& log, FileDialogs& files, RunControl& control);
 
 }  // namespace orvalis

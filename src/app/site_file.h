@@ -6,16 +6,18 @@
 namespace orvalis {
 
 struct SiteState;
-class Shell;
+class EntryFields;
+class FileDialogs;
+class StatusTexts;
 
 // Reads the file bound to INFILE into the state and shows it in the entry
 // fields. On bad input it throws IoError naming the file; SITENAME and the
 // numbers read so far into IMPORT have then changed, nothing else has.
-void ImportArray(SiteState& s, Shell& shell);
+void ImportArray(SiteState& s, StatusTexts& status, EntryFields& entries);
 
 // Writes the state to the file named IFILE and sets DATA_OK and the window's
 // check boxes and status texts. Refuses (message, nothing written) when no
 // file is named.
-void OutSiteData(SiteState& s, Shell& shell);
+void OutSiteData(SiteState& s, StatusTexts& status, EntryFields& entries, FileDialogs& files);
 
 }  // namespace orvalis

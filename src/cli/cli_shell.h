@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/shell.h"
 #include "chart/walter_lieth.h"
-#include "core/shell.h"
 
 #if ORVALIS_CLI_CHARTS
 namespace orvalis::chart {

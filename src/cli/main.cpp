@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "app/run_actions.h"
+#include "app/shell.h"
 #include "app/site_file.h"
 #include "cli/cli_charts.h"
 #include "cli/cli_shell.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
-#include "core/shell.h"
 #include "data/series.h"
 #include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
@@ -133,7 +133,7 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   s.CLOUD = cloud;
   s.IFILE = input;
   s.INFILE = orvalis::BoundFile{input, true};
-  orvalis::ImportArray(s, shell);
+  orvalis::ImportArray(s, shell, shell);
   s.OFILE = toStdout ? "standard output" : output;
   if (toStdout)
     s.OUTFILE.createInMemory(s.OFILE);
@@ -183,7 +183,7 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
     result = orvalis::RunBatch(s, shell);
   else
     charts.runDrawing([&](const orvalis::ChartPainterFactory& painters) {
-      result = orvalis::RunBatchOnThreads(s, jobs, orvalis::BatchHooksFor(shell, painters));
+      result = orvalis::RunBatchOnThreads(s, jobs, orvalis::BatchHooksFor(shell, shell, painters));
     });
   shell.finish();
   if (result.cancelled)

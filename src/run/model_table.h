@@ -6,14 +6,18 @@
 #include <array>
 #include <span>
 
-#include "core/shell.h"
 #include "core/site.h"
 #include "core/stats.h"
 
 namespace orvalis {
 
+class ProgressLog;
 class ReportFile;
 struct SiteResult;
+
+// The six entries of the model table, in run order.
+enum class ModelEntry { Budyko = 0, Holdridge, Koeppen, LiethWhittaker, Thornthwaite, Woodward };
+inline constexpr int kModelEntryCount = 6;
 
 // What a section writer needs: the report, the progress log, the site and
 // its results.

@@ -3,7 +3,6 @@
 // last run. A batch keeps one object from site to site; what a site hands on
 // to the next is the carry.
 
-#include "core/shell.h"
 #include "core/site_state.h"
 #include "run/site_result.h"
 

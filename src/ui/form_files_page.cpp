@@ -88,35 +88,35 @@ QWidget* TOrvalisForm::buildFilesPage() {
 }
 
 void TOrvalisForm::OpenInFile() {
-  guarded([this] { orvalis::OpenInFile(state_, *this); });
+  guarded([this] { orvalis::OpenInFile(state_, *this, *this); });
 }
 void TOrvalisForm::OpenNewFile() {
-  guarded([this] { orvalis::OpenNewFile(state_, *this); });
+  guarded([this] { orvalis::OpenNewFile(state_, *this, *this); });
 }
 void TOrvalisForm::OpenOutFile() {
-  guarded([this] { orvalis::OpenOutFile(state_, *this); });
+  guarded([this] { orvalis::OpenOutFile(state_, *this, *this); });
 }
 void TOrvalisForm::InputFileEditEnter() {
   guarded([this] { orvalis::InputFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::InputFileEditExit() {
-  guarded([this] { orvalis::InputFileEditExit(state_, *this); });
+  guarded([this] { orvalis::InputFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::NewFileEditEnter() {
   guarded([this] { orvalis::NewFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::NewFileEditExit() {
-  guarded([this] { orvalis::NewFileEditExit(state_, *this); });
+  guarded([this] { orvalis::NewFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::OutputFileEditEnter() {
   guarded([this] { orvalis::OutputFileEditEnter(state_, *this); });
 }
 void TOrvalisForm::OutputFileEditExit() {
-  guarded([this] { orvalis::OutputFileEditExit(state_, *this); });
+  guarded([this] { orvalis::OutputFileEditExit(state_, *this, *this); });
 }
 void TOrvalisForm::check_infile() {
-  guarded([this] { orvalis::check_infile(state_, *this); });
+  guarded([this] { orvalis::check_infile(state_, *this, *this); });
 }
 void TOrvalisForm::ReadDataButtonClick() {
-  guarded([this] { orvalis::ReadDataButtonClick(state_, *this); });
+  guarded([this] { orvalis::ReadDataButtonClick(state_, *this, *this, *this); });
 }

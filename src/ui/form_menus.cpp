@@ -87,24 +87,24 @@ void TOrvalisForm::addHelpMenu(QMenuBar* bar) {
 }
 
 void TOrvalisForm::Openbatchfile1Click() {
-  guarded([this] { orvalis::Openbatchfile1Click(state_, *this); });
+  guarded([this] { orvalis::Openbatchfile1Click(state_, *this, *this); });
 }
 void TOrvalisForm::Closebatchfile1Click() {
   guarded([this] { orvalis::Closebatchfile1Click(state_, *this); });
 }
 void TOrvalisForm::Closeinputfile1Click() {
-  guarded([this] { orvalis::Closeinputfile1Click(state_, *this); });
+  guarded([this] { orvalis::Closeinputfile1Click(state_, *this, *this, *this); });
 }
 void TOrvalisForm::Closeoutputfile1Click() {
-  guarded([this] { orvalis::Closeoutputfile1Click(state_, *this); });
+  guarded([this] { orvalis::Closeoutputfile1Click(state_, *this, *this); });
 }
 void TOrvalisForm::Close1Click() {
-  guarded([this] { orvalis::Close1Click(state_, *this); });
+  guarded([this] { orvalis::Close1Click(state_, *this, *this, *this); });
 }
 
 void TOrvalisForm::Runsitetable1Click() {
   if (running_) return;
-  guarded([this] { orvalis::Runsitetable1Click(state_, *this); });
+  guarded([this] { orvalis::Runsitetable1Click(state_, *this, *this, *this); });
 }
 
 void TOrvalisForm::Exit1Click() { close(); }

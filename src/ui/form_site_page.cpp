@@ -88,6 +88,6 @@ void TOrvalisForm::addCloudRow(QWidget* page, QFormLayout* form) {
 }
 
 void TOrvalisForm::SaveNewButtonClick() {
-  guarded([this] { orvalis::SaveNewButtonClick(state_, *this); });
+  guarded([this] { orvalis::SaveNewButtonClick(state_, *this, *this, *this, *this); });
 }
 void TOrvalisForm::CloudComboBoxChange(int itemIndex) { orvalis::CloudComboBoxChange(state_, itemIndex); }

@@ -2,8 +2,8 @@
 // The main window: four pages that lead through a run (files, site, climate,
 // models), the File, Charts and Help menus, the progress log and two status
 // bars. The window decides nothing: each widget event is forwarded to the
-// core's handler of the same name, and the window implements the Shell
-// through which the core shows what it has done. Its code is split by part:
+// app layer's handler of the same name, and the window implements the Shell
+// through which that logic shows what it has done. Its code is split by part:
 // orvalis_form.cpp (construction, start-up, the Shell), form_files_page.cpp,
 // form_site_page.cpp, form_climate_page.cpp, form_models_page.cpp,
 // form_results.cpp, form_run.cpp and form_menus.cpp.
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "chart/tavrin_form.h"
-#include "core/shell.h"
 #include "ui/report_viewer.h"
 #include "ui/site_charts_dialog.h"
 

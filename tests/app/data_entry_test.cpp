@@ -98,7 +98,7 @@ TEST_F(DataEntry, TypedSiteIsCopiedInTheLocalesNumbers) {
 
 TEST_F(DataEntry, EmptyFieldsSaveTheMissingMarkers) {
   s.IFILE = "empty.dat";
-  SaveNewButtonClick(s, shell);
+  SaveNewButtonClick(s, shell, shell, shell, shell);
   EXPECT_EQ(s.SITENAME, "");
   EXPECT_EQ(s.LAT, -9999.9);
   EXPECT_EQ(s.LON, -9999.9);
@@ -123,7 +123,7 @@ TEST_F(DataEntry, ANonNumberStopsTheCopyWhereItStands) {
   shell.monthFields[{Series::MaxTemp, 3}] = "30.5";  // a point where the locale has a comma
   s.IFILE = "new.dat";
   try {
-    SaveNewButtonClick(s, shell);
+    SaveNewButtonClick(s, shell, shell, shell, shell);
     FAIL() << "the save went on past a field that is not a number";
   } catch (const ConversionError& e) {
     EXPECT_NE(std::string(e.what()).find("\"30.5\""), std::string::npos) << e.what();
@@ -166,7 +166,7 @@ TEST_F(DataEntry, ANumberNoClimateHoldsIsRefused) {
       shell.monthFields[{r.series, 7}] = r.text;
     s.IFILE = "new.dat";
     try {
-      SaveNewButtonClick(s, shell);
+      SaveNewButtonClick(s, shell, shell, shell, shell);
       ADD_FAILURE() << "accepted";
     } catch (const ConversionError& e) {
       EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
@@ -177,7 +177,7 @@ TEST_F(DataEntry, ANumberNoClimateHoldsIsRefused) {
   typeSite();
   shell.siteFields[SiteField::Elev] = "";
   shell.monthFields[{Series::RH, 7}] = "";
-  SaveNewButtonClick(s, shell);
+  SaveNewButtonClick(s, shell, shell, shell, shell);
   EXPECT_EQ(s.ELEV, MISSING_SITE);
   EXPECT_EQ(s.MRH[7], MISSING_MONTH);
 }
@@ -195,7 +195,7 @@ TEST_F(DataEntry, TickedRadiationIsEstimatedAndWrittenBack) {
   shell.flagBoxes[FlagBox::Rad] = true;
   shell.siteFields[SiteField::Lat] = "48,2";
   s.IFILE = "rad.dat";
-  SaveNewButtonClick(s, shell);
+  SaveNewButtonClick(s, shell, shell, shell, shell);
   // Clear-sky estimates for 48.2 N at 203 m, worked out separately from the
   // hourly sum of direct and diffuse radiation.
   const char* expected[] = {"155,2", "247,1", "420,6", "563,8", "697,8", "732,2",
@@ -238,7 +238,7 @@ TEST_F(DataEntry, ReadButtonReadsChartsAndRemembers) {
   test::writeFile("site.dat", test::temperateSiteFile());
   s.INFILE = BoundFile{"site.dat", true};
   s.IFILE = "site.dat";
-  ReadDataButtonClick(s, shell);
+  ReadDataButtonClick(s, shell, shell, shell);
   EXPECT_TRUE(s.DATA_READ);
   EXPECT_EQ(shell.chartRedraws, 1);
   EXPECT_EQ(shell.siteFields[SiteField::Lat], "48,2");
@@ -249,7 +249,7 @@ TEST_F(DataEntry, ReadButtonReadsChartsAndRemembers) {
   test::writeFile("bad.dat", "Bad\r\n 1 2 x\r\n");
   fresh->INFILE = BoundFile{"bad.dat", true};
   FakeShell other;
-  EXPECT_THROW(ReadDataButtonClick(*fresh, other), IoError);
+  EXPECT_THROW(ReadDataButtonClick(*fresh, other, other, other), IoError);
   EXPECT_FALSE(fresh->DATA_READ);
   EXPECT_EQ(other.chartRedraws, 0);
 }
@@ -257,13 +257,13 @@ TEST_F(DataEntry, ReadButtonReadsChartsAndRemembers) {
 TEST_F(DataEntry, SavedSiteReadsBackIntoTheSameFields) {
   typeSite();
   s.IFILE = "round.dat";
-  SaveNewButtonClick(s, shell);
+  SaveNewButtonClick(s, shell, shell, shell, shell);
   EXPECT_EQ(shell.status2[2], "Site data complete.");
   EXPECT_EQ(shell.status1, "All set to go.");
   const auto typed = shell.monthFields;
   shell.clearEntryFields();
   s.INFILE = BoundFile{"round.dat", true};
-  ReadDataButtonClick(s, shell);
+  ReadDataButtonClick(s, shell, shell, shell);
   EXPECT_EQ(shell.siteFields[SiteField::Lat], "48,2");
   EXPECT_EQ(shell.siteFields[SiteField::Elev], "203,0");
   EXPECT_EQ((shell.monthFields[{Series::MinTemp, 3}]), "-3,4");

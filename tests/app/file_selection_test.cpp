@@ -42,15 +42,15 @@ class FileSelection : public ::testing::Test {
     switch (edit) {
       case FileEdit::Input:
         InputFileEditEnter(s, shell);
-        InputFileEditExit(s, shell);
+        InputFileEditExit(s, shell, shell);
         break;
       case FileEdit::NewInput:
         NewFileEditEnter(s, shell);
-        NewFileEditExit(s, shell);
+        NewFileEditExit(s, shell, shell);
         break;
       case FileEdit::Output:
         OutputFileEditEnter(s, shell);
-        OutputFileEditExit(s, shell);
+        OutputFileEditExit(s, shell, shell);
         break;
     }
   }
@@ -65,7 +65,7 @@ TEST_F(FileSelection, OpenInFileBindsAnExistingFileAndRefusesOthers) {
   writeFile("site.dat", "x");
   writeFile("report.out", "old");
 
-  OpenInFile(s, shell);  // cancelled
+  OpenInFile(s, shell, shell);  // cancelled
   EXPECT_TRUE(s.IFILE.empty());
   ASSERT_EQ(shell.dialogRequests.size(), 1u);
   EXPECT_EQ(shell.dialogRequests[0].folder, s.ORVALISPATH);
@@ -73,20 +73,20 @@ TEST_F(FileSelection, OpenInFileBindsAnExistingFileAndRefusesOthers) {
   EXPECT_EQ(shell.dialogRequests[0].role, FileRole::Input);
 
   shell.dialogAnswers = {dir.file("missing.dat")};
-  OpenInFile(s, shell);
+  OpenInFile(s, shell, shell);
   EXPECT_EQ(shell.messages.back(), kNoSuchFile);
   EXPECT_TRUE(s.IFILE.empty());
 
   s.OFILE = "report.out";
   shell.dialogAnswers = {"report.out"};
-  OpenInFile(s, shell);
+  OpenInFile(s, shell, shell);
   EXPECT_EQ(shell.messages.back(), kSameAsOutput);
   EXPECT_TRUE(s.IFILE.empty());
   EXPECT_EQ(panel(0), "<unset>");
 
   s.OFILE.clear();
   shell.dialogAnswers = {dir.file("site.dat")};
-  OpenInFile(s, shell);
+  OpenInFile(s, shell, shell);
   EXPECT_EQ(s.IFILE, dir.file("site.dat"));
   EXPECT_EQ(s.INFILE.name, s.IFILE);
   EXPECT_EQ(shell.fileEdits[FileEdit::Input], s.IFILE);
@@ -98,12 +98,12 @@ TEST_F(FileSelection, OpenInFileBindsAnExistingFileAndRefusesOthers) {
 TEST_F(FileSelection, OpenNewFileNamesAFreeFileWithoutCreatingIt) {
   writeFile("old.dat", "x");
   shell.dialogAnswers = {"old.dat", "new.dat"};
-  OpenNewFile(s, shell);
+  OpenNewFile(s, shell, shell);
   EXPECT_EQ(shell.messages.back(), kAlreadyExists);
   EXPECT_TRUE(s.IFILE.empty());
 
   s.DATA_NEW = false;  // a dialog choice leaves an earlier refusal standing
-  OpenNewFile(s, shell);
+  OpenNewFile(s, shell, shell);
   EXPECT_EQ(s.IFILE, "new.dat");
   EXPECT_FALSE(std::filesystem::exists("new.dat"));
   EXPECT_EQ(shell.fileEdits[FileEdit::NewInput], "new.dat");
@@ -116,7 +116,7 @@ TEST_F(FileSelection, OpenOutFileCreatesTheReportAndBacksUpAnOldOne) {
   writeFile("report.out", "previous report");
   writeFile("OrvalisOutput.bak", "older backup");
   shell.dialogAnswers = {"report.out"};
-  OpenOutFile(s, shell);
+  OpenOutFile(s, shell, shell);
   EXPECT_EQ(shell.dialogRequests[0].filter, "Output files (*.out)|*.out");
   EXPECT_EQ(shell.dialogRequests[0].folder, s.ORVALISPATH);
   EXPECT_EQ(s.OFILE, "report.out");
@@ -129,7 +129,7 @@ TEST_F(FileSelection, OpenOutFileCreatesTheReportAndBacksUpAnOldOne) {
 
   // Chosen again, the backup holds the empty file of the first choice.
   shell.dialogAnswers = {"report.out"};
-  OpenOutFile(s, shell);
+  OpenOutFile(s, shell, shell);
   EXPECT_EQ(readFile("OrvalisOutput.bak"), "");
 }
 
@@ -138,7 +138,7 @@ TEST_F(FileSelection, OpenOutFileRefusesTheInputFileAndTheReviewCopy) {
   s.IFILE = "site.dat";
   s.OFILE = "earlier.out";
   shell.dialogAnswers = {dir.file("site.dat")};  // the same file, spelt with its folder
-  OpenOutFile(s, shell);
+  OpenOutFile(s, shell, shell);
   EXPECT_EQ(shell.messages.back(), kSameAsInput);
   EXPECT_EQ(s.OFILE, "earlier.out");
   EXPECT_EQ(readFile("site.dat"), "site data");
@@ -153,7 +153,7 @@ TEST_F(FileSelection, OpenOutFileRefusesTheInputFileAndTheReviewCopy) {
     if (exists) writeFile("OrvalisPrint.txt", "review");
     s.OFILE = "earlier.out";
     shell.dialogAnswers = {(std::filesystem::current_path() / "OrvalisPrint.txt").string()};
-    OpenOutFile(s, shell);
+    OpenOutFile(s, shell, shell);
     EXPECT_EQ(shell.messages.back(), kReserved);
     EXPECT_TRUE(s.OFILE.empty());
     EXPECT_TRUE(shell.status2.empty());
@@ -328,17 +328,17 @@ TEST_F(FileSelection, CheckFileStatusTable) {
 
 TEST_F(FileSelection, BatchFileOpensAndCloses) {
   writeFile("sites.ini", "");
-  Openbatchfile1Click(s, shell);  // cancelled
+  Openbatchfile1Click(s, shell, shell);  // cancelled
   EXPECT_FALSE(s.BATCH_MODE);
   ASSERT_EQ(shell.dialogRequests.size(), 1u);
   EXPECT_EQ(shell.dialogRequests[0].filter, "Batch files (*.ini)|*.ini");
   EXPECT_TRUE(shell.dialogRequests[0].folder.empty());
 
   shell.dialogAnswers = {"none.ini", "sites.ini"};
-  Openbatchfile1Click(s, shell);
+  Openbatchfile1Click(s, shell, shell);
   EXPECT_EQ(shell.messages.back(), kNoSuchFile);
   EXPECT_FALSE(s.BATCH_MODE);
-  Openbatchfile1Click(s, shell);
+  Openbatchfile1Click(s, shell, shell);
   EXPECT_TRUE(s.BATCH_MODE);
   EXPECT_TRUE(s.INITFILE.isOpen());
   EXPECT_EQ(s.INIFILE, "sites.ini");
@@ -366,7 +366,7 @@ TEST_F(FileSelection, CloseInputKeepsAnAcceptedNameAndResetsTheFlags) {
     shell.fileEdits = {{FileEdit::Input, "a"}, {FileEdit::NewInput, "b"}, {FileEdit::Output, "c"}};
     shell.siteFields[SiteField::Lat] = "1";
     shell.flagBoxes[FlagBox::Rad] = true;
-    Closeinputfile1Click(s, shell);
+    Closeinputfile1Click(s, shell, shell, shell);
     EXPECT_EQ(s.IFILE, dataNew ? "site.dat" : "");
     EXPECT_EQ(s.INFILE.name, "site.dat");
     EXPECT_EQ(s.ABSTEMPDATA + s.PRECIPDATA + s.RADDATA + s.RHDATA, 0);
@@ -385,21 +385,21 @@ TEST_F(FileSelection, CloseInputKeepsAnAcceptedNameAndResetsTheFlags) {
 
 TEST_F(FileSelection, CloseOutputKeepsTheNameAndCanBeRepeated) {
   typeInto(FileEdit::Output, "report.out");
-  Closeoutputfile1Click(s, shell);
+  Closeoutputfile1Click(s, shell, shell);
   EXPECT_FALSE(s.OUTFILE.isOpen());
   EXPECT_EQ(s.OFILE, "report.out");
   EXPECT_EQ(shell.fileEdits[FileEdit::Output], "");
   EXPECT_EQ(panel(1), "Output file closed.");
   EXPECT_EQ(shell.status1, "Choose new input and output files before proceeding.");
   EXPECT_EQ(panel(2), "Import or provide site data.");
-  Closeoutputfile1Click(s, shell);
+  Closeoutputfile1Click(s, shell, shell);
   EXPECT_EQ(s.OFILE, "report.out");
 
   // After a read, choosing the files again is "All set to go." even after the
   // close actions.
   writeFile("site.dat", "x");
   s.DATA_READ = true;
-  Close1Click(s, shell);
+  Close1Click(s, shell, shell, shell);
   typeInto(FileEdit::Input, "site.dat");
   typeInto(FileEdit::Output, "report2.out");
   EXPECT_EQ(shell.status1, "All set to go.");
@@ -409,9 +409,9 @@ TEST_F(FileSelection, CloseOutputKeepsTheNameAndCanBeRepeated) {
 TEST_F(FileSelection, CloseActionsSetNoTextsInBatchMode) {
   s.BATCH_MODE = true;
   shell.status1 = "marker";
-  Closeinputfile1Click(s, shell);
-  Closeoutputfile1Click(s, shell);
-  Close1Click(s, shell);
+  Closeinputfile1Click(s, shell, shell, shell);
+  Closeoutputfile1Click(s, shell, shell);
+  Close1Click(s, shell, shell, shell);
   EXPECT_EQ(shell.status1, "marker");
   EXPECT_TRUE(shell.status2.empty());
   EXPECT_EQ(shell.entryClears, 2);

@@ -25,7 +25,7 @@ TEST(InputFile, ReadsTheNineLineLayoutIntoTheState) {
   State s;
   bind(s, "site.dat");
   FakeShell shell;
-  ImportArray(s, shell);
+  ImportArray(s, shell, shell);
   EXPECT_EQ(s.SITENAME, "Temperate Town");
   EXPECT_DOUBLE_EQ(s.LAT, 48.2);
   EXPECT_DOUBLE_EQ(s.LON, 16.4);
@@ -54,7 +54,7 @@ TEST(InputFile, NumbersMaySpreadOverAnyLinesAndTextAfterThe79thIsIgnored) {
   writeFile("nine.dat", test::temperateSiteFile());
   bind(a, "nine.dat");
   HeadlessShell shell;
-  ImportArray(a, shell);
+  ImportArray(a, shell, shell);
 
   std::string text = test::temperateSiteFile();
   std::string name = text.substr(0, text.find('\n') + 1);
@@ -63,7 +63,7 @@ TEST(InputFile, NumbersMaySpreadOverAnyLinesAndTextAfterThe79thIsIgnored) {
   for (char c : numbers) oneLine += (c == '\r' || c == '\n') ? ' ' : c;
   writeFile("one.dat", name + "\t" + oneLine + " trailing words 1 2 3\n");
   bind(b, "one.dat");
-  ImportArray(b, shell);
+  ImportArray(b, shell, shell);
   EXPECT_EQ(a.MT, b.MT);
   EXPECT_EQ(a.MRH, b.MRH);
   EXPECT_EQ(a.LAT, b.LAT);
@@ -88,7 +88,7 @@ TEST(InputFile, WrittenFileReadsBackToTheWritersRoundingAndKeepsTheLayout) {
   s.RADDATA = 1;
   s.IFILE = "out.dat";
   FakeShell shell;
-  OutSiteData(s, shell);
+  OutSiteData(s, shell, shell, shell);
   const std::string text = readFile("out.dat");
   EXPECT_THAT(text, ::testing::StartsWith("  Spaced Site \r\n    37.5  -122.5    250\r\n"
                                           "    1.3    2.5    3.8    5.0"));
@@ -100,7 +100,7 @@ TEST(InputFile, WrittenFileReadsBackToTheWritersRoundingAndKeepsTheLayout) {
 
   State back;
   bind(back, "out.dat");
-  ImportArray(back, shell);
+  ImportArray(back, shell, shell);
   EXPECT_EQ(back.SITENAME, "  Spaced Site ");
   EXPECT_DOUBLE_EQ(back.LON, -122.5);
   EXPECT_DOUBLE_EQ(back.MT[1], 1.3);
@@ -121,7 +121,7 @@ TEST(InputFile, MissingMarkersAndWideValuesSurviveTheRoundTrip) {
   s.MRH.fill(MISSING_MONTH);
   s.IFILE = "empty.dat";
   FakeShell shell;
-  OutSiteData(s, shell);
+  OutSiteData(s, shell, shell, shell);
   const std::string text = readFile("empty.dat");
   EXPECT_THAT(text, ::testing::HasSubstr("\r\n -9999.9 -9999.9 -10000\r\n"));
   EXPECT_THAT(text, ::testing::HasSubstr(" 12345.6 12345.6"));  // never "12345.612345.6"
@@ -131,7 +131,7 @@ TEST(InputFile, MissingMarkersAndWideValuesSurviveTheRoundTrip) {
 
   State back;
   bind(back, "empty.dat");
-  ImportArray(back, shell);
+  ImportArray(back, shell, shell);
   EXPECT_EQ(back.SITENAME, "");
   EXPECT_EQ(back.LAT, MISSING_SITE);
   EXPECT_EQ(back.ELEV, -10000);  // whole metres: no longer the marker, but read back as written
@@ -162,7 +162,7 @@ TEST(InputFile, FlagsOtherThanOneCountAsProvidedAndTheReaderNeverClearsABox) {
   bind(s, "flags.dat");
   FakeShell shell;
   shell.flagBoxes[FlagBox::Precip] = true;  // ticked by an earlier site
-  ImportArray(s, shell);
+  ImportArray(s, shell, shell);
   EXPECT_TRUE(notProvided(s.ABSTEMPDATA));
   EXPECT_FALSE(notProvided(s.PRECIPDATA));
   EXPECT_TRUE(notProvided(s.RHDATA));
@@ -179,7 +179,7 @@ TEST(InputFile, BatchReadsChangeNoStatusText) {
   s.BATCH_MODE = true;
   bind(s, "site.dat");
   FakeShell shell;
-  ImportArray(s, shell);
+  ImportArray(s, shell, shell);
   EXPECT_EQ(shell.status1, "");
   EXPECT_TRUE(shell.status2.empty());
 }
@@ -248,7 +248,7 @@ TEST(InputFile, BadInputNamesTheFileAndChangesOnlyTheNameAndStagedNumbers) {
     bind(s, "bad.dat");
     FakeShell shell;
     try {
-      ImportArray(s, shell);
+      ImportArray(s, shell, shell);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const IoError& e) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message)) << c.what;
@@ -270,7 +270,7 @@ TEST(InputFile, AMissingFileIsAnErrorNamingIt) {
   bind(s, "nowhere.dat");
   HeadlessShell shell;
   EXPECT_THROW(
-      try { ImportArray(s, shell); } catch (const IoError& e) {
+      try { ImportArray(s, shell, shell); } catch (const IoError& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("nowhere.dat: cannot open the input data file"));
         throw;
       },
@@ -282,7 +282,7 @@ TEST(InputFile, WritingWithNoFileNamedIsRefusedAndWritesNothing) {
   State s;
   s.SITENAME = "Somewhere";
   FakeShell shell;
-  OutSiteData(s, shell);
+  OutSiteData(s, shell, shell, shell);
   ASSERT_EQ(shell.messages.size(), 1u);
   EXPECT_THAT(shell.messages[0], ::testing::HasSubstr("No input data file has been named"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

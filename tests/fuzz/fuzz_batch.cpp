@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "app/run_actions.h"
+#include "app/shell.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/shell.h"
 #include "data/batch_file.h"
 #include "fuzz_support.h"
 #include "run/state.h"

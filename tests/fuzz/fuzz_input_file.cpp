@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "app/run_actions.h"
+#include "app/shell.h"
 #include "app/site_file.h"
 #include "core/errors.h"
-#include "core/shell.h"
 #include "fuzz_support.h"
 #include "run/state.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s->IFILE = site;
   s->INFILE = BoundFile{site, true};
   try {
-    ImportArray(*s, shell);
+    ImportArray(*s, shell, shell);
   } catch (const IoError& e) {
     if (std::string_view(e.what()).find(site) == std::string_view::npos)
       fuzz::Fail(std::string("the reader's error does not name the file: ") + e.what());

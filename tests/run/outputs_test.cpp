@@ -14,9 +14,9 @@
 #include <set>
 #include <string>
 
+#include "app/shell.h"
 #include "app/site_file.h"
 #include "data/input_file.h"
-#include "core/shell.h"
 #include "run/compute_site.h"
 #include "run/site_outputs.h"
 #include "support/test_support.h"
@@ -31,7 +31,7 @@ TEST(Outputs, EveryClassASiteGetsIsListedForItsField) {
     State s;
     s.INFILE = BoundFile{std::string(ORVALIS_EXAMPLES_DIR) + "/" + name + ".dat", true};
     s.BATCH_MODE = true;
-    ImportArray(s, shell);
+    ImportArray(s, shell, shell);
     // The site as it is, and as it would be a little colder, warmer, wetter, drier.
     for (double dt : {-12.0, 0.0, 8.0})
       for (double rain : {0.0, 1.0, 4.0}) {

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "app/review_copy.h"
 #include "app/run_actions.h"
 #include "core/errors.h"
+#include "core/progress_log.h"
 #include "core/report.h"
 #include "run/state.h"
 #include "support/test_support.h"
@@ -397,7 +401,7 @@ TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
     s.ORVALISPATH = dir.path().string();
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
-    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
+    const BatchResult r = jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell, shell));
     EXPECT_EQ(r.sitesDone, 40);
     EXPECT_FALSE(r.cancelled);
     EXPECT_THAT(shell.progress, ::testing::Contains("Temperate Town"));
@@ -410,6 +414,68 @@ TEST(BatchOnThreads, WritesTheSameFilesAsOneThread) {
     previous = reports;
   }
   EXPECT_THAT(previous[1], HasSubstr("The minimum data requirements for the original Koeppen classification"));
+}
+
+// A progress log that keeps its lines.
+class RecordingLog : public ProgressLog {
+ public:
+  std::vector<std::string> lines;
+  void clearProgress() override { lines.clear(); }
+  void addProgress(std::string_view line) override { lines.emplace_back(line); }
+};
+
+// A batch on threads asks only its hooks: a cancel from the batch progress or
+// a stop ends it after the site where it came, the sites under way dropped and
+// every site before written whole; empty hooks run it to its end.
+TEST(BatchOnThreads, EndsWhereItsHooksAskAndSaysSoInItsLog) {
+  struct Row {
+    const char* what;
+    int cancelAt;  // the batch progress answers false once this many sites are done; 0 never
+    int stopAt;    // the stop query answers true once this many sites are done; 0 never
+    int sitesDone;
+  };
+  const Row rows[] = {{"no hooks", 0, 0, 12}, {"cancel", 4, 0, 4}, {"stop", 0, 5, 5}};
+  for (const Row& row : rows) {
+    TempDir dir;
+    writeFile("a.dat", test::temperateSiteFile());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i) {
+      const std::string n = std::to_string(i);
+      lines.insert(lines.end(), {"/a.dat", "/" + n + ".out", "/" + n + ".png", "0.5"});
+    }
+    writeFile("sites.ini", crlf(lines));
+    State s;
+    s.ORVALISPATH = dir.path().string();
+    OpenBatchFile(s, "sites.ini");
+    RecordingLog log;
+    std::atomic<int> done{0};
+    BatchHooks hooks{log};
+    if (row.cancelAt > 0 || row.stopAt > 0)
+      hooks.batchProgress = [&](int sitesDone, int sitesListed) {
+        EXPECT_EQ(sitesListed, 12);
+        done = sitesDone;
+        return row.cancelAt == 0 || sitesDone < row.cancelAt;
+      };
+    if (row.stopAt > 0) hooks.stopRequested = [&] { return done >= row.stopAt; };
+    const BatchResult r = RunBatchOnThreads(s, 2, hooks);
+
+    EXPECT_EQ(r.sitesDone, row.sitesDone) << row.what;
+    EXPECT_EQ(r.cancelled, row.sitesDone < 12) << row.what;
+    std::vector<std::string> expected{"Running in batch mode.", "Now running models for site:"};
+    expected.insert(expected.end(), static_cast<std::size_t>(row.sitesDone), "Temperate Town");
+    expected.push_back(" ");
+    expected.push_back(row.sitesDone < 12
+                           ? "Batch run cancelled after site " + std::to_string(row.sitesDone) + " of 12."
+                           : "We're done!");
+    EXPECT_EQ(log.lines, expected) << row.what;
+    for (int i = 0; i < 12; ++i) {
+      const std::string report = std::to_string(i) + ".out";
+      if (i < row.sitesDone)
+        EXPECT_THAT(readFile(report), HasSubstr("WOODWARD")) << row.what << " " << report;
+      else
+        EXPECT_FALSE(std::filesystem::exists(report)) << row.what << " " << report;
+    }
+  }
 }
 
 // A failing group stops the batch there, on threads as on one: every site
@@ -430,7 +496,7 @@ TEST(BatchOnThreads, AFailingGroupStopsWhereItDoesOnOneThread) {
     FakeShell shell;
     OpenBatchFile(s, "sites.ini");
     try {
-      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell));
+      jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell, shell));
       ADD_FAILURE() << "no error";
     } catch (const BatchError& e) {
       messages[jobs - 1] = e.what();

@@ -50,7 +50,7 @@ std::vector<LoadedSite> exampleSites() {
     site.state->BATCH_MODE = true;
     site.state->IFILE = site.file;
     site.state->INFILE = BoundFile{site.file, true};
-    ImportArray(*site.state, shell);
+    ImportArray(*site.state, shell, shell);
     sites.push_back(std::move(site));
   }
   return sites;
@@ -95,7 +95,7 @@ std::string batchReport(const LoadedSite& site) {
   s->BATCH_MODE = true;
   s->IFILE = site.file;
   s->INFILE = BoundFile{site.file, true};
-  ImportArray(*s, shell);
+  ImportArray(*s, shell, shell);
   s->CLOUD = 0.4;
   s->OUTFILE.createInMemory("report");
   RunSite(*s, shell, kAllModels);

@@ -116,7 +116,7 @@ void loadSite(State& s, const std::string& fileText, const std::string& fileName
   s.IFILE = fileName;
   s.INFILE = BoundFile{fileName, true};
   HeadlessShell shell;
-  ImportArray(s, shell);
+  ImportArray(s, shell, shell);
 }
 
 std::string siteReport(const std::string& fileText, double cloud, const ModelSelection& models) {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell.h"
 #include "core/report_file.h"
-#include "core/shell.h"
 #include "run/model_table.h"
 #include "run/state.h"
 
