@@ -61,13 +61,13 @@ void SiteFromArrays(const SiteArrays& a, SiteRecord& s, DataFlags& flags) {
   s.CLOUD = a.cloud;
   flags = DataFlags{};
   for (int k = 0; k < kMonthlyCount; ++k) {
-    const InputSpec& spec = InputOf(k);
-    Monthly& values = s.*spec.series;
+    const InputRow& info = InputOf(k);
+    Monthly& values = s.*info.series;
     if (const double* given = a.series[static_cast<std::size_t>(k)]) {
       std::copy_n(given, 12, &values[1]);
     } else {
       values.fill(MISSING_MONTH);
-      if (spec.flag != nullptr) flags.*spec.flag = 1;
+      if (info.flag != nullptr) flags.*info.flag = 1;
     }
   }
 }
@@ -84,10 +84,10 @@ std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& gi
   auto outside = [](const ValueRange& r, double v) { return !(v >= r.lo && v <= r.hi); };
   for (int k = 0; k < kMonthlyCount; ++k) {
     if (!given[static_cast<std::size_t>(k)]) continue;
-    const InputSpec& spec = InputOf(k);
-    const Monthly& values = s.*spec.series;
+    const InputRow& info = InputOf(k);
+    const Monthly& values = s.*info.series;
     for (int m = 1; m <= 12; ++m)
-      if (outside(spec.range, values[m])) return RangeFailure{static_cast<Input>(k), m, values[m]};
+      if (outside(info.range, values[m])) return RangeFailure{static_cast<Input>(k), m, values[m]};
   }
   for (Input i : kSiteValues) {
     if (!given[static_cast<std::size_t>(i)]) continue;
@@ -98,7 +98,7 @@ std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& gi
 }
 
 std::string OutsideExplanation(const RangeFailure& f) {
-  const ValueRange& r = f.spec().range;
+  const ValueRange& r = f.row().range;
   return std::string("the ") + r.what + " " + NumberText(f.value) + " " + r.unit + " lies outside " + NumberText(r.lo) +
          " to " + NumberText(r.hi) + " " + r.unit;
 }

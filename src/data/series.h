@@ -55,7 +55,9 @@ enum Input : int { kTas, kTxx, kTnn, kPr, kRsds, kHurs, kOrog, kClt, kLat, kLon,
 inline constexpr int kMonthlyCount = 6;   // kTas..kHurs
 inline constexpr int kVariableCount = 8;  // kTas..kClt: a grid's variables (lat and lon are its coordinates)
 
-struct InputSpec {
+// One row of the table of inputs: how each reader and writer names the input,
+// its unit and its range.
+struct InputRow {
   const char* key;       // "tas": --var KEY=NAME, the units keys of Python, a grid's variable by default
   const char* name;      // "MT": the site record's member and the report's listing
   const char* column;    // "mt": the site table's column, for a series the prefix of its twelve (mt1..mt12)
@@ -71,7 +73,7 @@ struct InputSpec {
 inline constexpr double kNoMarker = std::numeric_limits<double>::quiet_NaN();
 
 // clang-format off
-inline constexpr std::array<InputSpec, kInputCount> kInputs{{
+inline constexpr std::array<InputRow, kInputCount> kInputs{{
     // key    name     column   long name (grids)                       quantity
     //        range: what, unit, lo, hi, missing marker (as written)   where in the record, flag
     {"tas",  "MT",    "mt",    "mean temperature",                     Quantity::Temperature,
@@ -103,7 +105,7 @@ inline constexpr std::array<InputSpec, kInputCount> kInputs{{
 }};
 // clang-format on
 
-constexpr const InputSpec& InputOf(int input) { return kInputs[static_cast<std::size_t>(input)]; }
+constexpr const InputRow& InputOf(int input) { return kInputs[static_cast<std::size_t>(input)]; }
 
 // The site values in the order a site lists them (the input data file, the
 // site table, data entry).
@@ -176,7 +178,7 @@ struct RangeFailure {
   Input input;
   int month;  // 1..12 in a monthly series, 0 for a site value
   double value;
-  const InputSpec& spec() const { return InputOf(input); }
+  const InputRow& row() const { return InputOf(input); }
 };
 
 // The first value among the given inputs of s that lies outside its range

@@ -138,19 +138,19 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
   SiteRecord& s = row.site;
   s.SITENAME.assign(cells[name_]);
   for (std::size_t v = 0; v < kSiteValues.size(); ++v) {
-    const InputSpec& spec = InputOf(kSiteValues[v]);
+    const InputRow& info = InputOf(kSiteValues[v]);
     const std::size_t column = site_[v];
     if (kSiteValues[v] == kClt && (column == npos || blank(cells[column])))
       s.CLOUD = defaultCloud_;
     else
-      s.*spec.value = number(column, spec.range);
+      s.*info.value = number(column, info.range);
   }
 
   row.flags = DataFlags{};
   bool absTempsGiven[2] = {true, true};
   for (std::size_t k = 0; k < series_.size(); ++k) {
-    const InputSpec& spec = InputOf(static_cast<int>(k));
-    Monthly& values = s.*spec.series;
+    const InputRow& info = InputOf(static_cast<int>(k));
+    Monthly& values = s.*info.series;
     const auto& columns = series_[k];
     int empty = 0;
     if (columns[0] == npos) {
@@ -160,15 +160,15 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     }
     if (empty == 12 && k != kTas) {
       values.fill(MISSING_MONTH);
-      row.flags.*spec.flag = 1;
+      row.flags.*info.flag = 1;
       if (k == kTxx || k == kTnn) absTempsGiven[k - kTxx] = false;
       continue;
     }
     if (empty > 0) {
       const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells[c]); });
-      fail(row, *gap, std::string("the series ") + spec.column + " is partly empty: give all twelve months or none");
+      fail(row, *gap, std::string("the series ") + info.column + " is partly empty: give all twelve months or none");
     }
-    for (int m = 1; m <= 12; ++m) values[m] = number(columns[static_cast<std::size_t>(m - 1)], spec.range);
+    for (int m = 1; m <= 12; ++m) values[m] = number(columns[static_cast<std::size_t>(m - 1)], info.range);
   }
   // The absolute temperatures share one flag: both are given or neither.
   if (absTempsGiven[0] != absTempsGiven[1]) {

@@ -44,9 +44,9 @@ std::string lower(std::string s) {
 // A coordinate is known by its name (lat or latitude), its standard name or
 // its units (degrees_north).
 bool isCoordinate(Input input, const std::string& name, const std::string& units, const std::string& standard) {
-  const InputSpec& spec = InputOf(input);
+  const InputRow& info = InputOf(input);
   const std::string n = lower(name);
-  return n == spec.key || n == spec.longName || standard == spec.longName || IsUnitOf(spec.quantity, units);
+  return n == info.key || n == info.longName || standard == info.longName || IsUnitOf(info.quantity, units);
 }
 
 enum class Role { Lat, Lon, Time, One };

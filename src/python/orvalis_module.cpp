@@ -38,12 +38,12 @@ namespace {
 // Why site i of compute is refused: "tas of site 3, month 7: the mean
 // temperature ..." or "lat of site 3: 95 lies outside -90 to 90".
 std::string siteError(std::size_t i, const RangeFailure& f) {
-  const InputSpec& spec = f.spec();
-  if (spec.monthly())
-    return std::string(spec.key) + " of site " + std::to_string(i) + ", month " + std::to_string(f.month) + ": " +
+  const InputRow& info = f.row();
+  if (info.monthly())
+    return std::string(info.key) + " of site " + std::to_string(i) + ", month " + std::to_string(f.month) + ": " +
            OutsideExplanation(f) + " (mark sites without data with NaN)";
-  return std::string(spec.column) + " of site " + std::to_string(i) + ": " + NumberText(f.value) + " lies outside " +
-         NumberText(spec.range.lo) + " to " + NumberText(spec.range.hi);
+  return std::string(info.column) + " of site " + std::to_string(i) + ": " + NumberText(f.value) + " lies outside " +
+         NumberText(info.range.lo) + " to " + NumberText(info.range.hi);
 }
 
 // Values of an array as doubles (float32 as their decimals), flattened.
@@ -94,12 +94,12 @@ void checkSiteValues(const Values& v, std::size_t n, const char* what) {
 void readSeries(const std::vector<std::optional<py::array>>& seriesA,
                 const std::vector<std::optional<std::string>>& units, SiteInputs& in) {
   for (std::size_t k = 0; k < kMonthlyCount; ++k) {
-    const InputSpec& spec = InputOf(static_cast<int>(k));
-    in.conv[k] = conversion(spec.quantity, units[k], spec.key);
+    const InputRow& info = InputOf(static_cast<int>(k));
+    in.conv[k] = conversion(info.quantity, units[k], info.key);
     if (!seriesA[k]) continue;
     in.series[k] = values(*seriesA[k]);
     if (in.series[k]->v.size() != in.n * 12)
-      throw py::value_error(std::string(spec.key) + " must hold 12 months for each of the " + std::to_string(in.n) +
+      throw py::value_error(std::string(info.key) + " must hold 12 months for each of the " + std::to_string(in.n) +
                             " sites");
   }
   if (!in.series[kTas]) throw py::value_error("the mean temperature (tas) is required");
@@ -246,18 +246,18 @@ py::str report(const std::string& name, double lat, double lon, double elev, dou
   s.SITENAME = name;
   SiteArrays a{lat, lon, elev, cloud};
   for (std::size_t k = 0; k < kMonthlyCount; ++k) {
-    const InputSpec& spec = InputOf(static_cast<int>(k));
+    const InputRow& info = InputOf(static_cast<int>(k));
     if (!seriesV[k]) {
       if (k == kTas)
-        throw py::value_error(std::string("the ") + spec.range.what + " (" + spec.column + ") is required");
+        throw py::value_error(std::string("the ") + info.range.what + " (" + info.column + ") is required");
       continue;
     }
-    if (seriesV[k]->size() != 12) throw py::value_error(std::string(spec.key) + " must hold 12 months");
+    if (seriesV[k]->size() != 12) throw py::value_error(std::string(info.key) + " must hold 12 months");
     a.series[k] = seriesV[k]->data();
   }
   SiteFromArrays(a, s, flags);
   if (const auto f = ValidateSite(s, GivenInputs(a))) {
-    const ValueRange& range = f->spec().range;
+    const ValueRange& range = f->row().range;
     std::string text = std::string("the ") + range.what + " " + NumberText(f->value) + " lies outside " +
                        NumberText(range.lo) + " to " + NumberText(range.hi);
     if (f->month > 0) text = "month " + std::to_string(f->month) + ": " + text + " " + range.unit;
