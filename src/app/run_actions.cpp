@@ -40,12 +40,8 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
 }
 
 BatchResult RunBatch(State& s, Shell& shell) {
-  BatchResult result;
   const BatchListing listing = ListRestOfBatch(s);
-  result.sitesListed = listing.groups;
-  shell.clearProgress();
-  shell.addProgress("Running in batch mode.");
-  shell.addProgress("Now running models for site:");
+  BatchResult result = StartBatch(shell, listing);
   int group = 0;
   while (!BatchAtEnd(s.INITFILE)) {
     BatchGroup g(s, ++group);
@@ -76,15 +72,10 @@ BatchResult RunBatch(State& s, Shell& shell) {
     result.sitesDone = group;
     if (!BatchAtEnd(s.INITFILE) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
       result.cancelled = true;
-      shell.addProgress(" ");
-      shell.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
-                        std::to_string(result.sitesListed) + ".");
       break;
     }
   }
-  if (!result.cancelled) finishRun(shell);
-  s.INITFILE.stream.close();
-  s.BATCH_MODE = false;
+  EndBatch(s, shell, result);
   return result;
 }
 

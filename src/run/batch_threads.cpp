@@ -63,12 +63,8 @@ BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) {
   const auto goOn = [&](int sitesDone, int sitesListed) {
     return !hooks.batchProgress || hooks.batchProgress(sitesDone, sitesListed);
   };
-  BatchResult result;
   const BatchListing listing = ListRestOfBatch(s);
-  result.sitesListed = listing.groups;
-  log.clearProgress();
-  log.addProgress("Running in batch mode.");
-  log.addProgress("Now running models for site:");
+  BatchResult result = StartBatch(log, listing);
 
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
   int group = 0;
@@ -149,16 +145,7 @@ BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) {
   };
   RunOrdered(jobs, 4, stages);
   result.cancelled = stopping && result.sitesDone < result.sitesListed;
-  if (result.cancelled) {
-    log.addProgress(" ");
-    log.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
-                    std::to_string(result.sitesListed) + ".");
-  } else {
-    log.addProgress(" ");
-    log.addProgress("We're done!");
-  }
-  s.INITFILE.stream.close();
-  s.BATCH_MODE = false;
+  EndBatch(s, log, result);
   return result;
 }
 

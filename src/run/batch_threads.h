@@ -21,12 +21,12 @@ struct BatchHooks {
   // The batch's lines: each site's name as it is written, and how it ended.
   ProgressLog& log;
   // Asked before each group is read and after each site.
-  StopQuery stopRequested;
+  StopQuery stopRequested = {};
   // Called after each site written but the last, with the sites done and
   // those the batch file lists; false cancels the batch there.
-  std::function<bool(int sitesDone, int sitesListed)> batchProgress;
+  std::function<bool(int sitesDone, int sitesListed)> batchProgress = {};
   // Draws each site's chart image.
-  ChartPainterFactory newPainter;
+  ChartPainterFactory newPainter = {};
 };
 
 // Runs the open batch file to its end on jobs threads, as the window's batch

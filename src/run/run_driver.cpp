@@ -55,4 +55,24 @@ std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std
   return SiteReport(site, flags, ComputeSite(site, flags, selected), source, source, selected);
 }
 
+BatchResult StartBatch(ProgressLog& log, const BatchListing& listing) {
+  BatchResult result;
+  result.sitesListed = listing.groups;
+  log.clearProgress();
+  log.addProgress("Running in batch mode.");
+  log.addProgress("Now running models for site:");
+  return result;
+}
+
+void EndBatch(State& s, ProgressLog& log, const BatchResult& result) {
+  log.addProgress(" ");
+  if (result.cancelled)
+    log.addProgress("Batch run cancelled after site " + std::to_string(result.sitesDone) + " of " +
+                    std::to_string(result.sitesListed) + ".");
+  else
+    log.addProgress("We're done!");
+  s.INITFILE.stream.close();
+  s.BATCH_MODE = false;
+}
+
 }  // namespace orvalis

@@ -49,4 +49,11 @@ struct BatchResult {
   bool cancelled = false;
 };
 
+// The opening lines of a batch in the progress log; the result counts the
+// groups that the listing of the rest of the batch file holds.
+BatchResult StartBatch(ProgressLog& log, const BatchListing& listing);
+// How a batch ended, in the progress log: where a cancelled one stopped, or
+// that it is done; the batch file is closed and batch mode ends.
+void EndBatch(State& s, ProgressLog& log, const BatchResult& result);
+
 }  // namespace orvalis
