@@ -251,6 +251,17 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
                  "quickly; rechunk it for speed, e.g. nccopy -c time/12,lat/64,lon/1024 IN OUT\n",
                  options.input.c_str(), name.c_str());
   if (summary.stopped) return interrupted(shell, "no output was written");
+  // A map left empty is never left unexplained.
+  for (const std::string& entry : summary.entriesNotRun)
+    std::fprintf(stderr, "orvalis-cli: warning: %s: %s\n", options.input.c_str(),
+                 entry.c_str());
+  if (!summary.unusedVariables.empty()) {
+    std::string unused;
+    for (const std::string& v : summary.unusedVariables) unused += (unused.empty() ? "" : ", ") + v;
+    std::fprintf(stderr,
+                 "orvalis-cli: warning: %s: variables not used: %s (name one as an input with --var KEY=NAME)\n",
+                 options.input.c_str(), unused.c_str());
+  }
   if (!maps.empty()) charts.start(program);
   for (const std::string& pair : maps) {
     const auto map = orvalis::SplitKeyName(pair);  // checked when the options were read

@@ -97,9 +97,31 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       Fail(path, "the absolute monthly maximum and minimum temperatures (" + names[kTxx] + ", " + names[kTnn] +
                      ") are given together or not at all");
     setChunkCaches();
+    listUnused(coordinates, names);
   } catch (...) {
     nc_close(ncid_);
     throw;
+  }
+}
+
+void NetcdfGridReader::listUnused(const Coordinates& coordinates, const VariableNames& names) {
+  int nvars = 0;
+  Check(nc_inq_nvars(ncid_, &nvars), path_, "cannot list the variables");
+  for (int v = 0; v < nvars; ++v) {
+    int ndims = 0;
+    if (nc_inq_varndims(ncid_, v, &ndims) != NC_NOERR || ndims < 2 || ndims > NC_MAX_VAR_DIMS) continue;
+    std::vector<int> dims(static_cast<std::size_t>(ndims));
+    if (nc_inq_vardimid(ncid_, v, dims.data()) != NC_NOERR) continue;
+    const auto onGrid = [&](int dim) { return std::find(dims.begin(), dims.end(), dim) != dims.end(); };
+    if (!onGrid(coordinates.latDim) || !onGrid(coordinates.lonDim)) continue;
+    char name[NC_MAX_NAME + 1];
+    Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
+    bool used = false;
+    for (int i = 0; i < kVariableCount; ++i)
+      used = used || (vars_[static_cast<std::size_t>(i)] != nullptr && names[static_cast<std::size_t>(i)] == name);
+    if (used) continue;
+    const std::string units = TextAttribute(ncid_, v, "units");
+    unused_.push_back(units.empty() ? std::string(name) : std::string(name) + " (units " + units + ")");
   }
 }
 

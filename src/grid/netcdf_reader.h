@@ -112,12 +112,18 @@ class NetcdfGridReader {
   std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
   std::vector<double> buffer_;
   std::vector<std::string> slow_;
+  std::vector<std::string> unused_;
+  void listUnused(const Coordinates& coordinates, const VariableNames& names);
 
  public:
   // The variables whose chunks are too large for a band of rows to be read
   // from memory: the file reads right but slowly, and is better rechunked
   // (nccopy -c time/12,lat/64,lon/1024 IN OUT).
   const std::vector<std::string>& slowInputs() const { return slow_; }
+  // The variables on the grid's latitude and longitude that no input reads,
+  // as "pre (units mm/month)": most often a series under a name the reader
+  // does not look for.
+  const std::vector<std::string>& unusedVariables() const { return unused_; }
 };
 
 }  // namespace orvalis::grid

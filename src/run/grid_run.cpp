@@ -30,13 +30,31 @@ void checkOutputs(const GridOptions& o) {
     throw IoError(o.geotiffDir + ": there is no such folder for the GeoTIFF maps");
 }
 
-std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOptions& o) {
+// Which series the grid provides for every cell.
+DataFlags gridFlags(const grid::NetcdfGridReader& reader) {
+  DataFlags f;
+  f.ABSTEMPDATA = reader.provided(kTxx) ? 0 : 1;
+  f.PRECIPDATA = reader.provided(kPr) ? 0 : 1;
+  f.RADDATA = reader.provided(kRsds) ? 0 : 1;
+  f.RHDATA = reader.provided(kHurs) ? 0 : 1;
+  return f;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOptions& o,
+                                                                  const std::vector<std::string>& notRun) {
   std::vector<std::pair<std::string, std::string>> attributes{
       {"Conventions", "CF-1.8"},
       {"title", "Climate classes and vegetation types of ten models"},
       {"source", std::string("Orvalis ") + ORVALIS_VERSION},
   };
   if (!o.history.empty()) attributes.emplace_back("history", o.history);
+  if (!notRun.empty()) attributes.emplace_back("models_not_run", joined(notRun));
   return attributes;
 }
 
@@ -79,6 +97,30 @@ void writeClassMaps(const GridOptions& o, const grid::GridAxes& axes, const Site
 
 }  // namespace
 
+std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names) {
+  std::vector<std::string> notRun;
+  for (const ModelTableEntry& entry : kModelTable) {
+    const InputSet missing = MissingInputs(entry.id, grid);
+    if (missing.none()) continue;
+    std::string lacks, keys, looked;
+    for (int i = 0; i < kVariableCount; ++i) {
+      if (!missing.test(static_cast<std::size_t>(i))) continue;
+      const InputRow& row = InputOf(i);
+      const std::string& name = names[static_cast<std::size_t>(i)];
+      lacks += std::string(lacks.empty() ? "" : ", ") + row.range.what;
+      keys += std::string(keys.empty() ? "" : ", ") + row.key;
+      looked += std::string(looked.empty() ? "" : ", ") + name;
+    }
+    std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; looked for the variable" +
+                       (missing.count() > 1 ? "s " : " ") + looked + ")";
+    // The polar classes need no precipitation.
+    text += entry.id == ModelEntry::Koeppen ? ": classified only where the warmest month is at most 11 degrees C"
+                                            : ": its maps hold no values";
+    notRun.push_back(std::move(text));
+  }
+  return notRun;
+}
+
 std::vector<grid::OutputVariable> GridOutputVariables() {
   std::vector<grid::OutputVariable> vars;
   for (const OutputField& f : OutputFields()) {
@@ -100,10 +142,11 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const SiteOutputs outputs;
-  grid::NetcdfGridWriter writer(o.output, axes, GridOutputVariables(), globalAttributes(o));
+  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names);
+  grid::NetcdfGridWriter writer(o.output, axes, GridOutputVariables(), globalAttributes(o, notRun));
 
   const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / cols);
-  GridSummary summary{rows, cols, 0, false, reader.slowInputs()};
+  GridSummary summary{rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables()};
   std::size_t nextRow = 0;
   OrderedStages<Work> stages;
   // Read a block of rows, in order.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/site.h"
 #include "grid/netcdf_grid.h"
 
 namespace orvalis {
@@ -29,7 +30,18 @@ struct GridSummary {
   std::size_t rows = 0, cols = 0, sites = 0;
   bool stopped = false;  // stopped on request: no output was made
   std::vector<std::string> slowInputs;  // input variables chunked too large to read quickly
+  // The model entries that cannot run on the grid for lack of a series, each
+  // with what it lacks and the variable looked for: their maps are empty.
+  std::vector<std::string> entriesNotRun;
+  // Variables on the grid that no input reads, with their units.
+  std::vector<std::string> unusedVariables;
 };
+
+// The entries that cannot run for lack of a series the grid does not hold,
+// each with what it lacks and what that leaves of its maps ("Budyko: no
+// relative humidity (hurs; looked for the variable hurs): its maps hold no
+// values").
+std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names);
 
 // Runs the grid. Throws IoError naming the file for bad input and failed
 // writes; the output then does not exist (nor when stopped).

@@ -64,27 +64,41 @@ const std::array<ModelTableEntry, kModelEntryCount> kModelTable{{
     {ModelEntry::Woodward, kWoodward, SkipFlush::BeforeAndAfter},
 }};
 
+namespace {
+
+// The series each entry needs beyond the mean temperature, in the order of
+// the model table.
+struct EntryNeeds {
+  bool absTemps, precip, humidity;
+  const char* name;
+};
+constexpr EntryNeeds kNeeds[kModelEntryCount] = {
+    {false, true, true, "Budyko"},
+    {true, true, false, "Holdridge"},
+    {false, true, false, "Koeppen"},
+    {false, true, false, "Lieth-Whittaker"},
+    {false, true, false, "Thornthwaite (with BIOME, ecosieve, Mather-Yoshioka and Stephenson)"},
+    {true, true, true, "Woodward"},
+};
+
+}  // namespace
+
+InputSet MissingInputs(ModelEntry entry, const DataFlags& f) {
+  const EntryNeeds& needs = kNeeds[static_cast<std::size_t>(entry)];
+  InputSet missing;
+  if (needs.absTemps && !has(f.ABSTEMPDATA)) missing.set(kTxx).set(kTnn);
+  if (needs.precip && !has(f.PRECIPDATA)) missing.set(kPr);
+  if (needs.humidity && !has(f.RHDATA)) missing.set(kHurs);
+  return missing;
+}
+
+const char* EntryName(ModelEntry entry) { return kNeeds[static_cast<std::size_t>(entry)].name; }
+
 bool EntryHasData(ModelEntry entry, const DataFlags& f, const Statistics& st) {
-  switch (entry) {
-    // Budyko needs humidity and precipitation.
-    case ModelEntry::Budyko:
-      return has(f.RHDATA) && has(f.PRECIPDATA);
-    // Holdridge needs the absolute temperatures and precipitation.
-    case ModelEntry::Holdridge:
-      return has(f.ABSTEMPDATA) && has(f.PRECIPDATA);
-    // Koeppen needs precipitation, unless the warmest month is at most 11.0 degrees.
-    case ModelEntry::Koeppen:
-      return has(f.PRECIPDATA) || st.MAXAVGTEMP <= 11.0;
-    // Lieth-Whittaker and the Thornthwaite group need precipitation.
-    case ModelEntry::LiethWhittaker:
-      return has(f.PRECIPDATA);
-    case ModelEntry::Thornthwaite:
-      return has(f.PRECIPDATA);
-    // Woodward needs the absolute temperatures, humidity and precipitation.
-    case ModelEntry::Woodward:
-      return has(f.ABSTEMPDATA) && has(f.RHDATA) && has(f.PRECIPDATA);
-  }
-  return false;
+  const InputSet missing = MissingInputs(entry, f);
+  // Koeppen's polar classes need no precipitation.
+  if (entry == ModelEntry::Koeppen) return missing.none() || st.MAXAVGTEMP <= 11.0;
+  return missing.none();
 }
 
 ModelSelection EntriesThatRun(const ModelSelection& selected, const DataFlags& flags, const Statistics& st) {

@@ -8,6 +8,7 @@
 
 #include "core/site.h"
 #include "core/stats.h"
+#include "data/series.h"
 
 namespace orvalis {
 
@@ -48,6 +49,15 @@ extern const std::array<ModelTableEntry, kModelEntryCount> kModelTable;
 
 // Whether a site has the data that an entry's models need.
 bool EntryHasData(ModelEntry entry, const DataFlags& flags, const Statistics& st);
+
+// The series that an entry needs and a site lacks (txx and tnn for the
+// absolute temperatures, pr, hurs). Koeppen without precipitation still
+// classifies a site whose warmest month is at most 11 degrees C.
+InputSet MissingInputs(ModelEntry entry, const DataFlags& flags);
+
+// An entry as messages name it: "Budyko", "Thornthwaite (with BIOME, ecosieve,
+// Mather-Yoshioka and Stephenson)".
+const char* EntryName(ModelEntry entry);
 
 // Which of the six entries run: the check boxes of an interactive run, the
 // --models of the command line.

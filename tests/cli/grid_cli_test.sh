@@ -37,6 +37,11 @@ cdl 12 >in.cdl && ncgen -4 -o in.nc in.cdl
 "$CLI" grid in.nc -o out.nc --var tas=tmean -j 2 --geotiff maps 2>err.txt
 check "grid exits 0 and counts the sites" "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites (2 x 3)' err.txt"
 ncdump -h out.nc >header.txt
+check "each model that lacks a series is named with what it lacks" \
+  "grep -q 'warning: in.nc: Budyko: no relative humidity (hurs; looked for the variable hurs): its maps hold no values' err.txt &&
+   grep -q 'warning: in.nc: Woodward: no absolute maximum temperature, absolute minimum temperature, relative humidity' err.txt &&
+   [ \$(grep -c warning err.txt) -eq 3 ]"
+check "the output records the models that did not run" "grep -q ':models_not_run = \"Budyko: no relative humidity' header.txt"
 check "the output is CF-1.8 with the command in its history" \
   "grep -q ':Conventions = \"CF-1.8\"' header.txt && grep -q 'orvalis-cli grid in.nc -o out.nc --var tas=tmean' header.txt"
 check "class variables carry flag_values and flag_meanings" \
@@ -55,6 +60,14 @@ gdallocationinfo -valonly maps/koeppen_modified.tif 0 0 >north.txt 2>/dev/null
 ncdump -v koeppen_modified out.nc | tr -d ' \n;' | sed 's/.*koeppen_modified=//' | cut -d, -f4 >north-nc.txt
 check "north up: the GeoTIFF's first row is the northern row" "cmp -s north.txt north-nc.txt"
 
+# Precipitation under a name the reader does not look for: every model that
+# needs it is named, and so is the variable that went unread.
+sed 's/\bpr\b/pre/g' in.cdl >pre.cdl && ncgen -4 -o pre.nc pre.cdl
+"$CLI" grid pre.nc -o pre-out.nc --var tas=tmean 2>pre-err.txt
+check "a series under another name: no map is left empty without a message" \
+  "[ $? -eq 0 ] && grep -q 'Lieth-Whittaker: no precipitation (pr; looked for the variable pr): its maps hold no values' pre-err.txt &&
+   grep -q 'Koeppen: no precipitation (pr; looked for the variable pr): classified only where the warmest month' pre-err.txt &&
+   grep -q 'variables not used: pre (units mm/day) (name one as an input with --var KEY=NAME)' pre-err.txt"
 "$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null
 check "one thread and a row at a time give the same maps" \
   "diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump again.nc | grep -v history | sed 1d) >/dev/null"
