@@ -23,21 +23,20 @@ void listingRow(ReportFile& out, const char* label, const Monthly& values) {
 
 }  // namespace
 
-void MakeOutputFile(SiteState& s) {
-  ReportFile& out = s.OUTFILE;
+void WriteReportHeader(ReportFile& out, const SiteRecord& s, const DataFlags& flags, std::string_view source) {
   out.text("Output from Orvalis Version ").text(VERSION).endl();
   out.blank();
   out.line("ORVALIS is a program which takes user-supplied climate data");
   out.line("to predict vegetation composition and structure");
   out.line("and classify the climate for an individual site");
   out.blank();
-  out.text("Listing of input data from: ").text(s.IFILE).endl();
+  out.text("Listing of input data from: ").text(source).endl();
   out.text("Contains climate data for: ").text(s.SITENAME).endl();
   out.blank();
-  s.LATDIR = hemisphereLetter(s.LAT, 'N', 'S');
-  s.LONDIR = hemisphereLetter(s.LON, 'E', 'W');
-  out.text("Latitude = ").num(std::fabs(s.LAT), 8, 1).text(" ").text(std::string_view(&s.LATDIR, 1));
-  out.text("  ").text("Longitude = ").num(std::fabs(s.LON), 8, 1).text(" ").text(std::string_view(&s.LONDIR, 1));
+  const char latDir = hemisphereLetter(s.LAT, 'N', 'S');
+  const char lonDir = hemisphereLetter(s.LON, 'E', 'W');
+  out.text("Latitude = ").num(std::fabs(s.LAT), 8, 1).text(" ").text(std::string_view(&latDir, 1));
+  out.text("  ").text("Longitude = ").num(std::fabs(s.LON), 8, 1).text(" ").text(std::string_view(&lonDir, 1));
   out.text("  ").text("Elevation = ").num(s.ELEV, 7, 0).text(" m").endl();
   out.blank();
   out.line("    Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec");
@@ -55,14 +54,20 @@ void MakeOutputFile(SiteState& s) {
   out.line("mr =  Mean daily radiation in ly/day");
   out.line("mrh = Mean relative humidity in percent");
   out.blank();
-  if (notProvided(s.ABSTEMPDATA)) out.line("Incomplete or no absolute temperature data available for site.");
-  if (notProvided(s.PRECIPDATA)) out.line("Incomplete or no precipitation data available for site.");
-  if (notProvided(s.RADDATA))
+  if (notProvided(flags.ABSTEMPDATA)) out.line("Incomplete or no absolute temperature data available for site.");
+  if (notProvided(flags.PRECIPDATA)) out.line("Incomplete or no precipitation data available for site.");
+  if (notProvided(flags.RADDATA))
     out.line("Radiation data are estimated by radiation subroutine.");
   else
     out.line("Radiation data are based on actual measurements.");
-  if (notProvided(s.RHDATA)) out.line("Incomplete or no relative humidity data available for site.");
+  if (notProvided(flags.RHDATA)) out.line("Incomplete or no relative humidity data available for site.");
   out.reopen();
+}
+
+void MakeOutputFile(SiteState& s) {
+  s.LATDIR = hemisphereLetter(s.LAT, 'N', 'S');
+  s.LONDIR = hemisphereLetter(s.LON, 'E', 'W');
+  WriteReportHeader(s.OUTFILE, s, s, s.IFILE);
 }
 
 }  // namespace orvalis

@@ -1,11 +1,11 @@
 #include "run/run_driver.h"
 
-#include <memory>
 #include <string_view>
 
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/report.h"
+#include "core/report_file.h"
 #include "core/progress_log.h"
 #include "core/stats.h"
 #include "run/compute_site.h"
@@ -37,17 +37,12 @@ void RunSite(State& s, ProgressLog& log, const ModelSelection& selected, const S
 
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const SiteResult& result,
                        const std::string& source, const std::string& reportName, const ModelSelection& selected) {
-  auto s = std::make_unique<State>();
-  static_cast<SiteRecord&>(*s) = site;
-  static_cast<DataFlags&>(*s) = flags;
-  s->BATCH_MODE = true;
-  s->IFILE = source;
-  s->OFILE = reportName;
-  s->OUTFILE.createInMemory(reportName);
-  MakeOutputFile(*s);
+  ReportFile out;
+  out.createInMemory(reportName);
+  WriteReportHeader(out, site, flags, source);
   SilentLog silent;
-  WriteSiteSections(s->OUTFILE, silent, site, result, {selected, true, nullptr});
-  return s->OUTFILE.takeText();
+  WriteSiteSections(out, silent, site, result, {selected, true, nullptr});
+  return out.takeText();
 }
 
 std::string SiteReport(const SiteRecord& site, const DataFlags& flags, const std::string& source,
