@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace orvalis {
@@ -101,14 +102,19 @@ void shortestDigits(double a, char* digits, int& n, int& point) {
   std::array<char, 32> sci;
   const auto written = std::to_chars(sci.data(), sci.data() + sci.size(), a, std::chars_format::scientific);
   assert(written.ec == std::errc());
-  n = 0;
-  const char* p = sci.data();
-  for (; *p != 'e'; ++p)
-    if (*p != '.') digits[n++] = *p;
+  // One digit, then the others after the point when there are others.
+  const char* const e =
+      static_cast<const char*>(std::memchr(sci.data(), 'e', static_cast<std::size_t>(written.ptr - sci.data())));
+  digits[0] = sci[0];
+  n = 1;
+  if (sci[1] == '.') {
+    std::memcpy(digits + 1, sci.data() + 2, static_cast<std::size_t>(e - sci.data() - 2));
+    n += static_cast<int>(e - sci.data() - 2);
+  }
   // The exponent: a sign and two or three digits.
   int exponent = 0;
-  for (const char* e = p + 2; e != written.ptr; ++e) exponent = exponent * 10 + (*e - '0');
-  if (p[1] == '-') exponent = -exponent;
+  for (const char* x = e + 2; x != written.ptr; ++x) exponent = exponent * 10 + (*x - '0');
+  if (e[1] == '-') exponent = -exponent;
   point = exponent + 1;
 }
 
@@ -221,8 +227,7 @@ bool shortDecimal(const char* p, const char* const last, double& value) {
   if (count == 0) return false;
   if (p != last && *p == '.') {
     ++p;
-    for (; p != last && *p >= '0' && *p <= '9'; ++p, ++decimals)
-      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    for (; p != last && *p >= '0' && *p <= '9'; ++p, ++decimals) digits = digits * 10 + static_cast<unsigned>(*p - '0');
     if (decimals == 0) return false;
   }
   if (p != last || count + decimals > 15) return false;

@@ -99,9 +99,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.resize(static_cast<std::size_t>(WriteJsonString(out.data() + at, text) - out.data()));
 }
 
-void TableText::append(std::string_view text) {
-  used(std::copy(text.begin(), text.end(), room(text.size())));
-}
+void TableText::append(std::string_view text) { used(std::copy(text.begin(), text.end(), room(text.size()))); }
 
 void TableText::grow(std::size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n)); }
 

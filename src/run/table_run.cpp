@@ -32,7 +32,7 @@ constexpr std::size_t kBlockRows = 256;
 // its size once; after the first few blocks, reading and writing rows
 // allocates nothing.
 struct BlockMemory {
-  RowBlock text;          // the rows as read
+  RowBlock text;           // the rows as read
   std::vector<long> rows;  // the row numbers of the rows run
   TableText results;       // their lines of the results table
 };
@@ -68,8 +68,8 @@ struct Block {
 
   BlockPool& pool;
   std::unique_ptr<BlockMemory> memory;
-  std::vector<std::string> reports;  // per row, when reports are written
-  std::vector<std::string> charts;   // per row, when charts are drawn
+  std::vector<std::string> reports;               // per row, when reports are written
+  std::vector<std::string> charts;                // per row, when charts are drawn
   std::vector<std::vector<NamedPng>> siteCharts;  // per row, with the charts
   // A row that could not be read ends the block; its error is raised when
   // the rows before it are written, so that the first bad row of the table is

@@ -126,7 +126,8 @@ TEST(Statistics, DayLengthCountsEveryHourWithTheSunUp) {
   for (double lat : latitudes) {
     in.LAT = lat;
     const Statistics st = MonthlyData(in);
-    for (int m = 1; m <= 12; ++m) ASSERT_EQ(st.DAYLENGTH[m], hoursOfSun(lat, m)) << "latitude " << lat << ", month " << m;
+    for (int m = 1; m <= 12; ++m)
+      ASSERT_EQ(st.DAYLENGTH[m], hoursOfSun(lat, m)) << "latitude " << lat << ", month " << m;
   }
 }
 
