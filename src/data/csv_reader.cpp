@@ -1,6 +1,8 @@
 #include "data/csv_reader.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/errors.h"
@@ -147,9 +149,44 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
   return true;
 }
 
+namespace {
+
+// A record without quotes: its fields are what lies between the commas (one
+// more field than commas). The commas are found eight bytes at a time: in
+// x = w ^ (',' in every byte), ~(((x & low7) + low7) | x | low7) has the
+// high bit of each byte of x that is 0 and no other bit set.
+void splitPlainRecord(const char* data, std::size_t length, std::vector<std::string_view>& fields) {
+  std::size_t start = 0, i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t commas = 0x2C2C2C2C2C2C2C2C, low7 = 0x7F7F7F7F7F7F7F7F;
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      const std::uint64_t x = w ^ commas;
+      for (std::uint64_t at = ~(((x & low7) + low7) | x | low7); at != 0; at &= at - 1) {
+        const std::size_t comma = i + static_cast<std::size_t>(std::countr_zero(at)) / 8;
+        fields.emplace_back(data + start, comma - start);
+        start = comma + 1;
+      }
+    }
+  }
+  for (; i < length; ++i)
+    if (data[i] == ',') {
+      fields.emplace_back(data + start, i - start);
+      start = i + 1;
+    }
+  fields.emplace_back(data + start, length - start);
+}
+
+}  // namespace
+
 void SplitCsvRecord(char* data, std::size_t length, std::vector<std::string_view>& fields, const std::string& file,
                     long line) {
   fields.clear();
+  if (length == 0 || std::memchr(data, '"', length) == nullptr) {
+    splitPlainRecord(data, length, fields);
+    return;
+  }
   std::size_t i = 0;
   for (;;) {
     std::size_t start = i, stop;

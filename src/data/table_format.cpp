@@ -19,15 +19,14 @@ bool needsQuotes(std::string_view field) {
   // some byte of x is 0, and x = w ^ (c in every byte) has a 0 byte where w
   // holds c.
   constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-  auto holds = [](std::uint64_t w, char c) {
-    const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
-    return ((x - ones) & ~x & highs) != 0;
-  };
+  auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
   std::size_t i = 0;
   for (; i + 8 <= field.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, field.data() + i, 8);
-    if (holds(w, ',') || holds(w, '"') || holds(w, '\r') || holds(w, '\n')) return true;
+    if ((zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\r')) |
+         zeroByte(w ^ (ones * '\n'))) != 0)
+      return true;
   }
   for (; i < field.size(); ++i)
     if (special(field[i])) return true;

@@ -98,5 +98,41 @@ TEST(CsvReader, MalformedQuotesAreErrorsNamingFileAndLine) {
   }
 }
 
+// A record's fields are what lies between its commas, wherever the commas
+// fall against the eight-byte steps of the search: fields of every length
+// from 0 to 19, a comma first and last, bytes next to the comma's value, and
+// the same with a quoted field among them.
+TEST(SplitCsvRecord, FieldsLieBetweenTheCommasWhereverTheyFall) {
+  std::vector<std::string> cells;
+  for (int n = 0; n < 20; ++n) cells.push_back(std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n)));
+  cells.push_back("+-./");
+  cells.push_back("\xac\x2d\x2b");
+  for (std::size_t first = 0; first < cells.size(); ++first) {
+    std::vector<std::string> expected(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end());
+    expected.insert(expected.begin(), "");
+    expected.push_back("");
+    for (bool quoted : {false, true}) {
+      std::vector<std::string> want = expected;
+      std::string text;
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        if (k > 0) text += ',';
+        if (quoted && k == want.size() / 2) {
+          text += "\"q,\"\"q\"";
+          want[k] = "q,\"q";
+        } else {
+          text += want[k];
+        }
+      }
+      std::vector<std::string_view> fields;
+      SplitCsvRecord(text.data(), text.size(), fields, "t.csv", 1);
+      EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), want) << text;
+    }
+  }
+  std::string empty;
+  std::vector<std::string_view> fields;
+  SplitCsvRecord(empty.data(), 0, fields, "t.csv", 1);
+  EXPECT_THAT(fields, ElementsAre(""));
+}
+
 }  // namespace
 }  // namespace orvalis
