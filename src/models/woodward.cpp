@@ -49,6 +49,43 @@ const Hemisphere& cosineTable() {
   return A;
 }
 
+// The first bracket k (1..179) with A[k + 1] < c < A[k], or 0. The table
+// falls from k to k, so A[k + 1] < c holds from some k on: that k is found by
+// bisection, and it is the bracket when c < A[k] (no later one can be, as
+// A[k] only falls).
+int sunriseBracket(const Hemisphere& A, double c) {
+  int below = 1, above = 180;  // the first k with A[k + 1] < c lies in [below, above); 180: none
+  while (below < above) {
+    const int k = below + (above - below) / 2;
+    if (A[k + 1] < c)
+      above = k;
+    else
+      below = k + 1;
+  }
+  return below < 180 && c < A[below] ? below : 0;
+}
+
+// cos(I degrees) for the whole hour angles I of a day, -180 to 360 (at most
+// 15 - 180 to 30 + 180), as each hour works it out.
+struct HourAngleCosines {
+  static constexpr int kFirst = -180, kLast = 360;
+  std::array<double, kLast - kFirst + 1> of{};
+  double operator()(int I) const {
+    if (I < kFirst || I > kLast) return std::cos(Radian(I));
+    return of[static_cast<std::size_t>(I - kFirst)];
+  }
+};
+
+const HourAngleCosines& hourAngleCosines() {
+  static const HourAngleCosines table = [] {
+    HourAngleCosines t;
+    for (int I = HourAngleCosines::kFirst; I <= HourAngleCosines::kLast; ++I)
+      t.of[static_cast<std::size_t>(I - HourAngleCosines::kFirst)] = std::cos(Radian(I));
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 SunDay FindSunDay(double lat, double decl) {
@@ -59,13 +96,7 @@ SunDay FindSunDay(double lat, double decl) {
   d.A1 = std::sin(Radian(SOLARDEC)) * std::sin(Radian(lat));
   d.A2 = std::cos(Radian(SOLARDEC)) * std::cos(Radian(lat));
   const double c = -d.A1 / d.A2;  // cosine of the sunrise hour angle
-  d.X7 = 0;
-  for (int k = 1; k <= 179; ++k) {
-    if (A[k + 1] < c && c < A[k]) {
-      d.X7 = k;
-      break;
-    }
-  }
+  d.X7 = sunriseBracket(A, c);
   d.DL = d.X7 + 1;
   d.DI = kDegreesPerHour * (d.DL / kDegreesPerHour);
   // From sunrise to sunset the sun turns twice the sunrise hour angle.
@@ -143,7 +174,7 @@ Hour hourOfDay(const MonthSky& sky, int I, double t, double SS, double QX) {
   h.TS = airTemperature(sky.MN + sky.TEMPRANG * std::sin(pi * (t - QX / kDegreesPerHour) / sky.day.DQ));
   h.SV = saturationVapourPressure(h.TS);
   h.VD = h.SV - sky.VP;
-  h.A3 = sky.day.A1 + sky.day.A2 * std::cos(Radian(I));
+  h.A3 = sky.day.A1 + sky.day.A2 * hourAngleCosines()(I);
   h.A4 = elevationDegrees(h.A3);
   h.DJ = std::max(std::sin(Radian(h.A4)), kMinElevationSine);
   h.RN = kNetRadiation.perIrradiance * h.SS - kNetRadiation.offset;

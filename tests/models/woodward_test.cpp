@@ -198,6 +198,27 @@ TEST(Woodward, SunriseSearch) {
   }
 }
 
+// The sunrise bracket is the first k of the cosine table with
+// cos(k + 1 degrees) < c < cos(k degrees), c the cosine of the sunrise hour
+// angle, or 0 when none is (the sun never sets or never rises, or c is a
+// table value itself): at every tenth of a degree of latitude, for each
+// month's declination and for declinations on the latitude.
+TEST(Woodward, SunriseBracketIsTheFirstOfTheTable) {
+  auto scan = [](double lat, double decl) {
+    if (lat == decl) decl -= woodward::kZenithShift;
+    const double c =
+        -(std::sin(Radian(decl)) * std::sin(Radian(lat))) / (std::cos(Radian(decl)) * std::cos(Radian(lat)));
+    for (int k = 1; k <= 179; ++k)
+      if (std::cos(Radian(k + 1)) < c && c < std::cos(Radian(k))) return k;
+    return 0;
+  };
+  for (int tenth = -900; tenth <= 900; ++tenth) {
+    const double lat = tenth / 10.0;
+    for (double decl : {-23.3, -20.0, -17.5, -12.5, -7.5, 0.0, 2.5, 10.0, 15.0, 20.0, 23.3, lat})
+      ASSERT_EQ(woodward::FindSunDay(lat, decl).X7, scan(lat, decl)) << "latitude " << lat << ", declination " << decl;
+  }
+}
+
 TEST(Woodward, WetCanopyBlend) {
   struct Row {
     const char* what;
