@@ -133,6 +133,18 @@ void AtomicFile::write(std::string_view bytes) {
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     throw IoError(describeSystemError(path_, "cannot write the output file"));
+  written_ += bytes.size();
+#ifdef __linux__
+  // The disk starts on what has been written every few megabytes, while the
+  // rest is computed, so that the sync of commit waits on the last few only.
+  constexpr std::uint64_t kWriteBackBytes = std::uint64_t{8} << 20;
+  if (written_ - handedOn_ >= kWriteBackBytes) {
+    if (std::fflush(file_) != 0) throw IoError(describeSystemError(path_, "cannot write the output file"));
+    ::sync_file_range(::fileno(file_), static_cast<off_t>(handedOn_), static_cast<off_t>(written_ - handedOn_),
+                      SYNC_FILE_RANGE_WRITE);
+    handedOn_ = written_;
+  }
+#endif
 }
 
 void AtomicFile::commit() {

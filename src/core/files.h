@@ -65,6 +65,8 @@ class AtomicFile {
  private:
   std::string path_, temporary_;
   std::FILE* file_ = nullptr;
+  std::uint64_t written_ = 0;   // bytes handed to the file
+  std::uint64_t handedOn_ = 0;  // bytes whose write-back to disk has been started
 };
 
 }  // namespace orvalis

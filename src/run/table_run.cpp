@@ -234,7 +234,7 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
     if (hooks.progress) hooks.progress(result.rows);
     return true;
   };
-  RunOrdered(o.jobs, 2, stages);
+  RunOrdered(o.jobs, 4, stages);
   if (!result.stopped) results.commit();
   return result;
 }
