@@ -14,7 +14,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "data/batch_file.h"
+#include "run/batch_threads.h"
 #include "run/model_table.h"
+#include "run/ordered_pipeline.h"
 #include "run/state.h"
 #include "run/table_run.h"
 
@@ -39,42 +41,53 @@ void RunInteractive(State& s, Shell& shell, bool makeReviewCopy) {
   s.BATCH_MODE = false;
 }
 
+namespace {
+
+// One site of the window's batch: its data shown in the window as it is
+// read, its chart drawn there, and its report written section by section, so
+// that a stop takes effect between sections.
+void RunBatchSiteInWindow(State& s, Shell& shell, const BatchGroup& g) {
+  int line = g.inputLine();
+  try {
+    s.IFILE = g.input();
+    s.INFILE = BoundFile{s.IFILE, true};
+    ImportArray(s, shell, shell);
+    shell.addProgress(s.SITENAME);
+    line = g.reportLine();
+    s.OFILE = g.report();
+    s.OUTFILE.create(s.OFILE);
+    line = g.imageLine();
+    s.GFILE = g.image();
+    shell.saveBatchChart(s, s.GFILE);
+    s.CLOUD = g.cloud();
+    line = g.reportLine();
+    RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
+    Close1Click(s, shell, shell, shell);
+  } catch (const RunStopped&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    g.fail(line, "out of memory");
+  } catch (const std::exception& e) {
+    g.fail(line, e.what());
+  }
+}
+
+}  // namespace
+
 BatchResult RunBatch(State& s, Shell& shell) {
   const BatchListing listing = ListRestOfBatch(s);
   BatchResult result = StartBatch(shell, listing);
   int group = 0;
-  while (!BatchAtEnd(s.INITFILE)) {
-    BatchGroup g(s, ++group);
-    g.read(listing);
-    int line = g.inputLine();
-    try {
-      s.IFILE = g.input();
-      s.INFILE = BoundFile{s.IFILE, true};
-      ImportArray(s, shell, shell);
-      shell.addProgress(s.SITENAME);
-      line = g.reportLine();
-      s.OFILE = g.report();
-      s.OUTFILE.create(s.OFILE);
-      line = g.imageLine();
-      s.GFILE = g.image();
-      shell.saveBatchChart(s, s.GFILE);
-      s.CLOUD = g.cloud();
-      line = g.reportLine();
-      RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
-      Close1Click(s, shell, shell, shell);
-    } catch (const RunStopped&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      g.fail(line, "out of memory");
-    } catch (const std::exception& e) {
-      g.fail(line, e.what());
-    }
-    result.sitesDone = group;
-    if (!BatchAtEnd(s.INITFILE) && !shell.batchProgress(result.sitesDone, result.sitesListed)) {
-      result.cancelled = true;
-      break;
-    }
-  }
+  // The batch engine on the window's thread, one site at a time: the window
+  // shows each site as it runs.
+  OrderedStages<BatchGroup> stages;
+  stages.read = [&] { return NextBatchGroup(s, listing, group); };
+  stages.work = [&](BatchGroup& g) { RunBatchSiteInWindow(s, shell, g); };
+  stages.write = [&](BatchGroup& g) {
+    return BatchGoesOn(result, g.number(), !BatchAtEnd(s.INITFILE),
+                       [&](int done, int listed) { return shell.batchProgress(done, listed); });
+  };
+  RunOrdered(1, 1, stages);
   EndBatch(s, shell, result);
   return result;
 }

@@ -55,6 +55,7 @@ class BatchGroup {
   const std::string& report() const { return report_; }
   const std::string& image() const { return image_; }
   double cloud() const { return cloud_; }
+  int number() const { return group_; }  // 1 for the first group of the file
   int inputLine() const { return lines_[0]; }
   int reportLine() const { return lines_[1]; }
   int imageLine() const { return lines_[2]; }

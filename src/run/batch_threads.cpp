@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -18,26 +19,34 @@
 
 namespace orvalis {
 
+std::unique_ptr<BatchGroup> NextBatchGroup(State& s, const BatchListing& listing, int& group) {
+  if (BatchAtEnd(s.INITFILE)) return nullptr;
+  auto g = std::make_unique<BatchGroup>(s, ++group);
+  g->read(listing);
+  return g;
+}
+
+bool BatchGoesOn(BatchResult& result, int group, bool more, const std::function<bool(int, int)>& batchProgress) {
+  result.sitesDone = group;
+  if (!more || !batchProgress || batchProgress(result.sitesDone, result.sitesListed)) return true;
+  result.cancelled = true;
+  return false;
+}
+
 namespace {
 
 // One site of the batch on its way through the threads.
 struct Site {
-  int group = 0;
-  int inputLine = 0, reportLine = 0, imageLine = 0;
-  std::string where;  // "sites.ini, group 2", for messages
-  std::string input, report, image;
+  explicit Site(std::unique_ptr<BatchGroup> g) : group(std::move(g)) {}
+  std::unique_ptr<BatchGroup> group;  // its four lines, read and checked
   SiteRecord record;
   DataFlags flags;
   SiteResult result;
   std::string reportText, png;
-  // An error of this group: raised when the sites before it are written.
+  // An error of this site: raised when the sites before it are written.
   std::exception_ptr error;
   int errorLine = 0;
 };
-
-[[noreturn]] void failAt(const Site& site, int line, const std::string& what) {
-  throw BatchError(site.where + " (line " + std::to_string(line) + "): " + what);
-}
 
 // Keeps the first error of a site with the line of the batch file it concerns.
 template <class F>
@@ -54,99 +63,114 @@ void keepError(Site& site, int line, F&& f) {
   }
 }
 
-}  // namespace
+// The batch's steps: groups are read in order, each site computed on any
+// thread, what it hands on passed in order, its report and image made on any
+// thread, and its files written in the order of the batch file.
+class ThreadedBatch {
+ public:
+  ThreadedBatch(State& s, const BatchHooks& hooks) : s_(s), hooks_(hooks), listing_(ListRestOfBatch(s)) {}
 
-BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) {
-  ProgressLog& log = hooks.log;
-  const ChartPainterFactory& newPainter = hooks.newPainter;
-  const auto stopRequested = [&] { return hooks.stopRequested && hooks.stopRequested(); };
-  const auto goOn = [&](int sitesDone, int sitesListed) {
-    return !hooks.batchProgress || hooks.batchProgress(sitesDone, sitesListed);
-  };
-  const BatchListing listing = ListRestOfBatch(s);
-  BatchResult result = StartBatch(log, listing);
+  BatchResult run(int jobs) {
+    result_ = StartBatch(hooks_.log, listing_);
+    OrderedStages<Site> stages;
+    stages.read = [this] { return readGroup(); };
+    stages.work = [this](Site& site) { compute(site); };
+    stages.inOrder = [this](Site& site) { passOn(site); };
+    stages.finish = [this](Site& site) { draw(site); };
+    stages.write = [this](Site& site) { return write(site); };
+    RunOrdered(jobs, 4, stages);
+    result_.cancelled = stopping_ && result_.sitesDone < result_.sitesListed;
+    EndBatch(s_, hooks_.log, result_);
+    return result_;
+  }
 
-  oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
-  int group = 0;
-  bool stopping = false;  // a stop or cancel: write no further
-  OrderedStages<Site> stages;
-  // Read and check each group of the batch file; a bad group ends the batch
-  // once the sites before it are written.
-  stages.read = [&]() -> std::unique_ptr<Site> {
-    if (stopping || BatchAtEnd(s.INITFILE)) return nullptr;
-    if (stopRequested()) {
-      stopping = true;
+ private:
+  bool stopRequested() const { return hooks_.stopRequested && hooks_.stopRequested(); }
+
+  // Reads and checks the next group; a bad group ends the batch once the
+  // sites before it are written.
+  std::unique_ptr<Site> readGroup() {
+    if (stopping_) return nullptr;
+    if (!BatchAtEnd(s_.INITFILE) && stopRequested()) {
+      stopping_ = true;
       return nullptr;
     }
-    auto site = std::make_unique<Site>();
-    site->group = ++group;
-    site->where = s.INIFILE + ", group " + std::to_string(group);
-    BatchGroup g(s, group);
-    g.read(listing);
-    site->input = g.input();
-    site->report = g.report();
-    site->image = g.image();
-    site->inputLine = g.inputLine();
-    site->reportLine = g.reportLine();
-    site->imageLine = g.imageLine();
-    site->record.CLOUD = g.cloud();
+    std::unique_ptr<BatchGroup> g = NextBatchGroup(s_, listing_, group_);
+    if (!g) return nullptr;
+    auto site = std::make_unique<Site>(std::move(g));
+    site->record.CLOUD = site->group->cloud();
     return site;
-  };
-  // Read each site's input data file and compute the site on its own.
-  stages.work = [&](Site& site) {
-    keepError(site, site.inputLine, [&] {
+  }
+
+  // Reads the site's input data file and computes the site on its own.
+  static void compute(Site& site) {
+    const BatchGroup& g = *site.group;
+    keepError(site, g.inputLine(), [&] {
       const double cloud = site.record.CLOUD;
       ImportData numbers{};
-      ReadInputDataFile(site.input, site.record, site.flags, numbers);
+      ReadInputDataFile(g.input(), site.record, site.flags, numbers);
       site.record.CLOUD = cloud;
     });
-    keepError(site, site.imageLine, [&] { site.result = ComputeSite(site.record, site.flags, kAllModels); });
-  };
-  // Pass on what each site inherits from the sites before it.
-  stages.inOrder = [&](Site& site) {
-    if (!site.error) s.carry.passOn(site.result);
-  };
-  // Write each site's report in memory and draw its image.
-  stages.finish = [&](Site& site) {
-    keepError(site, site.imageLine, [&] {
-      site.reportText = SiteReport(site.record, site.flags, site.result, site.input, site.report, kAllModels);
-      if (newPainter) {
-        std::unique_ptr<ChartPainter>& painter = painters.local();
-        if (!painter) painter = newPainter();
+    keepError(site, g.imageLine(), [&] { site.result = ComputeSite(site.record, site.flags, kAllModels); });
+  }
+
+  // Passes on what each site inherits from the sites before it.
+  void passOn(Site& site) {
+    if (!site.error) s_.carry.passOn(site.result);
+  }
+
+  // Writes the site's report in memory and draws its image.
+  void draw(Site& site) {
+    const BatchGroup& g = *site.group;
+    keepError(site, g.imageLine(), [&] {
+      site.reportText = SiteReport(site.record, site.flags, site.result, g.input(), g.report(), kAllModels);
+      if (hooks_.newPainter) {
+        std::unique_ptr<ChartPainter>& painter = painters_.local();
+        if (!painter) painter = hooks_.newPainter();
         site.png = painter->png(site.record, site.flags);
       }
     });
-  };
-  // Write each site's files, in the order of the batch.
-  stages.write = [&](Site& site) {
+  }
+
+  // Writes the site's files, in the order of the batch.
+  bool write(Site& site) {
     // After a stop the sites under way are dropped, as a run on one thread
     // would never have started them.
-    if (stopping) return false;
+    if (stopping_) return false;
+    const BatchGroup& g = *site.group;
     int line = site.errorLine;
     try {
-      if (site.error && site.errorLine == site.inputLine) std::rethrow_exception(site.error);
-      log.addProgress(site.record.SITENAME);
-      line = site.reportLine;
+      if (site.error && site.errorLine == g.inputLine()) std::rethrow_exception(site.error);
+      hooks_.log.addProgress(site.record.SITENAME);
+      line = g.reportLine();
       ReportFile out;
-      out.create(site.report);
-      line = site.imageLine;
+      out.create(g.report());
+      line = g.imageLine();
       if (site.error) std::rethrow_exception(site.error);
-      if (newPainter) WriteWholeFile(site.image, site.png, "chart image");
-      line = site.reportLine;
+      if (hooks_.newPainter) WriteWholeFile(g.image(), site.png, "chart image");
+      line = g.reportLine();
       out.text(site.reportText);
       out.close();
     } catch (const std::exception& e) {
-      failAt(site, line, e.what());
+      g.fail(line, e.what());
     }
-    result.sitesDone = site.group;
-    if (site.group < result.sitesListed && (!goOn(result.sitesDone, result.sitesListed) || stopRequested()))
-      stopping = true;
+    const bool more = g.number() < result_.sitesListed;
+    if (!BatchGoesOn(result_, g.number(), more, hooks_.batchProgress) || (more && stopRequested()))
+      stopping_ = true;
     return true;
-  };
-  RunOrdered(jobs, 4, stages);
-  result.cancelled = stopping && result.sitesDone < result.sitesListed;
-  EndBatch(s, log, result);
-  return result;
-}
+  }
+
+  State& s_;
+  const BatchHooks& hooks_;
+  const BatchListing listing_;
+  BatchResult result_;
+  int group_ = 0;
+  bool stopping_ = false;  // a stop or cancel: write no further
+  oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters_;
+};
+
+}  // namespace
+
+BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) { return ThreadedBatch(s, hooks).run(jobs); }
 
 }  // namespace orvalis

@@ -6,6 +6,7 @@
 // byte as a run on one thread writes it, whatever the number of threads.
 
 #include <functional>
+#include <memory>
 
 #include "run/chart_painter.h"
 #include "run/run_driver.h"
@@ -14,6 +15,18 @@ namespace orvalis {
 
 struct State;
 class ProgressLog;
+class BatchGroup;
+struct BatchListing;
+
+// The steps that every batch shares, on one thread or many.
+//
+// The next group of the open batch file, read and checked (BatchError on a
+// bad one), numbered on from group; nullptr at the end of the file.
+std::unique_ptr<BatchGroup> NextBatchGroup(State& s, const BatchListing& listing, int& group);
+// Counts the site of group as done. Where more groups follow, batchProgress
+// (when there is one) is told the sites done and listed; when it answers
+// false the batch is cancelled there, and false is returned.
+bool BatchGoesOn(BatchResult& result, int group, bool more, const std::function<bool(int, int)>& batchProgress);
 
 // What a batch on threads tells whoever runs it and asks of them. An empty
 // function never stops or cancels; an empty factory draws no images.

@@ -161,46 +161,60 @@ std::string rowFile(const std::string& dir, long row, const char* extension) {
   return (std::filesystem::path(dir) / (std::to_string(row) + extension)).string();
 }
 
-}  // namespace
+// A table's steps: blocks of rows read in order, their sites run and their
+// lines, reports and charts made on any thread, and everything written in
+// the order of the table.
+class TableRun {
+ public:
+  TableRun(const TableOptions& o, const TableHooks& hooks)
+      : o_(o),
+        hooks_(hooks),
+        reader_(o.input, o.cloud),
+        writer_(jsonLines(o.output), reader_.carriedColumns(), selectedFields(o.models)),
+        results_(o.output),
+        reports_(!o.reportsDir.empty()),
+        charts_(!o.chartsDir.empty()) {
+    if (charts_ && !hooks.newPainter) throw IoError("this build makes no chart images");
+  }
 
-TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
-  SiteTableReader reader(o.input, o.cloud);
-  const TableWriter writer(jsonLines(o.output), reader.carriedColumns(), selectedFields(o.models));
-  AtomicFile results(o.output);
-  results.write(writer.header());
+  TableResult run() {
+    results_.write(writer_.header());
+    OrderedStages<Block> stages;
+    stages.read = [this] { return readBlock(); };
+    stages.work = [this](Block& block) { runRows(block); };
+    stages.write = [this](Block& block) { return writeBlock(block); };
+    RunOrdered(o_.jobs, 4, stages);
+    if (!result_.stopped) results_.commit();
+    return result_;
+  }
 
-  const bool reports = !o.reportsDir.empty(), charts = !o.chartsDir.empty();
-  if (charts && !hooks.newPainter) throw IoError("this build makes no chart images");
-  // One chart painter per thread that draws; each is made on its thread.
-  oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
-  TableResult result;
-  BlockPool pool;  // before the stages, so that it outlives every block
-  OrderedStages<Block> stages;
-  // Read the text of a block of rows, in order.
-  stages.read = [&]() -> std::unique_ptr<Block> {
-    if (hooks.stopRequested && hooks.stopRequested()) {
-      result.stopped = true;
+ private:
+  // Reads the text of the next block of rows.
+  std::unique_ptr<Block> readBlock() {
+    if (hooks_.stopRequested && hooks_.stopRequested()) {
+      result_.stopped = true;
       return nullptr;
     }
-    auto block = std::make_unique<Block>(pool);
-    if (!reader.readBlock(block->memory->text, kBlockRows)) return nullptr;
+    auto block = std::make_unique<Block>(pool_);
+    if (!reader_.readBlock(block->memory->text, kBlockRows)) return nullptr;
     return block;
-  };
-  // Read and run its sites, each once, and write its results, reports and
-  // charts in memory, on any thread.
-  stages.work = [&](Block& block) {
-    std::unique_ptr<ChartPainter>& painter = painters.local();
-    if (charts && !painter) painter = hooks.newPainter();
+  }
+
+  // Reads and runs the block's sites, each once, and writes their results,
+  // reports and charts in memory.
+  void runRows(Block& block) {
+    std::unique_ptr<ChartPainter>& painter = painters_.local();
+    if (charts_ && !painter) painter = hooks_.newPainter();
     BlockMemory& memory = *block.memory;
     TableRow row;
     std::vector<std::string_view> cells;
     try {
       for (std::size_t i = 0; i < memory.text.records.size(); ++i) {
-        reader.parse(memory.text, i, row, cells);
-        const SiteResult r = ComputeSite(row.site, row.flags, o.models);
-        writer.row(memory.results, row, r);
-        if (reports) block.reports.push_back(rowReport(row, r, reader.name(), o.models));
-        if (charts) {
+        reader_.parse(memory.text, i, row, cells);
+        const SiteResult r = ComputeSite(row.site, row.flags, o_.models);
+        writer_.row(memory.results, row, r);
+        if (reports_) block.reports.push_back(rowReport(row, r, reader_.name(), o_.models));
+        if (charts_) {
           block.charts.push_back(painter->png(row.site, row.flags));
           block.siteCharts.push_back(painter->sitePngs(row.site, r));
         }
@@ -209,34 +223,47 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
     } catch (...) {
       block.error = std::current_exception();
     }
-  };
-  // Write its results and files, in order; a bad row is raised once the rows
+  }
+
+  // Writes the block's results and files; a bad row is raised once the rows
   // before it are written.
-  stages.write = [&](Block& block) {
+  bool writeBlock(Block& block) {
     const BlockMemory& memory = *block.memory;
-    results.write(memory.results.view());
+    results_.write(memory.results.view());
     for (std::size_t i = 0; i < memory.rows.size(); ++i) {
       const long row = memory.rows[i];
-      if (reports) {
+      if (reports_) {
         ReportFile out;
-        out.create(rowFile(o.reportsDir, row, ".out"));
+        out.create(rowFile(o_.reportsDir, row, ".out"));
         out.text(block.reports[i]);
         out.close();
       }
-      if (charts) {
-        WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block.charts[i], "chart image");
+      if (charts_) {
+        WriteWholeFile(rowFile(o_.chartsDir, row, ".png"), block.charts[i], "chart image");
         for (const NamedPng& image : block.siteCharts[i])
-          WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()), image.png, "chart image");
+          WriteWholeFile(rowFile(o_.chartsDir, row, image.suffix.c_str()), image.png, "chart image");
       }
-      result.rows = row;
+      result_.rows = row;
     }
     if (block.error) std::rethrow_exception(block.error);
-    if (hooks.progress) hooks.progress(result.rows);
+    if (hooks_.progress) hooks_.progress(result_.rows);
     return true;
-  };
-  RunOrdered(o.jobs, 4, stages);
-  if (!result.stopped) results.commit();
-  return result;
-}
+  }
+
+  const TableOptions& o_;
+  const TableHooks& hooks_;
+  SiteTableReader reader_;
+  const TableWriter writer_;
+  AtomicFile results_;
+  const bool reports_, charts_;
+  TableResult result_;
+  BlockPool pool_;  // before the painters and blocks, so that it outlives every block
+  // One chart painter per thread that draws; each is made on its thread.
+  oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters_;
+};
+
+}  // namespace
+
+TableResult RunTable(const TableOptions& o, const TableHooks& hooks) { return TableRun(o, hooks).run(); }
 
 }  // namespace orvalis
