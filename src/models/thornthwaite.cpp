@@ -29,6 +29,33 @@ double RetainedStorage(double accumulatedLoss) {
   return 0.0;  // only a NaN loss gets here
 }
 
+double AccumulatedLossFor(double storage) {
+  double from = 0;  // where the segment begins
+  for (const RetentionSegment& seg : kRetentionTable) {
+    // The curve on the segment falls from its value at the start to its value
+    // at the end; at a step up between segments the first loss that leaves no
+    // more than the storage is the start of the segment.
+    double start = 0, end = 0;
+    if (seg.shape == RetentionShape::ExponentialJoin) {
+      start = kStorageAtJoinFrom;
+      end = kStorageAtJoinTo;
+    } else {
+      auto at = [&](double A) { return seg.coef == 0.0 ? seg.base : seg.base - seg.coef * Power(A, seg.exponent); };
+      start = at(from);
+      end = seg.upTo == kNoUpperBound ? start : at(seg.upTo);
+    }
+    if (start <= storage) return from;
+    if (end <= storage) {
+      if (seg.shape == RetentionShape::ExponentialJoin)
+        return kJoinFrom + (kJoinTo - kJoinFrom) * std::log(storage / kStorageAtJoinFrom) /
+                               std::log(kStorageAtJoinTo / kStorageAtJoinFrom);
+      return std::clamp(Power((seg.base - storage) / seg.coef, 1.0 / seg.exponent), from, seg.upTo);
+    }
+    from = seg.upTo;
+  }
+  return from;
+}
+
 double WaterNeedDivisor(double annualPotEvap) { return std::max(annualPotEvap, kMinWaterNeed); }
 
 }  // namespace thornthwaite
@@ -70,43 +97,31 @@ double monthlyPotEvap(const ThornthwaiteInput& in, const ThornthwaiteResult& r, 
   return 1.6 * term * 10.0 * (MONTHLENGTH[m] / 30.0) * (in.DAYLENGTH[m] / 12.0);
 }
 
-// What the store keeps in each dry month. The loss accumulates from January
-// on whatever the store holds, so these are the same in every simulated
-// year and are worked out once (wet months hold 0 here).
-Monthly dryMonthStorage(const ThornthwaiteInput& in, const ThornthwaiteResult& r) {
-  Monthly kept{};
-  double loss = 0;
-  for (int m = 1; m <= 12; ++m) {
-    const double diff = in.MPR[m] - r.CWTMOPOTEVAP[m];
-    if (diff < 0) {
-      loss -= diff;
-      kept[m] = RetainedStorage(loss);
-    }
-  }
-  return kept;
-}
-
 // One simulated year of the soil-moisture budget, from the storage in STOR[0].
-// The monthly potential evapotranspiration is the same every year, and so is
-// what the store keeps in the dry months (dryStorage).
-void simulateYear(const ThornthwaiteInput& in, const Monthly& dryStorage, ThornthwaiteResult& r) {
+// In a dry month the store gives up water along the retention curve: the
+// accumulated loss goes on from the loss that the storage at the end of the
+// month before stands for (across the turn of the year too) by the month's
+// shortfall. The store never rises in a dry month, nor gives more than the
+// shortfall, and what it gives evaporates with the rain. A wet month refills
+// the store, and what it cannot hold runs off. So each month, rain =
+// evaporation + runoff + change of storage.
+void simulateYear(const ThornthwaiteInput& in, ThornthwaiteResult& r) {
   r.CWTACTEVAP = r.DEF = r.SURPLUS = r.ACCUMH20LOSS = r.CWTPOTEVAP = 0;
   for (int m = 1; m <= 12; ++m) {
     const double pe = r.CWTMOPOTEVAP[m];
     const double pr = in.MPR[m];
     const double diff = pr - pe;
+    const double before = r.STOR[m - 1];
     r.PPEDIFF[m] = diff;
     if (diff < 0) {
-      // The loss accumulates over every dry month since January, wet months
-      // in between do not reduce it; the store keeps what the curve leaves.
       r.ACCUMH20LOSS -= diff;
-      r.STOR[m] = dryStorage[m];
+      const double kept = RetainedStorage(AccumulatedLossFor(before) - diff);
+      r.STOR[m] = std::clamp(kept, before + diff, before);
     } else {
-      r.STOR[m] = std::min(r.STOR[m - 1] + diff, kStorageCapacity);
+      r.STOR[m] = std::min(before + diff, kStorageCapacity);
     }
-    r.DELSTOR = r.STOR[m] - r.STOR[m - 1];
-    double aet = pe;
-    if (diff < 0 && pe > pr + std::fabs(r.DELSTOR)) aet = pr + std::fabs(r.DELSTOR);
+    r.DELSTOR = r.STOR[m] - before;
+    const double aet = diff < 0 ? pr - r.DELSTOR : pe;
     r.CWTMOACTEVAP[m] = aet;
     r.MODEF[m] = pe > aet ? pe - aet : 0.0;
     r.MOSURPLUS[m] = pr > aet ? pr - (r.DELSTOR + aet) : 0.0;
@@ -152,12 +167,11 @@ ThornthwaiteResult Thornthwaite(const ThornthwaiteInput& in) {
   for (int m = 1; m <= 12; ++m) r.CWTMOPOTEVAP[m] = monthlyPotEvap(in, r, m);
   // The first year starts with the store full; each later one with the store
   // the year before left.
-  const Monthly dryStorage = dryMonthStorage(in, r);
   r.STOR[12] = kStorageCapacity;
   for (int year = 1; year <= kSimulatedYears; ++year) {
     r.STOR[0] = r.STOR[12];
     r.startStorage[static_cast<std::size_t>(year - 1)] = r.STOR[0];
-    simulateYear(in, dryStorage, r);
+    simulateYear(in, r);
     // A year that ends with the store it started with repeats itself to the
     // last bit: the years left would give the very same balance.
     if (r.STOR[12] == r.STOR[0]) {

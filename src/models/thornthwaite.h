@@ -42,8 +42,12 @@ void LogThornthwaite(ProgressLog& log, std::string_view siteName, const Thornthw
 namespace thornthwaite {
 
 // Storage (mm) that the 300 mm store retains after an accumulated potential
-// water loss of accumulatedLoss mm (> 0) since January.
+// water loss of accumulatedLoss mm (> 0).
 double RetainedStorage(double accumulatedLoss);
+// The accumulated loss that the storage stands for: the least loss after
+// which the store retains no more than storage (0 for a full store), so
+// that a dry spell goes on from the storage that the months before left.
+double AccumulatedLossFor(double storage);
 
 // The annual potential evapotranspiration as a divisor of the ratios: never
 // below 1 mm, so that a site without water need gets finite indices.

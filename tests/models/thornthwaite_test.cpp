@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 #include <regex>
 #include <string>
 
@@ -119,36 +122,141 @@ TEST(ThornthwaiteWaterBalance, AMonthAtOrBelowZeroNeedsNoWaterAndItsRainFillsThe
   EXPECT_GT(s.CWTPOTEVAP, 0.0);
 }
 
-TEST(ThornthwaiteWaterBalance, TheLossOfTheFirstDrySeasonCarriesAcrossTheWetMonthsIntoTheSecond) {
-  // Two rainy seasons near the equator: dry Jan-Feb, wet Mar-May, dry Jun-Oct.
-  const Monthly mt{{19.3, 20.0, 20.1, 19.2, 17.9, 16.6, 15.7, 16.2, 17.7, 19.1, 18.6, 18.7}};
-  const Monthly mpr{{60, 45, 100, 190, 140, 35, 15, 20, 30, 50, 110, 85}};
-  Loaded site(-1.3, mt, mpr);
-  const ThornthwaiteResult& s = site.waterBalance();
-  ASSERT_LT(s.PPEDIFF[1], 0);
-  ASSERT_LT(s.PPEDIFF[2], 0);
-  ASSERT_GE(s.PPEDIFF[3], 0);
-  ASSERT_LT(s.PPEDIFF[6], 0);
-  // June keeps what the curve leaves for the loss of January, February and
-  // June together (16.6 + 29.0 + 20.8 mm), not for June's loss alone.
-  EXPECT_NEAR(s.STOR[6], 239.53575328035936, 1e-6);
-  EXPECT_LT(s.STOR[6], thornthwaite::RetainedStorage(-s.PPEDIFF[6]) - 30.0);
-  EXPECT_NEAR(s.STOR[6] - s.STOR[5], -60.46424671964064, 1e-6);
-  // wet November and December leave the year's loss where October left it
-  EXPECT_NEAR(s.ACCUMH20LOSS, 196.51302158268072, 1e-6);
+// From a full store, dry months of 100, 90 and 120 mm shortfall follow the
+// retention curve as one accumulated loss: 300 - 2.021 * 100^0.81 mm after
+// the first, 300 - 2.021 * 190^0.81 after the second, then 300 - 6.181 *
+// 310^0.6 after the third.
+TEST(ThornthwaiteWaterBalance, ADrySpellGoesOnFromTheStorageThatTheMonthBeforeLeft) {
+  ThornthwaiteInput in;
+  in.MT.fill(20.0);
+  in.DAYLENGTH.fill(12.0);
+  ThornthwaiteResult need = Thornthwaite(in);
+  // Rain below the need in April, May and June, and 150 mm above it in the
+  // other months, which fill the store again.
+  const double shortfall[] = {100.0, 90.0, 120.0};
+  for (int m = 1; m <= 12; ++m)
+    in.MPR[m] = need.CWTMOPOTEVAP[m] + (m >= 4 && m <= 6 ? -shortfall[m - 4] : 150.0);
+  const ThornthwaiteResult r = Thornthwaite(in);
+  EXPECT_EQ(r.STOR[3], 300.0);
+  EXPECT_NEAR(r.STOR[4], 300.0 - 2.021 * std::pow(100.0, 0.81), 1e-9);
+  EXPECT_NEAR(r.STOR[5], 300.0 - 2.021 * std::pow(190.0, 0.81), 1e-9);
+  EXPECT_NEAR(r.STOR[6], 300.0 - 6.181 * std::pow(310.0, 0.6), 1e-9);
+  // What the store gives evaporates with the rain; the rest of the need is
+  // the deficit.
+  EXPECT_NEAR(r.CWTMOACTEVAP[5], in.MPR[5] + (r.STOR[4] - r.STOR[5]), 1e-9);
+  EXPECT_NEAR(r.MODEF[5], 90.0 - (r.STOR[4] - r.STOR[5]), 1e-9);
+  // July's 150 mm refill the store to 300 mm at most; the rest runs off.
+  EXPECT_NEAR(r.STOR[7], std::min(r.STOR[6] + 150.0, 300.0), 1e-9);
 }
 
-TEST(ThornthwaiteWaterBalance, TheLossRestartsInJanuarySoADryJanuaryCanGainStorage) {
+// The first dry months take less from the store than their shortfall only
+// where the curve falls faster than 1:1: below about 13 mm of loss the store
+// would otherwise give more water than the month lacks.
+TEST(ThornthwaiteWaterBalance, TheStoreNeverGivesMoreThanTheMonthLacks) {
+  ThornthwaiteInput in;
+  in.MT.fill(20.0);
+  in.DAYLENGTH.fill(12.0);
+  const ThornthwaiteResult need = Thornthwaite(in);
+  for (int m = 1; m <= 12; ++m) in.MPR[m] = need.CWTMOPOTEVAP[m] + (m == 8 ? -5.0 : 40.0);
+  const ThornthwaiteResult r = Thornthwaite(in);
+  ASSERT_GT(300.0 - thornthwaite::RetainedStorage(5.0), 5.0);  // the curve alone would lose water
+  EXPECT_DOUBLE_EQ(r.STOR[8], 295.0);
+  EXPECT_NEAR(r.CWTMOACTEVAP[8], need.CWTMOPOTEVAP[8], 1e-9);
+  EXPECT_NEAR(r.MODEF[8], 0.0, 1e-9);
+}
+
+// A dry December and January, and a dry year around them: the store never
+// rises at the turn of the year, and the year ends as it began.
+TEST(ThornthwaiteWaterBalance, ADrySpellCarriesAcrossTheTurnOfTheYear) {
   const Monthly mt{{14.0, 15.2, 17.6, 21.2, 24.6, 27.3, 28.0, 28.0, 26.4, 23.8, 19.5, 15.6}};
   const Monthly mpr{{5, 4, 4, 1, 0.5, 0, 0, 0, 0, 1, 3, 6}};
   Loaded site(30.0, mt, mpr);
   const ThornthwaiteResult& s = site.waterBalance();
   ASSERT_LT(s.PPEDIFF[12], 0);
   ASSERT_LT(s.PPEDIFF[1], 0);
-  // the fifth year starts from the fourth year's December
-  EXPECT_NEAR(s.STOR[0], 5.2121592729829205, 1e-6);
-  EXPECT_NEAR(s.STOR[1], 278.6821690659846, 1e-6);
-  EXPECT_GT(s.STOR[1], s.STOR[0]);
+  EXPECT_LE(s.STOR[1], s.STOR[0]);
+  EXPECT_EQ(s.STOR[12], s.STOR[0]);
+  // Hardly any water is left to evaporate beyond the rain.
+  EXPECT_NEAR(s.CWTACTEVAP, site.r.stats.PRECIPSUM, 1e-9);
+  EXPECT_NEAR(s.DEF, s.CWTPOTEVAP - site.r.stats.PRECIPSUM, 1e-9);
+}
+
+// The balance conserves water on thousands of generated sites and on rows at
+// the edges (no rain, rain far above the need, a frozen year, shortfalls that
+// cross every segment of the retention curve): each month and the year,
+// rain = evaporation + runoff + change of storage; the store stays within 0
+// and 300 mm and never rises in a dry month; evaporation never exceeds the
+// need.
+TEST(ThornthwaiteWaterBalance, ConservesWaterMonthByMonthAndOverTheYear) {
+  std::mt19937 random(20261215);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<ThornthwaiteInput> sites;
+  for (int i = 0; i < 5000; ++i) {
+    ThornthwaiteInput in;
+    const double mean = -25.0 + 55.0 * unit(random), swing = 25.0 * unit(random);
+    const double wet = 600.0 * unit(random) * unit(random), season = unit(random);
+    for (int m = 1; m <= 12; ++m) {
+      const double phase = std::cos((m - 7) * 3.14159265358979 / 6.0);
+      in.MT[m] = mean + swing * phase;
+      in.MPR[m] = std::max(0.0, wet * (1.0 + 1.5 * season * std::cos((m - 1 - 12 * unit(random)) * 0.52)));
+      in.DAYLENGTH[m] = 12.0 + 6.0 * phase * (unit(random) - 0.5);
+    }
+    sites.push_back(in);
+  }
+  auto edge = [&](double mt, double mpr) {
+    ThornthwaiteInput in;
+    in.MT.fill(mt);
+    in.MPR.fill(mpr);
+    in.DAYLENGTH.fill(12.0);
+    sites.push_back(in);
+  };
+  edge(25.0, 0.0);     // no rain: the store drains to nothing
+  edge(25.0, 1000.0);  // rain far above the need
+  edge(-10.0, 30.0);   // frozen: no need at all
+  for (double shortfall : {1.0, 13.0, 150.0, 199.0, 201.0, 399.0, 401.0, 599.0, 601.0, 799.0, 801.0, 1201.0, 1849.0,
+                           1851.0, 1899.0, 1901.0}) {
+    ThornthwaiteInput in;
+    in.MT.fill(20.0);
+    in.DAYLENGTH.fill(12.0);
+    const ThornthwaiteResult need = Thornthwaite(in);
+    // One wet month refills the store; then the year's shortfall over eleven
+    // dry months.
+    for (int m = 1; m <= 12; ++m)
+      in.MPR[m] = m == 1 ? need.CWTMOPOTEVAP[m] + 400.0 : std::max(0.0, need.CWTMOPOTEVAP[m] - shortfall / 11.0);
+    sites.push_back(in);
+  }
+  int checked = 0;
+  for (ThornthwaiteInput& in : sites) {
+    in.PRECIPSUM = 0;
+    for (int m = 1; m <= 12; ++m) in.PRECIPSUM += in.MPR[m];
+    const ThornthwaiteResult r = Thornthwaite(in);
+    const double tolerance = 1e-9 * std::max(1.0, in.PRECIPSUM + r.CWTPOTEVAP);
+    for (int m = 1; m <= 12; ++m) {
+      SCOPED_TRACE("site " + std::to_string(checked) + ", month " + std::to_string(m));
+      const double change = r.STOR[m] - r.STOR[m - 1];
+      ASSERT_NEAR(in.MPR[m], r.CWTMOACTEVAP[m] + r.MOSURPLUS[m] + change, tolerance);
+      ASSERT_GE(r.STOR[m], 0.0);
+      ASSERT_LE(r.STOR[m], 300.0);
+      ASSERT_LE(r.CWTMOACTEVAP[m], r.CWTMOPOTEVAP[m] + tolerance);
+      ASSERT_GE(r.MOSURPLUS[m], -tolerance);
+      if (r.PPEDIFF[m] < 0) ASSERT_LE(change, 0.0);
+    }
+    ASSERT_NEAR(in.PRECIPSUM, r.CWTACTEVAP + r.SURPLUS + (r.STOR[12] - r.STOR[0]), tolerance) << "site " << checked;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5000 + 3 + 16);
+}
+
+TEST(RetainedStorage, TheLossForAStorageLeavesNoMoreThanItAndNoLessLossDoes) {
+  EXPECT_EQ(thornthwaite::AccumulatedLossFor(300.0), 0.0);
+  for (double storage : {299.0, 250.0, 152.0, 151.9, 100.0, 76.0, 50.0, 38.5, 20.0, 18.88, 10.0, 4.56, 1.0, 0.6,
+                         0.3, 0.0}) {
+    SCOPED_TRACE(storage);
+    const double loss = thornthwaite::AccumulatedLossFor(storage);
+    // (at a step of the curve, just beyond the loss)
+    EXPECT_LE(thornthwaite::RetainedStorage(loss * (1.0 + 1e-12) + 1e-12), storage + 1e-9);
+    EXPECT_GT(thornthwaite::RetainedStorage(loss * (1.0 - 1e-6) - 1e-9), storage - 1e-6);
+  }
 }
 
 // Without rain the 1948-style index is -100; the bounded index is -1 where
