@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "data/batch_file.h"
+#include "data/input_file.h"
 #include "run/batch_threads.h"
 #include "run/model_table.h"
 #include "run/ordered_pipeline.h"
@@ -52,6 +53,7 @@ void RunBatchSiteInWindow(State& s, Shell& shell, const BatchGroup& g) {
     s.IFILE = g.input();
     s.INFILE = BoundFile{s.IFILE, true};
     ImportArray(s, shell, shell);
+    CheckSiteCanRun(s.IFILE, s, s);
     shell.addProgress(s.SITENAME);
     line = g.reportLine();
     s.OFILE = g.report();
@@ -100,10 +102,14 @@ BatchHooks BatchHooksFor(ProgressLog& log, RunControl& control, ChartPainterFact
 }
 
 void ExecuteButtonClick(State& s, Shell& shell) {
-  if (s.BATCH_MODE)
+  if (s.BATCH_MODE) {
     RunBatch(s, shell);
-  else
-    RunInteractive(s, shell, true);
+    return;
+  }
+  // The site as data entry left it or as its file was read: one that cannot
+  // run is refused before its report is begun.
+  CheckSiteCanRun(s.IFILE, s, s);
+  RunInteractive(s, shell, true);
 }
 
 void Runsitetable1Click(State& s, ProgressLog& log, FileDialogs& files, RunControl& control) {

@@ -24,11 +24,13 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
+#include "data/input_file.h"
 #include "data/series.h"
 #include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
 #include "run/model_table.h"
+#include "run/ordered_pipeline.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
 #include "run/state.h"
@@ -64,8 +66,8 @@ std::array<bool, kModelEntryCount> parseModels(const std::vector<std::string>& n
     for (const ModelName& m : kModelNames)
       if (n == m.name) ticked[static_cast<int>(m.entry)] = known = true;
     if (!known)
-      throw CLI::ValidationError("--models", "unknown model \"" + n +
-                                                 "\" (budyko, holdridge, koeppen, lieth-whittaker, "
+      throw CLI::ValidationError("--models", "unknown model " + orvalis::Quoted(n) +
+                                                 " (budyko, holdridge, koeppen, lieth-whittaker, "
                                                  "thornthwaite, woodward, all, none)");
   }
   return ticked;
@@ -95,8 +97,40 @@ std::string currentFolder() {
 // A number option that must be a cloudiness, written with a point.
 std::string cloudCheck(const std::string& text) {
   double v = 0;
-  if (!orvalis::parseDecimal(text, v)) return "\"" + text + "\" is not a number (write it with a point: 0.5)";
+  if (!orvalis::parseDecimal(text, v)) return orvalis::Quoted(text) + " is not a number (write it with a point: 0.5)";
   if (!orvalis::InRange(orvalis::kCloudRange, v)) return orvalis::RangeExplanation(orvalis::kCloudRange);
+  return {};
+}
+
+// The number options are read as every number of the program is read
+// (parseDecimal, parseWholeNumber: no hexadecimal, no octal, whatever the
+// locale), not by the option parser's own conversion, once checked.
+CLI::Option* addCloudOption(CLI::App* app, double& cloud, const std::string& help) {
+  return app
+      ->add_option_function<std::string>(
+          "-c,--cloud", [&cloud](const std::string& text) { orvalis::parseDecimal(text, cloud); }, help)
+      ->check(cloudCheck)
+      ->type_name("FLOAT");
+}
+
+CLI::Option* addJobsOption(CLI::App* app, int& jobs, const std::string& help) {
+  return app
+      ->add_option_function<std::string>(
+          "-j,--jobs", [&jobs](const std::string& text) { orvalis::ReadJobs(text, jobs); }, help)
+      ->check([](const std::string& text) {
+        int jobs = 0;
+        return orvalis::ReadJobs(text, jobs);
+      })
+      ->type_name("INT in [1 - " + std::to_string(orvalis::kMaxJobs) + "]");
+}
+
+// An input file that must exist, named in the message as every message
+// names files.
+std::string existingFile(const std::string& name) {
+  std::error_code error;
+  const auto status = std::filesystem::status(name, error);
+  if (!std::filesystem::exists(status)) return "File does not exist: " + orvalis::Shown(name);
+  if (std::filesystem::is_directory(status)) return "File is actually a directory: " + orvalis::Shown(name);
   return {};
 }
 
@@ -124,7 +158,8 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   if (!chartsDir.empty()) requireCharts("--charts");
   const bool toStdout = output.empty() || output == "-";
   if (!toStdout && orvalis::SameFile(input, output)) {
-    std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n", output.c_str());
+    std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n",
+                 orvalis::Shown(output).c_str());
     return 1;
   }
   auto state = std::make_unique<orvalis::State>();
@@ -134,6 +169,7 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   s.IFILE = input;
   s.INFILE = orvalis::BoundFile{input, true};
   orvalis::ImportArray(s, shell, shell);
+  orvalis::CheckSiteCanRun(input, s, s);  // before the report is created
   s.OFILE = toStdout ? "standard output" : output;
   if (toStdout)
     s.OUTFILE.createInMemory(s.OFILE);
@@ -199,7 +235,8 @@ int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
   for (const std::string* dir : {&options.reportsDir, &options.chartsDir})
     if (!dir->empty()) std::filesystem::create_directories(*dir);
   if (!options.input.empty() && options.input != "-" && orvalis::SameFile(options.input, options.output)) {
-    std::fprintf(stderr, "orvalis-cli: error: %s: the results would replace the site table\n", options.output.c_str());
+    std::fprintf(stderr, "orvalis-cli: error: %s: the results would replace the site table\n",
+                 orvalis::Shown(options.output).c_str());
     return 1;
   }
   orvalis::TableHooks hooks;
@@ -249,18 +286,17 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
     std::fprintf(stderr,
                  "orvalis-cli: note: %s: variable %s is stored in chunks too large to read by bands of rows "
                  "quickly; rechunk it for speed, e.g. nccopy -c time/12,lat/64,lon/1024 IN OUT\n",
-                 options.input.c_str(), name.c_str());
+                 orvalis::Shown(options.input).c_str(), name.c_str());
   if (summary.stopped) return interrupted(shell, "no output was written");
   // A map left empty is never left unexplained.
   for (const std::string& entry : summary.entriesNotRun)
-    std::fprintf(stderr, "orvalis-cli: warning: %s: %s\n", options.input.c_str(),
-                 entry.c_str());
+    std::fprintf(stderr, "orvalis-cli: warning: %s: %s\n", orvalis::Shown(options.input).c_str(), entry.c_str());
   if (!summary.unusedVariables.empty()) {
     std::string unused;
     for (const std::string& v : summary.unusedVariables) unused += (unused.empty() ? "" : ", ") + v;
     std::fprintf(stderr,
                  "orvalis-cli: warning: %s: variables not used: %s (name one as an input with --var KEY=NAME)\n",
-                 options.input.c_str(), unused.c_str());
+                 orvalis::Shown(options.input).c_str(), unused.c_str());
   }
   if (!maps.empty()) charts.start(program);
   for (const std::string& pair : maps) {
@@ -331,13 +367,12 @@ auto nonEmpty(const char* what) {
 
 void addRunCommand(CLI::App& app, RunCommand& run) {
   run.app = app.add_subcommand("run", "Run one input data file into a report");
-  run.app->add_option("input", run.input, "Input data file (.dat)")->required()->check(CLI::ExistingFile);
+  run.app->add_option("input", run.input, "Input data file (.dat)")->required()->check(existingFile);
   run.app
       ->add_option("-o,--output", run.output,
                    "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output")
       ->check(nonEmpty("the report name"));
-  run.app->add_option("-c,--cloud", run.cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)")
-      ->check(cloudCheck);
+  addCloudOption(run.app, run.cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)");
   run.app->add_option("-m,--models", run.models, kModelHelp)->delimiter(',');
   run.app->add_option("--charts", run.chartsDir,
                       "Folder for the charts that place the site among the classes (Holdridge, Lieth-Whittaker, "
@@ -353,17 +388,15 @@ void addBatchCommand(CLI::App& app, BatchCommand& batch, std::string& chartName)
                         ? "Each site's climate chart is saved as a PNG image under the name of line 3; no display is "
                           "needed."
                         : "This build has no climate chart: line 3 is read, but no chart image is made."));
-  batch.app->add_option("file", batch.file, "Batch file (.ini)")->required()->check(CLI::ExistingFile);
+  batch.app->add_option("file", batch.file, "Batch file (.ini)")->required()->check(existingFile);
   batch.app->add_option("-d,--folder", batch.folder,
                         "Folder the batch file's lines are joined to (default: the current folder)");
   batch.app->add_flag("--no-images", batch.noImages,
                       "Make no chart images (drawing them is most of a batch's time); the reports are the same");
   batch.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
   batch.jobs = everyCore();
-  batch.app
-      ->add_option("-j,--jobs", batch.jobs,
-                   "Threads to run on (default: every core); the files are the same whatever the number")
-      ->check(CLI::Range(1, 1024));
+  addJobsOption(batch.app, batch.jobs,
+                "Threads to run on (default: every core); the files are the same whatever the number");
 }
 
 void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName) {
@@ -387,10 +420,8 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
                           "N_Koeppen_B_climates.png, N_MatherYoshioka.png and N_Stephenson.png (those whose models "
                           "ran)");
   table.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
-  table.app->add_option("-j,--jobs", options.jobs, "Threads to run on (default: every core)")
-      ->check(CLI::Range(1, 1024));
-  table.app->add_option("-c,--cloud", options.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)")
-      ->check(cloudCheck);
+  addJobsOption(table.app, options.jobs, "Threads to run on (default: every core)");
+  addCloudOption(table.app, options.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)");
 }
 
 // --map VARIABLE=PNG names a class variable of the output.
@@ -399,7 +430,7 @@ std::string classMapCheck(const std::string& pair) {
   if (!map || map->key.empty()) return "write VARIABLE=PNG, e.g. koeppen_modified=koeppen.png";
   for (const orvalis::OutputField& f : orvalis::OutputFields())
     if (f.kind == orvalis::OutputKind::Class && map->key == f.name) return {};
-  return "\"" + std::string(map->key) + "\" is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
+  return orvalis::Quoted(map->key) + " is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
 }
 
 void addGridCommand(CLI::App& app, GridCommand& grid) {
@@ -411,7 +442,7 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       "model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn (absolute monthly "
       "maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative humidity), orog "
       "(elevation, required), clt (cloudiness); units from each variable's units attribute");
-  grid.app->add_option("input", options.input, "Climatology (.nc)")->required()->check(CLI::ExistingFile);
+  grid.app->add_option("input", options.input, "Climatology (.nc)")->required()->check(existingFile);
   grid.app->add_option("-o,--output", options.output, "Maps to write (.nc); an existing file is replaced")
       ->required()
       ->check(nonEmpty("the output name"));
@@ -421,10 +452,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       ->check([&options](const std::string& pair) {
         return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
       });
-  grid.app->add_option("-c,--cloud", options.cloud, "Cloudiness where the grid has no clt (default 0.5)")
-      ->check(cloudCheck);
-  grid.app->add_option("-j,--jobs", options.jobs, "Threads to run on (default: every core); the file is the same")
-      ->check(CLI::Range(1, 1024));
+  addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
+  addJobsOption(grid.app, options.jobs, "Threads to run on (default: every core); the file is the same");
   grid.app->add_option("--geotiff", options.geotiffDir,
                        "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
   if (orvalis::cli::kMakesChartImages)
@@ -432,10 +461,22 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         ->add_option("--map", grid.maps,
                      "VARIABLE=PNG: save a quick-look picture of a class variable (e.g. koeppen_modified=koeppen.png)")
         ->check(classMapCheck);
+  constexpr long long kMaxBlockCells = 1 << 26;
   grid.app
-      ->add_option("--block-cells", options.blockCells,
-                   "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
-      ->check(CLI::Range(1, 1 << 26));
+      ->add_option_function<std::string>(
+          "--block-cells",
+          [&options](const std::string& text) {
+            long long cells = 0;
+            orvalis::parseWholeNumber(text, cells);
+            options.blockCells = static_cast<std::size_t>(cells);
+          },
+          "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
+      ->check([](const std::string& text) {
+        long long cells = 0;
+        if (orvalis::parseWholeNumber(text, cells) && cells >= 1 && cells <= kMaxBlockCells) return std::string();
+        return orvalis::Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxBlockCells);
+      })
+      ->type_name("INT in [1 - " + std::to_string(kMaxBlockCells) + "]");
 }
 
 void addCommands(CLI::App& app, Commands& commands) {
@@ -480,7 +521,7 @@ int runReportingFailures(const CLI::App& app, orvalis::cli::CliShell& shell, con
     return interrupted(shell, e.what());
   } catch (const std::bad_alloc&) {
     shell.finish();
-    std::fprintf(stderr, "orvalis-cli: error: %s: out of memory\n", mainFile.c_str());
+    std::fprintf(stderr, "orvalis-cli: error: %s: out of memory\n", orvalis::Shown(mainFile).c_str());
     return 1;
   } catch (const std::exception& e) {
     shell.finish();

@@ -6,8 +6,9 @@
 namespace orvalis {
 
 std::string describeSystemError(const std::string& path, const std::string& what) {
-  std::string msg = (path.empty() ? std::string("(no file name)") : path) + ": " + what;
-  if (errno != 0) msg += " (" + std::string(std::strerror(errno)) + ")";
+  const int error = errno;
+  std::string msg = (path.empty() ? std::string("(no file name)") : Shown(path)) + ": " + what;
+  if (error != 0) msg += " (" + std::string(std::strerror(error)) + ")";
   return msg;
 }
 
@@ -80,6 +81,20 @@ std::string Quoted(std::string_view text, std::size_t limit) {
   out += '"';
   if (i < text.size()) out += "...";
   return out;
+}
+
+std::string Shown(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++i;
+    } else if (const std::size_t n = utf8Sequence(name.substr(i)); n > 0) {
+      i += n;
+    } else {
+      return Quoted(name, name.size());
+    }
+  }
+  return std::string(name);
 }
 
 }  // namespace orvalis

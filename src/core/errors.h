@@ -55,4 +55,10 @@ std::string describeSystemError(const std::string& path, const std::string& what
 // the message.
 std::string Quoted(std::string_view text, std::size_t limit = 40);
 
+// A name for a message (a file, a column, a variable): as it is when every
+// character of it shows, else Quoted in full, so that a line end or another
+// control character in it can neither break the message nor hide in it
+// ("a\nb.dat" is shown as "\"a\\nb.dat\"").
+std::string Shown(std::string_view name);
+
 }  // namespace orvalis

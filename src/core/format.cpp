@@ -179,40 +179,6 @@ double FloatDecimal(float f) {
 
 namespace {
 
-// Length of the decimal number that starts text, or 0 when none does.
-std::size_t scanDecimal(std::string_view t) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    std::size_t expDigits = 0;
-    while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j, ++expDigits;
-    if (expDigits > 0) i = j;
-  }
-  return i;
-}
-
-bool convert(std::string_view t, double& value) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  double v = 0;
-  auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
 // The common short decimals, as "-12.5" (digits with an optional point and
 // more digits, no exponent), with at most 15 digits in all: their digits make
 // a whole number below 2^53 and the point divides it by a power of ten up to
@@ -252,14 +218,27 @@ bool parseDecimal(std::string_view token, double& value) {
   return true;
 }
 
+bool parseWholeNumber(std::string_view token, long long& value) {
+  const char* first = token.data();
+  const char* const last = first + token.size();
+  // from_chars takes no plus sign; one before the digits is allowed here.
+  if (first != last && *first == '+' && ++first != last && *first == '-') return false;
+  long long v = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, v, 10);
+  if (ec != std::errc() || ptr != last) return false;
+  value = v;
+  return true;
+}
+
 bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used) {
-  std::size_t start = text.find_first_not_of(" \t");
+  const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return false;
-  text.remove_prefix(start);
-  std::size_t n = scanDecimal(text);
-  if (n == 0) return false;
-  if (used != nullptr) *used = start + n;
-  return convert(text.substr(0, n), value);
+  // The number is the whole word: "0x1" or "0.5abc" is none, where reading
+  // up to the first character that fits no number would give 0 or 0.5.
+  const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+  if (!parseDecimal(text.substr(start, end - start), value)) return false;
+  if (used != nullptr) *used = end;
+  return true;
 }
 
 }  // namespace orvalis

@@ -54,10 +54,17 @@ double FloatDecimal(float f);
 // out of the range of a double.
 bool parseDecimal(std::string_view token, double& value);
 
-// Parses the number at the start of text after any blanks; the rest of the
-// text is ignored. Returns false when no decimal number starts there. used,
-// when given, receives how many characters of text the blanks and the number
-// took.
+// Parses a whole token as a whole number in decimal digits, with an optional
+// sign: "0x10", "1e3", "12.0" and empty tokens are refused, and "010" is
+// ten. Returns false when the token is not such a number or lies outside
+// the range of a long long.
+bool parseWholeNumber(std::string_view token, long long& value);
+
+// Parses the first word of text (after any blanks, up to the next blank or
+// the end) as parseDecimal does; the rest of the text is ignored. Returns
+// false when that word is not a decimal number ("0x1", "0.5abc" and "0,5"
+// are none). used, when given, receives how many characters of text the
+// blanks and the number took.
 bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used = nullptr);
 
 }  // namespace orvalis

@@ -32,7 +32,7 @@ bool NextBatchLine(BatchFile& f, std::string& line) {
       break;
     }
     if (line.size() == kMaxBatchLine)
-      throw BatchError(f.name + ": line " + std::to_string(f.linesRead) + " is longer than " +
+      throw BatchError(Shown(f.name) + ": line " + std::to_string(f.linesRead) + " is longer than " +
                        std::to_string(kMaxBatchLine) + " bytes; this is not a batch file");
     line.push_back(traits::to_char_type(c));
   }
@@ -103,13 +103,13 @@ void BatchGroup::read(const BatchListing& listing) {
   checkOutput(report_, report, input, reportLine(), "report", listing);
   checkOutput(image_, image, input, imageLine(), "chart image", listing);
   if (SameFile(image_, image, report_, report))
-    fail(imageLine(), "the chart image names the group's report " + report_);
+    fail(imageLine(), "the chart image names the group's report " + Shown(report_));
 }
 
 void BatchGroup::fail(int line, const std::string& what) const { throw BatchError(where(line) + ": " + what); }
 
 std::string BatchGroup::where(int line) const {
-  return s_.INIFILE + ", group " + std::to_string(group_) + " (line " + std::to_string(line) + ")";
+  return Shown(s_.INIFILE) + ", group " + std::to_string(group_) + " (line " + std::to_string(line) + ")";
 }
 
 // Line n (1..3) of the group joined to the folder; a missing or empty line is
@@ -128,18 +128,19 @@ std::string BatchGroup::fileLine(int n, const char* role) {
 }
 
 // The cloudiness: a number with a point at the start of the line, from 0 to
-// 1; the rest of the line is skipped.
+// 1; the rest of the line after a blank is skipped.
 void BatchGroup::readCloud() {
   std::string line;
   if (!NextBatchLine(s_.INITFILE, line))
     fail(s_.INITFILE.linesRead, "the batch file ends inside the group: line 4 (the cloudiness) is missing");
   lines_[3] = s_.INITFILE.linesRead;
-  std::size_t used = 0;
-  if (!parseLeadingDecimal(line, cloud_, &used))
+  if (!parseLeadingDecimal(line, cloud_)) {
+    const std::size_t comma = line.find(',');
+    if (comma != std::string::npos && comma > 0 && comma + 1 < line.size() && line[comma - 1] >= '0' &&
+        line[comma - 1] <= '9' && line[comma + 1] >= '0' && line[comma + 1] <= '9')
+      fail(lines_[3], Quoted(line) + " is not a cloudiness: write the decimal separator as a point (0.5)");
     fail(lines_[3], Quoted(line) + " is not a cloudiness (a number from 0 to 1)");
-  // "0,5" would read as 0 with the rest of the line skipped.
-  if (used + 1 < line.size() && line[used] == ',' && line[used + 1] >= '0' && line[used + 1] <= '9')
-    fail(lines_[3], Quoted(line) + " is not a cloudiness: write the decimal separator as a point (0.5)");
+  }
   if (!InRange(kCloudRange, cloud_))
     fail(lines_[3], Quoted(line) + " is not a cloudiness: " + RangeExplanation(kCloudRange));
 }
@@ -149,10 +150,10 @@ void BatchGroup::readCloud() {
 void BatchGroup::checkOutput(const std::string& path, const std::optional<FileId>& id,
                              const std::optional<FileId>& input, int line, const std::string& role,
                              const BatchListing& listing) const {
-  if (SameFile(path, id, input_, input)) fail(line, "the " + role + " names the group's input data file " + input_);
+  if (SameFile(path, id, input_, input)) fail(line, "the " + role + " names the group's input data file " + Shown(input_));
   if (SameFile(path, id, s_.INIFILE, listing.batchFile)) fail(line, "the " + role + " names the batch file itself");
   if (id && listing.inputs.contains(*id))
-    fail(line, "the " + role + " names the input data file of a site of this batch: " + path);
+    fail(line, "the " + role + " names the input data file of a site of this batch: " + Shown(path));
 }
 
 }  // namespace orvalis

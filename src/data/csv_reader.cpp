@@ -46,7 +46,7 @@ bool CsvReader::readMore() {
   }
   if (end_ == buf_.size()) {
     if (buf_.size() >= kMaxRecord)
-      throw IoError(name_ + ", line " + std::to_string(nextLine_) + ": a record longer than " +
+      throw IoError(Shown(name_) + ", line " + std::to_string(nextLine_) + ": a record longer than " +
                     std::to_string(kMaxRecord) + " bytes (is a quote left open?)");
     buf_.resize(buf_.size() * 2);
   }
@@ -114,7 +114,7 @@ bool CsvReader::findRecord(std::size_t& recordEnd, std::size_t& nextStart, long&
     const bool whole = !needMore && i < end_ && !(data[i] == '\r' && i + 1 == end_ && !eof_);
     if (whole || (eof_ && !needMore)) {
       if (i == pos_ && i == end_) return false;
-      if (quoted) throw IoError(name_ + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
+      if (quoted) throw IoError(Shown(name_) + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
       recordEnd = i;
       nextStart = i;
       if (nextStart < end_ && data[nextStart] == '\r') ++nextStart;
@@ -208,7 +208,7 @@ void SplitCsvRecord(char* data, std::size_t length, std::vector<std::string_view
       }
       stop = out;
       if (i < length && data[i] != ',')
-        throw IoError(file + ", line " + std::to_string(line) +
+        throw IoError(Shown(file) + ", line " + std::to_string(line) +
                       ": text after the closing quote of a field (a quote inside a field is written twice)");
     } else {
       // Fields are short: a plain loop beats a call per field.

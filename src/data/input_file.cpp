@@ -79,7 +79,7 @@ void parseSiteText(std::string& siteName, ImportData& import, const std::string&
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   std::size_t pos = content.find_first_of("\r\n");
   if (std::min(pos, content.size()) > kMaxSiteName)
-    throw IoError(name + ": the first line (the site name) is longer than " + std::to_string(kMaxSiteName) +
+    throw IoError(Shown(name) + ": the first line (the site name) is longer than " + std::to_string(kMaxSiteName) +
                   " bytes; this is not an input data file");
   siteName = std::string(content.substr(0, pos));
   int line = 1;
@@ -103,15 +103,15 @@ void parseSiteText(std::string& siteName, ImportData& import, const std::string&
     std::size_t end = pos;
     while (end < content.size() && !isBlank(content[end])) ++end;
     if (end == pos)
-      throw IoError(name + ": the file ends after " + std::to_string(k) + " of the 79 numbers of an input data file");
+      throw IoError(Shown(name) + ": the file ends after " + std::to_string(k) + " of the 79 numbers of an input data file");
     const std::string_view token = content.substr(pos, end - pos);
-    const std::string where = name + ", line " + std::to_string(line) + ": ";
+    const auto where = [&] { return Shown(name) + ", line " + std::to_string(line) + ": "; };
     double value = 0;
     if (token.size() > kMaxToken || !parseDecimal(token, value))
-      throw IoError(where + Quoted(token) + " is not a number (number " + std::to_string(k + 1) +
+      throw IoError(where() + Quoted(token) + " is not a number (number " + std::to_string(k + 1) +
                     " of the 79 numbers of an input data file: " + fieldName(k) + ")");
     if (const NumberField f = fieldOf(k); f.range != nullptr && !InRange(*f.range, value))
-      throw IoError(where + Quoted(token) + " is out of range for " + fieldName(k) + ": " + RangeExplanation(*f.range));
+      throw IoError(where() + Quoted(token) + " is out of range for " + fieldName(k) + ": " + RangeExplanation(*f.range));
     import[k / 12 + 1][k % 12 + 1] = value;
     pos = end;
   }
@@ -130,6 +130,12 @@ void ReadInputDataFile(const std::string& name, SiteRecord& site, DataFlags& fla
     for (int m = 1; m <= 12; ++m) (site.*InputOf(k).series)[m] = at(kSiteNumbers + 12 * k + (m - 1));
   for (int f = 0; f < 4; ++f) flags.*kFlags[f] = at(kFirstFlag + f);
   for (int m = 1; m <= 12; ++m) site.MTR[m] = site.MXT[m] - site.MNT[m];
+}
+
+void CheckSiteCanRun(const std::string& name, const SiteRecord& site, const DataFlags& flags) {
+  if (const auto series = SeriesOfMarkers(site, ProvidedInputs(flags)))
+    throw IoError((name.empty() ? std::string("(no file name)") : Shown(name)) + ": " +
+                  SeriesOfMarkersExplanation(*series));
 }
 
 std::string SiteDataText(const SiteRecord& s, const DataFlags& flags) {

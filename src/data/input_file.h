@@ -17,6 +17,13 @@ struct DataFlags;
 // nothing else has. Touches nothing else, so threads may read files at once.
 void ReadInputDataFile(const std::string& name, SiteRecord& site, DataFlags& flags, ImportData& import);
 
+// A site read from the input data file name can run: no series it gives
+// (the mean temperature, and each that its flag marks as provided) is the
+// missing marker in all twelve months. Throws IoError naming the file
+// otherwise. Runs check so; reading does not, so that the window can load
+// an unfinished file to complete it.
+void CheckSiteCanRun(const std::string& name, const SiteRecord& site, const DataFlags& flags);
+
 // The nine lines of the file for a site.
 std::string SiteDataText(const SiteRecord& site, const DataFlags& flags);
 

@@ -80,12 +80,47 @@ InputSet GivenInputs(const SiteArrays& a) {
   return given;
 }
 
-std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& given) {
-  auto outside = [](const ValueRange& r, double v) { return !(v >= r.lo && v <= r.hi); };
+InputSet ProvidedInputs(const DataFlags& flags) {
+  InputSet given;
+  for (int k = 0; k < kMonthlyCount; ++k) {
+    const InputRow& info = InputOf(k);
+    given[static_cast<std::size_t>(k)] = info.flag == nullptr || !notProvided(flags.*info.flag);
+  }
+  for (Input i : kSiteValues) given.set(static_cast<std::size_t>(i));
+  return given;
+}
+
+namespace {
+
+bool allMarkers(const Monthly& values) {
+  for (int m = 1; m <= 12; ++m)
+    if (values[m] != MISSING_MONTH) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Input> SeriesOfMarkers(const SiteRecord& s, const InputSet& given) {
+  for (int k = 0; k < kMonthlyCount; ++k)
+    if (given[static_cast<std::size_t>(k)] && allMarkers(s.*InputOf(k).series)) return static_cast<Input>(k);
+  return std::nullopt;
+}
+
+std::string SeriesOfMarkersExplanation(Input series) {
+  const InputRow& info = InputOf(series);
+  return std::string("the ") + info.range.what + " is the missing marker " + fixed(MISSING_MONTH, 0, 1) +
+         " in all twelve months; " + (info.flag == nullptr ? "it is required" : "give it as not provided instead");
+}
+
+std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& given, Markers markers) {
+  auto outside = [markers](const ValueRange& r, double v) {
+    return markers == Markers::MarkMissing ? !InRange(r, v) : !(v >= r.lo && v <= r.hi);
+  };
   for (int k = 0; k < kMonthlyCount; ++k) {
     if (!given[static_cast<std::size_t>(k)]) continue;
     const InputRow& info = InputOf(k);
     const Monthly& values = s.*info.series;
+    if (allMarkers(values)) return RangeFailure{static_cast<Input>(k), 0, MISSING_MONTH};
     for (int m = 1; m <= 12; ++m)
       if (outside(info.range, values[m])) return RangeFailure{static_cast<Input>(k), m, values[m]};
   }
@@ -98,9 +133,16 @@ std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& gi
 }
 
 std::string OutsideExplanation(const RangeFailure& f) {
+  if (f.seriesOfMarkers()) return SeriesOfMarkersExplanation(f.input);
   const ValueRange& r = f.row().range;
   return std::string("the ") + r.what + " " + NumberText(f.value) + " " + r.unit + " lies outside " + NumberText(r.lo) +
          " to " + NumberText(r.hi) + " " + r.unit;
+}
+
+std::string OutOfRangeExplanation(const RangeFailure& f) {
+  if (f.seriesOfMarkers()) return SeriesOfMarkersExplanation(f.input);
+  const ValueRange& r = f.row().range;
+  return std::string("the ") + r.what + " " + NumberText(f.value) + " is out of range: " + RangeExplanation(r);
 }
 
 }  // namespace orvalis

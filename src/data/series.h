@@ -173,25 +173,52 @@ using InputSet = std::bitset<kInputCount>;
 // site values.
 InputSet GivenInputs(const SiteArrays& a);
 
-// A value of a site that no climate holds.
+// The inputs that a site read from a file holds: the mean temperature, the
+// series whose flags say they were provided, and the four site values.
+InputSet ProvidedInputs(const DataFlags& flags);
+
+// The first series among the given inputs of s that holds the missing marker
+// in all twelve months: a series that is no series, which no model can use,
+// whichever way the site came in (a required series missing, or one marked
+// as provided with no value).
+std::optional<Input> SeriesOfMarkers(const SiteRecord& s, const InputSet& given);
+
+// "the mean temperature is the missing marker -999.9 in all twelve months;
+// it is required": why such a series is refused, by every reader alike.
+std::string SeriesOfMarkersExplanation(Input series);
+
+// A value of a site that no climate holds, or a series of markers.
 struct RangeFailure {
   Input input;
-  int month;  // 1..12 in a monthly series, 0 for a site value
+  int month;  // 1..12 in a monthly series, 0 for a site value or a series of markers
   double value;
   const InputRow& row() const { return InputOf(input); }
+  bool seriesOfMarkers() const { return row().monthly() && month == 0; }
 };
 
-// The first value among the given inputs of s that lies outside its range
-// (NaN included): the monthly series in the table's order, month by month,
-// then the site values in a site's order. A missing marker counts as a value
-// here: arrays mark a missing value with NaN or a fill value, never with a
-// number a climate could hold. Readers of files check each value as they
-// read it, so that their messages name its place, with InRange and the same
-// explanation.
-std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& given);
+// How the values of a site mark what is missing: arrays with NaN or a fill
+// value, so that a missing marker is a value like any other there (and
+// never one a climate holds); files and single sites with the missing
+// markers, which are then valid.
+enum class Markers { AreValues, MarkMissing };
+
+// The first failure among the given inputs of s: a series of markers, or a
+// value that lies outside its range (NaN included), the monthly series in
+// the table's order, month by month, then the site values in a site's
+// order. Readers of files check each value as they read it, so that their
+// messages name its place, with InRange and the same explanation; they then
+// check for series of markers with SeriesOfMarkers.
+std::optional<RangeFailure> ValidateSite(const SiteRecord& s, const InputSet& given,
+                                         Markers markers = Markers::AreValues);
 
 // "the mean temperature 350 degrees C lies outside -100 to 100 degrees C":
-// why a value from arrays is refused, where no missing marker is valid.
+// why a value from arrays is refused, where no missing marker is valid (and
+// the explanation of a series of markers for one).
 std::string OutsideExplanation(const RangeFailure& f);
+
+// "the precipitation -4 is out of range: it must lie between 0 and 20000 mm
+// (-999.9 marks a missing value)": the same where the missing markers are
+// valid, in the words of the readers of files.
+std::string OutOfRangeExplanation(const RangeFailure& f);
 
 }  // namespace orvalis

@@ -44,20 +44,22 @@ std::string_view trimmed(std::string_view cell) {
 
 SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
     : csv_(path), defaultCloud_(defaultCloud) {
-  if (!csv_.next(cells_)) throw IoError(csv_.name() + ": the site table is empty (it needs a header row)");
+  if (!csv_.next(cells_)) throw IoError(Shown(csv_.name()) + ": the site table is empty (it needs a header row)");
   columns_ = cells_.size();
   for (std::string_view c : cells_) header_.push_back(normalised(c));
 
+  const auto twice = [&](std::size_t first, std::size_t second) {
+    throw IoError(Shown(csv_.name()) + ": the column " + Quoted(header_[first], header_[first].size()) +
+                  " appears twice (columns " + std::to_string(first + 1) + " and " + std::to_string(second + 1) + ")");
+  };
   auto find = [&](const std::string& column, bool required) {
     std::size_t at = npos;
     for (std::size_t i = 0; i < header_.size(); ++i) {
       if (header_[i] != column) continue;
-      if (at != npos)
-        throw IoError(csv_.name() + ": the column \"" + column + "\" appears twice (columns " + std::to_string(at + 1) +
-                      " and " + std::to_string(i + 1) + ")");
+      if (at != npos) twice(at, i);
       at = i;
     }
-    if (at == npos && required) throw IoError(csv_.name() + ": the site table has no column \"" + column + "\"");
+    if (at == npos && required) throw IoError(Shown(csv_.name()) + ": the site table has no column \"" + column + "\"");
     return at;
   };
   name_ = find("name", true);
@@ -74,7 +76,7 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
     if (present != 0 && present != 12)
       for (int m = 1; m <= 12; ++m)
         if (series_[k][static_cast<std::size_t>(m - 1)] == npos)
-          throw IoError(csv_.name() + ": the site table has columns of " + prefix + " but no column \"" + prefix +
+          throw IoError(Shown(csv_.name()) + ": the site table has columns of " + prefix + " but no column \"" + prefix +
                         std::to_string(m) + "\"");
   }
   // The name is the site's and is carried as well, so that each result
@@ -85,15 +87,19 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
   for (const auto& months : series_)
     for (std::size_t c : months)
       if (c != npos) used[c] = true;
+  // A carried column is found by its name as the others are: one given
+  // twice would be two fields of one name in the results.
   for (std::size_t i = 0; i < columns_; ++i)
     if (!used[i]) {
+      for (std::size_t earlier : carried_)
+        if (header_[earlier] == header_[i]) twice(earlier, i);
       carried_.push_back(i);
       carriedNames_.emplace_back(cells_[i]);
     }
 }
 
 void SiteTableReader::fail(const TableRow& row, std::size_t column, const std::string& what) const {
-  std::string where = csv_.name() + ", row " + std::to_string(row.row) + " (line " + std::to_string(row.line) + ")";
+  std::string where = Shown(csv_.name()) + ", row " + std::to_string(row.row) + " (line " + std::to_string(row.line) + ")";
   if (column != npos) where += ", column " + header_[column];
   throw IoError(where + ": " + what);
 }
@@ -175,6 +181,8 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     const std::size_t given = series_[absTempsGiven[0] ? kTxx : kTnn][0];
     fail(row, given, "the absolute maximum and minimum temperatures are given together or not at all");
   }
+  if (const auto markers = SeriesOfMarkers(s, ProvidedInputs(row.flags)))
+    fail(row, series_[*markers][0], SeriesOfMarkersExplanation(*markers));
   CompleteSite(s, row.flags);
 
   row.carried.resize(carried_.size());

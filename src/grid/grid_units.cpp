@@ -132,11 +132,11 @@ UnitConversion ParseUnits(Quantity q, std::string_view given, std::string_view f
   const std::string c = canonical(given);
   for (const KnownUnit& u : units(q))
     if (c == u.spelling) return u.conversion;
-  const std::string where = std::string(file) + ": variable " + std::string(variable);
+  const std::string where = Shown(file) + ": variable " + Shown(variable);
   if (c.empty())
     throw IoError(where + " has no units attribute; give it one of these units of " + quantityName(q) + ": " +
                   AcceptedUnits(q));
-  throw IoError(where + " has units \"" + std::string(given) + "\", which are not " + quantityName(q) +
+  throw IoError(where + " has units " + Quoted(given, given.size()) + ", which are not " + quantityName(q) +
                 " unit Orvalis knows: " + AcceptedUnits(q));
 }
 

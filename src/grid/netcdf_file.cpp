@@ -14,7 +14,7 @@ std::mutex& NetcdfLock() {
 
 namespace netcdf {
 
-void Fail(const std::string& file, const std::string& what) { throw IoError(file + ": " + what); }
+void Fail(const std::string& file, const std::string& what) { throw IoError(Shown(file) + ": " + what); }
 
 void Check(int status, const std::string& file, const std::string& what) {
   if (status != NC_NOERR) Fail(file, what + " (" + nc_strerror(status) + ")");

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/series.h"
+#include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_file.h"
 
@@ -24,7 +25,7 @@ std::string SetVariableName(std::string_view pair, VariableNames& names) {
   const auto keyName = SplitKeyName(pair);
   if (!keyName) return "write KEY=NAME, e.g. tas=tmean";
   const auto input = InputOfKey(keyName->key, kVariableCount);
-  if (!input) return "unknown input \"" + std::string(keyName->key) + "\" (" + InputKeys(kVariableCount) + ")";
+  if (!input) return "unknown input " + Quoted(keyName->key) + " (" + InputKeys(kVariableCount) + ")";
   names[static_cast<std::size_t>(*input)] = keyName->name;
   return {};
 }
@@ -49,7 +50,7 @@ bool isCoordinate(Input input, const std::string& name, const std::string& units
   return n == info.key || n == info.longName || standard == info.longName || IsUnitOf(info.quantity, units);
 }
 
-enum class Role { Lat, Lon, Time, One };
+using Role = AxisRole;
 
 }  // namespace
 
@@ -94,8 +95,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       vars_[static_cast<std::size_t>(i)] =
           openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)], coordinates);
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
-      Fail(path, "the absolute monthly maximum and minimum temperatures (" + names[kTxx] + ", " + names[kTnn] +
-                     ") are given together or not at all");
+      Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
     setChunkCaches();
     listUnused(coordinates, names);
   } catch (...) {
@@ -141,10 +141,7 @@ NetcdfGridReader::Coordinates NetcdfGridReader::findCoordinates() const {
     if (found.latVar < 0 && isCoordinate(kLat, name, units, standard)) found.latVar = v, found.latDim = dim;
     else if (found.lonVar < 0 && isCoordinate(kLon, name, units, standard)) found.lonVar = v, found.lonDim = dim;
   }
-  if (found.latVar < 0 || found.lonVar < 0)
-    Fail(path_, std::string("no ") + (found.latVar < 0 ? "latitude" : "longitude") +
-                    " coordinate: the grid needs 1-D coordinates lat and lon (or with units degrees_north and "
-                    "degrees_east)");
+  if (found.latVar < 0 || found.lonVar < 0) Fail(path_, NoCoordinate(found.latVar < 0 ? kLat : kLon));
   return found;
 }
 
@@ -157,12 +154,9 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
   Check(nc_inq_dimlen(ncid_, dim, &len), path_, "cannot read a coordinate");
   axis.name = name;
   axis.values.resize(len);
-  if (len == 0) Fail(path_, "the coordinate " + axis.name + " is empty");
-  Check(nc_get_var_double(ncid_, var, axis.values.data()), path_, "cannot read the coordinate " + axis.name);
-  for (double v : axis.values)
-    if (!(v >= range.lo && v <= range.hi))
-      Fail(path_, "the coordinate " + axis.name + " holds " + NumberText(v) + ", outside " + NumberText(range.lo) +
-                      " to " + NumberText(range.hi) + " " + range.unit);
+  if (len > 0)
+    Check(nc_get_var_double(ncid_, var, axis.values.data()), path_, "cannot read the coordinate " + axis.name);
+  CheckAxisValues(path_, axis.name, axis.values, range);
   for (const char* a : {"standard_name", "long_name", "units", "axis"}) {
     const std::string value = TextAttribute(ncid_, var, a);
     if (!value.empty()) axis.attributes.emplace_back(a, value);
@@ -174,19 +168,17 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
 // input is optional.
 std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input i, const std::string& name,
                                                                            const Coordinates& coordinates) const {
-  const std::string described = InputOf(i).longName;
   int id = -1;
   if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
     if (i == kTas || i == kOrog)
-      Fail(path_, "the " + described + " is required but there is no variable " + name + " (name another with --var " +
-                      InputOf(i).key + "=NAME)");
+      Fail(path_, RequiredInputMissing(i, name, std::string("--var ") + InputOf(i).key + "=NAME"));
     return nullptr;
   }
   auto var = std::make_unique<Variable>();
   var->input = i;
   var->name = name;
   var->id = id;
-  const std::string where = "variable " + name + " (" + described + ")";
+  const std::string where = "variable " + Shown(name) + " (" + InputOf(i).longName + ")";
   readRoles(*var, where, coordinates);
   readEncoding(*var, where);
   var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units"), path_, name);
@@ -194,35 +186,24 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
 }
 
 // What each dimension of a variable is: the grid's lat or lon, the 12
-// months, or a single step. The elevation is a map; a series has the months.
+// months, or a single step; and that it holds numbers.
 void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const {
   int ndims = 0;
+  nc_type type;
   Check(nc_inq_varndims(ncid_, var.id, &ndims), path_, "cannot read " + where);
-  std::vector<int> dims(static_cast<std::size_t>(ndims));
-  Check(nc_inq_vardimid(ncid_, var.id, dims.data()), path_, "cannot read " + where);
-  for (int d : dims) {
+  Check(nc_inq_vartype(ncid_, var.id, &type), path_, "cannot read " + where);
+  std::vector<int> ids(static_cast<std::size_t>(ndims));
+  Check(nc_inq_vardimid(ncid_, var.id, ids.data()), path_, "cannot read " + where);
+  std::vector<VariableDim> dims;
+  for (int d : ids) {
     std::size_t len = 0;
     char dimName[NC_MAX_NAME + 1];
     Check(nc_inq_dim(ncid_, d, dimName, &len), path_, "cannot read " + where);
-    if (d == coordinates.latDim) var.roles.push_back(Role::Lat);
-    else if (d == coordinates.lonDim) var.roles.push_back(Role::Lon);
-    else if (len == 1) var.roles.push_back(Role::One);
-    else if (var.input == kOrog)
-      Fail(path_, where + " varies along " + dimName + "; it must be 2-D (lat and lon)");
-    else if (len == 12 && !var.monthly) {
-      var.roles.push_back(Role::Time);
-      var.monthly = true;
-    } else
-      Fail(path_, where + " has " + std::to_string(len) + " steps along " + dimName +
-                      ": a climatology has 12 monthly steps (reduce a monthly series to its normals first, "
-                      "e.g. with CDO's ymonmean)");
+    dims.push_back({dimName, len, d == coordinates.latDim, d == coordinates.lonDim});
   }
-  if (std::count(var.roles.begin(), var.roles.end(), Role::Lat) != 1 ||
-      std::count(var.roles.begin(), var.roles.end(), Role::Lon) != 1)
-    Fail(path_, where + " does not lie on the grid of " + axes_.lat.name + " and " + axes_.lon.name);
-  if (var.input < kSeriesCount && !var.monthly)
-    Fail(path_, where + " has no axis of 12 monthly steps: a climatology has 12 monthly steps (reduce a "
-                        "monthly series to its normals first, e.g. with CDO's ymonmean)");
+  const bool numbers = type != NC_CHAR && type != NC_STRING && type <= NC_STRING;
+  var.roles = InputRoles(path_, var.input, var.name, numbers, dims, axes_.lat.name, axes_.lon.name);
+  var.monthly = std::find(var.roles.begin(), var.roles.end(), Role::Time) != var.roles.end();
 }
 
 // How a variable's values are stored: its type, the values that mark no
@@ -230,7 +211,6 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
 void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) const {
   nc_type type;
   Check(nc_inq_vartype(ncid_, var.id, &type), path_, "cannot read " + where);
-  if (type == NC_CHAR || type == NC_STRING || type > NC_STRING) Fail(path_, where + " does not hold numbers");
   var.missing = NumberAttribute(ncid_, var.id, "_FillValue");
   if (var.missing.empty()) {
     // Without a _FillValue, the library's default fill marks values

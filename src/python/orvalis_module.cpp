@@ -12,8 +12,10 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/constants.h"
@@ -21,9 +23,11 @@
 #include "core/format.h"
 #include "data/series.h"
 #include "data/site_series.h"
+#include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "run/class_style.h"
 #include "run/model_table.h"
+#include "run/ordered_pipeline.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
 #include "run/site_outputs.h"
@@ -40,8 +44,9 @@ namespace {
 std::string siteError(std::size_t i, const RangeFailure& f) {
   const InputRow& info = f.row();
   if (info.monthly())
-    return std::string(info.key) + " of site " + std::to_string(i) + ", month " + std::to_string(f.month) + ": " +
-           OutsideExplanation(f) + " (mark sites without data with NaN)";
+    return std::string(info.key) + " of site " + std::to_string(i) +
+           (f.month > 0 ? ", month " + std::to_string(f.month) : std::string()) + ": " + OutsideExplanation(f) +
+           " (mark sites without data with NaN)";
   return std::string(info.column) + " of site " + std::to_string(i) + ": " + NumberText(f.value) + " lies outside " +
          NumberText(info.range.lo) + " to " + NumberText(info.range.hi);
 }
@@ -169,15 +174,25 @@ bool siteValues(const SiteInputs& in, std::size_t i, std::array<std::array<doubl
   return isSite;
 }
 
-// Every site through the models on jobs threads (0: every core), without
-// the interpreter lock. Returns why the first site refused was refused (the
+// The threads of jobs: None for every core, else a whole number from 1 to
+// kMaxJobs, read as the command line reads --jobs.
+int threadsOf(const py::object& jobs) {
+  if (jobs.is_none()) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int threads = 0;
+  if (const std::string problem = ReadJobs(std::string(py::str(jobs)), threads); !problem.empty())
+    throw py::value_error("jobs: " + problem);
+  return threads;
+}
+
+// Every site through the models on the given threads, without the
+// interpreter lock. Returns why the first site refused was refused (the
 // first by index, whichever thread found it), once all have ended.
-std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out, int jobs) {
+std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out,
+                                    int threads) {
   std::mutex errorLock;
   std::optional<std::pair<std::size_t, std::string>> error;
   {
     py::gil_scoped_release unlocked;
-    const int threads = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     tbb::task_arena arena(threads);
     arena.execute([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -208,11 +223,12 @@ std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& out
 // outputs stay the fill values (class 0, number NaN).
 py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
                   const std::vector<std::optional<py::array>>& seriesA,
-                  const std::vector<std::optional<std::string>>& units, int jobs) {
+                  const std::vector<std::optional<std::string>>& units, const py::object& jobs) {
+  const int threads = threadsOf(jobs);
   const SiteInputs in = readInputs(latA, lonA, elevA, cloudA, seriesA, units);
   static const SiteOutputs outputs;
   OutputArrays out = makeOutputArrays(outputs, in.n);
-  if (const auto error = runSites(in, outputs, out, jobs)) throw py::value_error(*error);
+  if (const auto error = runSites(in, outputs, out, threads)) throw py::value_error(*error);
   return py::make_tuple(out.classes, out.numbers);
 }
 
@@ -256,12 +272,11 @@ py::str report(const std::string& name, double lat, double lon, double elev, dou
     a.series[k] = seriesV[k]->data();
   }
   SiteFromArrays(a, s, flags);
-  if (const auto f = ValidateSite(s, GivenInputs(a))) {
-    const ValueRange& range = f->row().range;
-    std::string text = std::string("the ") + range.what + " " + NumberText(f->value) + " lies outside " +
-                       NumberText(range.lo) + " to " + NumberText(range.hi);
-    if (f->month > 0) text = "month " + std::to_string(f->month) + ": " + text + " " + range.unit;
-    throw py::value_error(text);
+  // One site is checked as its input data file would be: the missing
+  // markers are valid, a series of them is not.
+  if (const auto f = ValidateSite(s, GivenInputs(a), Markers::MarkMissing)) {
+    const std::string text = OutOfRangeExplanation(*f);
+    throw py::value_error(f->month > 0 ? "month " + std::to_string(f->month) + ": " + text : text);
   }
   CompleteSite(s, flags);
   std::string text;
@@ -277,17 +292,67 @@ py::str report(const std::string& name, double lat, double lon, double elev, dou
   return py::reinterpret_steal<py::str>(str);
 }
 
-py::tuple unitConversion(const std::string& quantity, const std::string& units, const std::string& variable) {
+py::tuple unitConversion(const std::string& quantity, const std::string& units, const std::string& variable,
+                         const std::string& file) {
   static const std::pair<const char*, Quantity> kNames[] = {
       {"temperature", Quantity::Temperature}, {"precipitation", Quantity::Precipitation},
       {"radiation", Quantity::Radiation},     {"humidity", Quantity::Humidity},
       {"elevation", Quantity::Elevation},     {"cloud", Quantity::Cloud}};
   for (const auto& [name, q] : kNames)
     if (quantity == name) {
-      const grid::UnitConversion c = grid::ParseUnits(q, units, "dataset", variable);
+      const grid::UnitConversion c = grid::ParseUnits(q, units, file, variable);
       return py::make_tuple(c.scale, c.offset, c.perDay);
     }
   throw py::value_error("unknown quantity " + quantity);
+}
+
+Input inputOfKey(const std::string& key) {
+  const auto input = InputOfKey(key);
+  if (!input) throw py::value_error("unknown input " + key);
+  return *input;
+}
+
+// The grid command's checks of a Dataset's coordinates and variables, for
+// orvalis.xarray, each raising ValueError with the command's message.
+void checkAxis(const std::string& file, const std::string& key, const std::string& name,
+               const py::array_t<double, py::array::c_style | py::array::forcecast>& values) {
+  grid::CheckAxisValues(file, name, std::span<const double>(values.data(), static_cast<std::size_t>(values.size())),
+                  InputOf(inputOfKey(key)).range);
+}
+
+void noCoordinate(const std::string& file, const std::string& key) {
+  throw IoError(Shown(file) + ": " + grid::NoCoordinate(inputOfKey(key)));
+}
+
+// The role of each dimension ("lat", "lon", "time", "one") of input key's
+// variable name, given as (name, length, is the grid's latitude, is its
+// longitude); None when the Dataset has no such variable and the input is
+// optional.
+std::optional<std::vector<std::string>> inputRoles(const std::string& file, const std::string& key,
+                                                   const std::string& name, bool present, bool holdsNumbers,
+                                                   const std::vector<std::tuple<std::string, std::size_t, bool, bool>>& dims,
+                                                   const std::string& latName, const std::string& lonName,
+                                                   const std::string& howToName) {
+  const Input input = inputOfKey(key);
+  if (!present) {
+    if (input == kTas || input == kOrog)
+      throw IoError(Shown(file) + ": " + grid::RequiredInputMissing(input, name, howToName));
+    return std::nullopt;
+  }
+  std::vector<grid::VariableDim> given;
+  for (const auto& [dimName, length, lat, lon] : dims) given.push_back({dimName, length, lat, lon});
+  std::vector<std::string> roles;
+  for (grid::AxisRole r : grid::InputRoles(file, input, name, holdsNumbers, given, latName, lonName))
+    roles.emplace_back(r == grid::AxisRole::Lat   ? "lat"
+                       : r == grid::AxisRole::Lon ? "lon"
+                       : r == grid::AxisRole::Time ? "time"
+                                                   : "one");
+  return roles;
+}
+
+void checkExtremes(const std::string& file, const std::string& txx, const std::string& tnn, bool txxPresent,
+                   bool tnnPresent) {
+  if (txxPresent != tnnPresent) throw IoError(Shown(file) + ": " + grid::ExtremesNotPaired(txx, tnn));
 }
 
 }  // namespace
@@ -302,7 +367,15 @@ PYBIND11_MODULE(_orvalis, m) {
   m.def("compute", &compute, py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"), py::arg("series"),
         py::arg("units"), py::arg("jobs"));
   m.def("fields", &fields);
+  m.def("threads", &threadsOf, py::arg("jobs"));
   m.def("report", &report, py::arg("name"), py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"),
         py::arg("series"), py::arg("source"));
-  m.def("unit_conversion", &unitConversion, py::arg("quantity"), py::arg("units"), py::arg("variable"));
+  m.def("unit_conversion", &unitConversion, py::arg("quantity"), py::arg("units"), py::arg("variable"),
+        py::arg("file") = "dataset");
+  m.def("check_axis", &checkAxis, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("values"));
+  m.def("no_coordinate", &noCoordinate, py::arg("file"), py::arg("key"));
+  m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),
+        py::arg("holds_numbers"), py::arg("dims"), py::arg("lat_name"), py::arg("lon_name"), py::arg("how_to_name"));
+  m.def("check_extremes", &checkExtremes, py::arg("file"), py::arg("txx"), py::arg("tnn"), py::arg("txx_present"),
+        py::arg("tnn_present"));
 }

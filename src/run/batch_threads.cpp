@@ -109,6 +109,7 @@ class ThreadedBatch {
       const double cloud = site.record.CLOUD;
       ImportData numbers{};
       ReadInputDataFile(g.input(), site.record, site.flags, numbers);
+      CheckSiteCanRun(g.input(), site.record, site.flags);
       site.record.CLOUD = cloud;
     });
     keepError(site, g.imageLine(), [&] { site.result = ComputeSite(site.record, site.flags, kAllModels); });

@@ -20,8 +20,19 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace orvalis {
+
+// The most threads a run is given: more than any machine has cores, and few
+// enough that their stacks fit in memory.
+inline constexpr int kMaxJobs = 1024;
+
+// Reads a number of threads to run on (--jobs, the jobs of the Python
+// module): a whole number from 1 to kMaxJobs in decimal digits. Returns why
+// text is none, or nothing when it was read into jobs.
+std::string ReadJobs(std::string_view text, int& jobs);
 
 template <class Item>
 struct OrderedStages {

@@ -27,7 +27,7 @@ void RunSite(State& s, ProgressLog& log, const ModelSelection& selected, const S
   const auto stopIfRequested = [&](const char* done) {
     if (!stopRequested || !stopRequested()) return;
     throw RunStopped(std::string("stopped after the ") + done + " section of site " + Quoted(s.SITENAME, 80) +
-                     "; its report " + s.OUTFILE.path() + " is incomplete");
+                     "; its report " + Shown(s.OUTFILE.path()) + " is incomplete");
   };
   // The results are kept before the report is written, as a stop leaves
   // them.

@@ -58,15 +58,53 @@ TEST(Format, DecimalTokensFollowThePlainFileGrammar) {
   }
 }
 
-TEST(Format, LeadingNumberSkipsBlanksAndIgnoresTheRest) {
-  double v = 0;
-  EXPECT_TRUE(parseLeadingDecimal("   0.7   cloudy", v));
-  EXPECT_DOUBLE_EQ(v, 0.7);
-  EXPECT_TRUE(parseLeadingDecimal("1.0e-1x", v));
-  EXPECT_DOUBLE_EQ(v, 0.1);
-  EXPECT_FALSE(parseLeadingDecimal("", v));
-  EXPECT_FALSE(parseLeadingDecimal("  nan", v));
-  EXPECT_FALSE(parseLeadingDecimal("abc", v));
+// The leading number is the first word, read as a whole token is: a number
+// that runs into other characters ("0x1" read as 0, "0.5abc" as 0.5) is none.
+TEST(Format, LeadingNumberIsTheFirstWordAndIgnoresTheRest) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+    std::size_t used;
+  };
+  const Case cases[] = {
+      {"   0.7   cloudy", true, 0.7, 6}, {"0.5\tclear", true, 0.5, 3}, {"1", true, 1, 1},
+      {"1.0e-1x", false, 0, 0},         {"0x1", false, 0, 0},          {"0X1", false, 0, 0},
+      {"0.5abc", false, 0, 0},          {"0,5", false, 0, 0},          {"1e", false, 0, 0},
+      {"", false, 0, 0},                {"  nan", false, 0, 0},        {"abc", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    std::size_t used = 99;
+    EXPECT_EQ(parseLeadingDecimal(c.text, v, &used), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+      EXPECT_EQ(used, c.used) << c.text;
+    } else {
+      EXPECT_EQ(v, -1) << c.text;
+    }
+  }
+}
+
+// Whole numbers (threads, cells) in decimal digits only, as every number the
+// program reads: no hexadecimal or octal prefix, no exponent, no point.
+TEST(Format, WholeNumbersAreDecimalDigits) {
+  struct Case {
+    const char* token;
+    bool ok;
+    long long value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},       {"+3", true, 3},         {"-4", true, -4},      {"010", true, 10},
+      {"1024", true, 1024},   {"0x10", false, 0},      {"0X10", false, 0},    {"1e3", false, 0},
+      {"12.0", false, 0},     {"", false, 0},          {"+", false, 0},       {"+-1", false, 0},
+      {" 1", false, 0},       {"1 ", false, 0},        {"9223372036854775808", false, 0},
+  };
+  for (const Case& c : cases) {
+    long long v = -1;
+    EXPECT_EQ(parseWholeNumber(c.token, v), c.ok) << c.token;
+    EXPECT_EQ(v, c.ok ? c.value : -1) << c.token;
+  }
 }
 
 }  // namespace

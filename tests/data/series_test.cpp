@@ -277,5 +277,84 @@ TEST(Series, ValidateSiteFindsTheFirstValueNoClimateHolds) {
             "the cloudiness 1.25 (a fraction of the sky) lies outside 0 to 1 (a fraction of the sky)");
 }
 
+// A series of markers is refused first, with one explanation, wherever the
+// site comes from; where the markers are valid (files, a single site) a
+// missing month is not, where they are values (arrays) it is a value that no
+// climate holds.
+TEST(Series, ASeriesOfMarkersIsRefusedAndMarkersAreValidWhereTheyMarkMissingValues) {
+  test::TempDir dir;
+  const SiteRecord good = temperateSite().record;
+  InputSet all;
+  all.set();
+  InputSet noPrecipitation = all;
+  noPrecipitation.reset(kPr);
+  struct Case {
+    const char* what;
+    Input series;      // all twelve months the marker
+    int markedMonth;   // one more marker, in this month of the mean temperature; 0 none
+    InputSet given;
+    Markers markers;
+    std::optional<Input> input;
+    int month;
+  };
+  const Case cases[] = {
+      {"the mean temperature, arrays", kTas, 0, all, Markers::AreValues, kTas, 0},
+      {"the mean temperature, files", kTas, 0, all, Markers::MarkMissing, kTas, 0},
+      {"before a value out of range", kHurs, 3, all, Markers::AreValues, kTas, 3},
+      {"a series of markers first, files", kHurs, 3, all, Markers::MarkMissing, kHurs, 0},
+      {"a series not given", kPr, 0, noPrecipitation, Markers::MarkMissing, std::nullopt, 0},
+      {"one missing month, arrays", kInputCount, 5, all, Markers::AreValues, kTas, 5},
+      {"one missing month, files", kInputCount, 5, all, Markers::MarkMissing, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SiteRecord s = good;
+    if (c.series != kInputCount) (s.*InputOf(c.series).series).fill(MISSING_MONTH);
+    if (c.markedMonth > 0) s.MT[c.markedMonth] = MISSING_MONTH;
+    const auto failure = ValidateSite(s, c.given, c.markers);
+    ASSERT_EQ(failure.has_value(), c.input.has_value());
+    if (!failure) continue;
+    EXPECT_EQ(failure->input, *c.input);
+    EXPECT_EQ(failure->month, c.month);
+  }
+
+  const std::pair<Input, const char*> explanations[] = {
+      {kTas, "the mean temperature is the missing marker -999.9 in all twelve months; it is required"},
+      {kTnn, "the absolute minimum temperature is the missing marker -999.9 in all twelve months; give it as not "
+             "provided instead"},
+      {kRsds, "the solar radiation is the missing marker -999.9 in all twelve months; give it as not provided "
+              "instead"},
+  };
+  for (const auto& [input, text] : explanations) {
+    SiteRecord s = good;
+    (s.*InputOf(input).series).fill(MISSING_MONTH);
+    EXPECT_EQ(SeriesOfMarkers(s, all), input);
+    EXPECT_EQ(SeriesOfMarkersExplanation(input), text);
+    const auto failure = ValidateSite(s, all);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(OutsideExplanation(*failure), text);
+    EXPECT_EQ(OutOfRangeExplanation(*failure), text);
+  }
+  SiteRecord hot = good;
+  hot.MT[7] = 350;
+  EXPECT_EQ(OutOfRangeExplanation(*ValidateSite(hot, all, Markers::MarkMissing)),
+            "the mean temperature 350 is out of range: it must lie between -100 and 100 degrees C (-999.9 marks a "
+            "missing value)");
+}
+
+// The series a file's flags give: the mean temperature always, the others
+// unless their flag is 1 (the absolute temperatures share one).
+TEST(Series, TheFlagsOfAFileSayWhichSeriesItGives) {
+  DataFlags flags;
+  flags.ABSTEMPDATA = 1;
+  flags.RADDATA = 1;
+  flags.PRECIPDATA = 2;  // any flag but 1 is provided
+  const InputSet given = ProvidedInputs(flags);
+  for (const auto& [input, expected] : {std::pair{kTas, true}, std::pair{kTxx, false}, std::pair{kTnn, false},
+                                        std::pair{kPr, true}, std::pair{kRsds, false}, std::pair{kHurs, true}})
+    EXPECT_EQ(given[static_cast<std::size_t>(input)], expected) << InputOf(input).key;
+  for (Input i : kSiteValues) EXPECT_TRUE(given[static_cast<std::size_t>(i)]);
+}
+
 }  // namespace
 }  // namespace orvalis

@@ -187,6 +187,85 @@ TEST(SiteTable, MissingDuplicatedAndIncompleteColumnsAreErrors) {
   EXPECT_THROW(SiteTableReader("sites.csv", 0.5), IoError);
 }
 
+// A carried column is found by its name as the others are, whatever its
+// case and the blanks around it: given twice, the results would hold two
+// fields of one name (a duplicate key in JSON Lines).
+TEST(SiteTable, ACarriedColumnGivenTwiceIsAnError) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"station", "the column \"station\" appears twice (columns 77 and 78)"},
+      {"Station", "the column \"station\" appears twice (columns 77 and 78)"},
+      {" station ", "the column \"station\" appears twice (columns 77 and 78)"},
+      {"", "the column \"\" appears twice (columns 77 and 78)"},
+  };
+  for (const auto& [second, message] : rows) {
+    SCOPED_TRACE(second);
+    TempDir dir;
+    const std::string first = *second == '\0' ? "" : "station";
+    const std::string good = set(temperateCells(), {});
+    const std::size_t end = good.find("\r\n");
+    writeFile("sites.csv", good.substr(0, end) + "," + first + "," + second + "\r\n" +
+                               good.substr(end + 2, good.size() - end - 4) + ",AT-1,AT-2\r\n");
+    try {
+      SiteTableReader reader("sites.csv", 0.5);
+      ADD_FAILURE() << "accepted";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(std::string("sites.csv: ") + message));
+    }
+  }
+  // Two carried columns of different names are two columns.
+  TempDir dir;
+  Cells cells = temperateCells();
+  cells.emplace_back("station", "AT-1");
+  cells.emplace_back("station id", "AT-2");
+  writeFile("sites.csv", set(cells, {}));
+  EXPECT_THAT(SiteTableReader("sites.csv", 0.5).carriedColumns(), ElementsAre("name", "station", "station id"));
+}
+
+// A series given as the missing marker in all twelve months is no series:
+// the mean temperature is required, another is left empty when not
+// provided. A marker in some months stays valid.
+TEST(SiteTable, ASeriesOfMissingMarkersIsAnError) {
+  const auto allMonths = [](const std::string& prefix, const std::string& value) {
+    std::map<std::string, std::string> changes;
+    for (int m = 1; m <= 12; ++m) changes[prefix + std::to_string(m)] = value;
+    return changes;
+  };
+  struct Row {
+    const char* what;
+    std::map<std::string, std::string> changes;
+    const char* message;  // empty: the row is read
+  };
+  const Row rows[] = {
+      {"the mean temperature", allMonths("mt", "-999.9"),
+       "sites.csv, row 1 (line 2), column mt1: the mean temperature is the missing marker -999.9 in all twelve "
+       "months; it is required"},
+      {"the precipitation", allMonths("mpr", " -999.9 "),
+       "sites.csv, row 1 (line 2), column mpr1: the precipitation is the missing marker -999.9 in all twelve months; "
+       "give it as not provided instead"},
+      {"the absolute maximum", allMonths("mxt", "-999.90"),
+       "column mxt1: the absolute maximum temperature is the missing marker -999.9 in all twelve months"},
+      {"the precipitation, not provided", allMonths("mpr", ""), ""},
+      {"a marker in one month", {{"mt4", "-999.9"}}, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TempDir dir;
+    writeFile("sites.csv", set(temperateCells(), r.changes));
+    SiteTableReader reader("sites.csv", 0.5);
+    TableRow row;
+    if (*r.message == '\0') {
+      EXPECT_TRUE(reader.next(row));
+      continue;
+    }
+    try {
+      reader.next(row);
+      ADD_FAILURE() << "accepted";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(r.message));
+    }
+  }
+}
+
 TEST(SiteTable, RowsWithAnotherNumberOfCellsAreErrors) {
   TempDir dir;
   const std::string good = set(temperateCells(), {});

@@ -106,6 +106,78 @@ TEST(RunDriver, BatchReportDiffersOnlyInTheHoldridgeNotice) {
   EXPECT_FALSE(std::filesystem::exists("OrvalisPrint.txt"));
 }
 
+// A series given as the missing marker in all twelve months is refused by
+// every run of a site file with one message, before its report is begun: the
+// window's run of one site, a batch on one thread and on two (the command
+// line's run is tested as a program). A series whose flag
+// says it was not provided may be all markers; one marker is a missing month.
+TEST(RunDriver, ASeriesOfMissingMarkersIsRefusedByEveryRun) {
+  std::string allMarkers;
+  for (int m = 0; m < 12; ++m) allMarkers += " -999.9";
+  std::string precipProvided = skipSiteFile(kWarmTemps);
+  replaceOnce(precipProvided, "      1      1      1      1", "      1      0      1      1");
+  std::string oneMarker = kWarmTemps;
+  oneMarker.replace(0, 7, " -999.9");
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* explanation;  // empty: the site runs
+  };
+  const Case cases[] = {
+      {"the mean temperature", skipSiteFile(allMarkers),
+       "the mean temperature is the missing marker -999.9 in all twelve months; it is required"},
+      {"a precipitation marked as provided", precipProvided,
+       "the precipitation is the missing marker -999.9 in all twelve months; give it as not provided instead"},
+      {"series not provided", skipSiteFile(kWarmTemps), ""},
+      {"a mean temperature missing in January", skipSiteFile(oneMarker), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool runs = *c.explanation == '\0';
+    {
+      TempDir dir;
+      State s;
+      FakeShell shell;
+      prepareInteractive(s, c.file);
+      if (runs) {
+        ExecuteButtonClick(s, shell);
+        EXPECT_THAT(readFile("report.out"), HasSubstr("Skip Site"));
+      } else {
+        try {
+          ExecuteButtonClick(s, shell);
+          ADD_FAILURE() << "ran";
+        } catch (const IoError& e) {
+          EXPECT_EQ(std::string(e.what()), std::string("skip.dat: ") + c.explanation);
+        }
+        EXPECT_EQ(readFile("report.out"), "");
+      }
+    }
+    for (int jobs : {1, 2}) {
+      SCOPED_TRACE(jobs);
+      TempDir dir;
+      writeFile("skip.dat", c.file);
+      writeFile("sites.ini", crlf({"/skip.dat", "/report.out", "/skip.png", "0.5"}));
+      State s;
+      s.ORVALISPATH = dir.path().string();
+      FakeShell shell;
+      OpenBatchFile(s, "sites.ini");
+      const auto run = [&] { return jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell, shell)); };
+      if (runs) {
+        EXPECT_EQ(run().sitesDone, 1);
+        continue;
+      }
+      try {
+        run();
+        ADD_FAILURE() << "ran";
+      } catch (const BatchError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "sites.ini, group 1 (line 1): " + s.ORVALISPATH + "/skip.dat: " + c.explanation);
+      }
+      EXPECT_FALSE(std::filesystem::exists("report.out"));
+    }
+  }
+}
+
 TEST(RunDriver, KoeppenRunsWithoutPrecipitationOnlyUpToAWarmestMonthOf11Degrees) {
   struct Case {
     const char* temps;

@@ -71,8 +71,8 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
 
     Returns a dict: for each field of FIELDS an array of shape S, class codes
     (uint8, or uint16 for more than 255 classes; 0 where there is none) or
-    float32 numbers (NaN where there is none). jobs: threads (default: every
-    core).
+    float32 numbers (NaN where there is none). jobs: threads, from 1 to 1024
+    as for the command line's --jobs (default: every core).
     """
     lat = np.asarray(lat)
     shape = lat.shape
@@ -92,7 +92,7 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
         if values.ndim and values.shape != shape:
             raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
         site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
-    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), int(jobs or 0))
+    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs)
     out = {}
     c = n = 0
     for f in FIELDS:

@@ -15,18 +15,20 @@ from . import FIELDS, __version__, _orvalis
 #: The inputs, by the keys of orvalis-cli grid --var, in a site's order.
 INPUTS = ("tas", "txx", "tnn", "pr", "rsds", "hurs", "orog", "clt")
 _MONTHLY = INPUTS[:6]
+#: The quantity of each input, as unit_conversion names it.
+_QUANTITIES = dict(zip(INPUTS, ("temperature", "temperature", "temperature", "precipitation", "radiation",
+                                "humidity", "elevation", "cloud")))
 #: The fill value of number variables, the netCDF default for floats, as the
 #: grid command writes it.
 NUMBER_FILL = np.float32(9.969209968386869e36)
 
 
-def _coordinate(ds, names, units):
+def _coordinate(ds, key, names, units, source):
     for name in list(ds.coords) + list(ds.data_vars):
         v = ds[name]
-        if v.ndim == 1 and (name.lower() in names or str(v.attrs.get("units", "")).lower() in units):
+        if v.ndim == 1 and (str(name).lower() in names or str(v.attrs.get("units", "")).lower() in units):
             return name
-    raise ValueError(f"no {names[0]} coordinate: the grid needs 1-D coordinates lat and lon "
-                     "(or with units degrees_north and degrees_east)")
+    _orvalis.no_coordinate(source, key)
 
 
 def _on_grid(a, keep):
@@ -36,7 +38,7 @@ def _on_grid(a, keep):
     return a.squeeze(extra, drop=True) if extra else a
 
 
-def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=1):
+def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None):
     """The models over one block of cells: every field as the last axis
     (class codes as numbers, 0 for none; numbers, NaN for none)."""
     shape = np.shape(elev)
@@ -45,7 +47,7 @@ def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=1):
     site = [np.broadcast_to(np.asarray(a, dtype=np.float64), shape).reshape(-1) for a in (lat, lon, elev)]
     cloud = np.broadcast_to(np.asarray(cloud, dtype=np.float64), shape).reshape(-1)
     flat = [None if a is None else np.ascontiguousarray(a).reshape(-1) for a in full]
-    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), int(jobs))
+    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), jobs)
     out = np.empty((len(FIELDS),) + (int(np.prod(shape, dtype=np.int64)),), dtype=np.float64)
     c = n = 0
     for i, f in enumerate(FIELDS):
@@ -62,31 +64,29 @@ def classify(ds, cloud=0.5, jobs=None, **names):
     """Maps of every model's classes and key numbers from a Dataset of
     monthly normals, with the variables and units of orvalis-cli grid (tas and
     orog required; txx, tnn, pr, rsds, hurs, clt optional), each renamable by
-    keyword: classify(ds, tas="tmean").
+    keyword: classify(ds, tas="tmean"). The coordinates and variables are
+    checked as the grid command checks them, with its messages (ValueError).
 
     Cells where any given variable is NaN (xarray decodes _FillValue and
     missing_value so) are no sites. The month axis (12 steps) must be one
     chunk of a Dask array. cloud: the cloudiness where ds has no clt. jobs:
-    threads per block (default: every core for data in memory, one for Dask,
-    whose workers run the blocks side by side).
+    threads per block, from 1 to 1024 (default: every core for data in
+    memory, one for Dask, whose workers run the blocks side by side).
     """
     unknown = set(names) - set(INPUTS)
     if unknown:
         raise ValueError(f"unknown inputs {sorted(unknown)}: use {', '.join(INPUTS)}")
+    if jobs is not None:
+        _orvalis.threads(jobs)
     var = {k: names.get(k, k) for k in INPUTS}
-    for key in ("tas", "orog"):
-        if var[key] not in ds:
-            raise ValueError(f"the {key} variable {var[key]!r} is required but not in the dataset")
-    lat_name = _coordinate(ds, ("lat", "latitude"), ("degrees_north", "degree_north"))
-    lon_name = _coordinate(ds, ("lon", "longitude"), ("degrees_east", "degree_east"))
-    orog = ds[var["orog"]]
-    tas = ds[var["tas"]]
-    extra = [d for d in tas.dims if d not in (lat_name, lon_name) and tas.sizes[d] != 1]
-    if len(extra) != 1 or tas.sizes[extra[0]] != 12:
-        steps = ", ".join(f"{d}={tas.sizes[d]}" for d in extra) or "none"
-        raise ValueError(f"variable {var['tas']} has steps {steps}: a climatology has 12 monthly steps (reduce a "
-                         "monthly series to its normals first, e.g. with CDO's ymonmean)")
-    month = extra[0]
+    # The file the Dataset was opened from names it in messages, as the grid
+    # command names its input.
+    source = str(ds.encoding.get("source", "dataset"))
+    lat_name = _coordinate(ds, "lat", ("lat", "latitude"), ("degrees_north", "degree_north"), source)
+    lon_name = _coordinate(ds, "lon", ("lon", "longitude"), ("degrees_east", "degree_east"), source)
+    for key, name in (("lat", lat_name), ("lon", lon_name)):
+        _orvalis.check_axis(source, key, str(name), np.asarray(ds[name].values, dtype=np.float64).reshape(-1))
+    lat_dim, lon_dim = ds[lat_name].dims[0], ds[lon_name].dims[0]
 
     def units_of(key):
         u = ds[var[key]].attrs.get("units")
@@ -94,40 +94,57 @@ def classify(ds, cloud=0.5, jobs=None, **names):
             u = ds[var[key]].encoding.get("units", "")
         return str(u)
 
-    present = [var[k] in ds for k in _MONTHLY]
-    if present[1] != present[2]:
-        raise ValueError("the absolute monthly maximum and minimum temperatures (txx, tnn) are given together or not at all")
+    # Each input in the grid command's order: on the grid, of numbers, with
+    # the months where a series needs them, in units of its quantity.
+    month_of = {}
+    for key in INPUTS:
+        name = var[key]
+        present = name in ds
+        a = ds[name] if present else None
+        dims = [(str(d), int(a.sizes[d]), d == lat_dim, d == lon_dim) for d in a.dims] if present else []
+        roles = _orvalis.input_roles(source, key, str(name), present, present and a.dtype.kind in "biuf", dims,
+                                     str(lat_name), str(lon_name), f"classify(ds, {key}=NAME)")
+        if roles is None:
+            continue
+        month_of[key] = next((d for d, r in zip(a.dims, roles) if r == "time"), None)
+        _orvalis.unit_conversion(_QUANTITIES[key], units_of(key), str(name), source)
+    _orvalis.check_extremes(source, str(var["txx"]), str(var["tnn"]), "txx" in month_of, "tnn" in month_of)
+
+    grid_dims = [lat_dim, lon_dim]
+    present = [k in month_of for k in _MONTHLY]
     units = [units_of(k) if present[i] else None for i, k in enumerate(_MONTHLY)]
     units.append(units_of("orog"))
-    grid_dims = [lat_name, lon_name]
     series = []
+    cores = []
     for key, p in zip(_MONTHLY, present):
         if not p:
             continue
-        a = _on_grid(ds[var[key]], (lat_name, lon_name, month))
-        if month not in a.dims:
-            raise ValueError(f"variable {var[key]} has no axis {month} of 12 monthly steps")
+        month = month_of[key]
+        a = _on_grid(ds[var[key]], (lat_dim, lon_dim, month))
         if a.chunks is not None and len(a.chunks[a.get_axis_num(month)]) > 1:
             raise ValueError(f"the month axis {month} of {var[key]} must be one chunk: ds.chunk({{{month!r}: -1}})")
         series.append(a.transpose(*grid_dims, month))
-    if var["clt"] in ds:
-        clt = _on_grid(ds[var["clt"]], (lat_name, lon_name, month))
-        scale, offset, _ = _orvalis.unit_conversion("cloud", units_of("clt"), var["clt"])
+        cores.append([month])
+    orog = ds[var["orog"]]
+    if "clt" in month_of:
+        month = month_of["clt"]
+        clt = _on_grid(ds[var["clt"]], (lat_dim, lon_dim, month))
+        scale, offset, _ = _orvalis.unit_conversion("cloud", units_of("clt"), var["clt"], source)
         clt = clt * scale + offset
-        if month in clt.dims:
+        if month is not None:
             clt = clt.mean(month, skipna=False)
         cloud_arg = clt
     else:
-        cloud_arg = xr.full_like(orog, cloud, dtype=np.float64)
+        cloud_arg = xr.full_like(_on_grid(orog, grid_dims), cloud, dtype=np.float64)
     units.append(None)
     lat2, lon2 = xr.broadcast(ds[lat_name], ds[lon_name])
     elev = _on_grid(orog, grid_dims).transpose(*grid_dims)
-    if jobs is None:
-        jobs = 1 if elev.chunks is not None else 0
+    if jobs is None and elev.chunks is not None:
+        jobs = 1
     result = xr.apply_ufunc(
         classify_block, lat2.transpose(*grid_dims), lon2.transpose(*grid_dims), elev,
         cloud_arg.transpose(*grid_dims), *series,
-        input_core_dims=[[], [], [], []] + [[month]] * len(series),
+        input_core_dims=[[], [], [], []] + cores,
         output_core_dims=[["field"]],
         dask="parallelized",
         output_dtypes=[np.float64],
