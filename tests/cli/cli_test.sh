@@ -163,6 +163,10 @@ if [ "$IMAGES" = ON ]; then
 fi
 "$CLI" table - -o stdin.jsonl -m koeppen <sites.csv 2>/dev/null
 check "table reads standard input and writes JSON Lines" "[ \$(wc -l <stdin.jsonl) -eq 2 ] && grep -q '\"koeppen_modified\":\"BWh\"' stdin.jsonl"
+sed '1s/,country/,Country,country/; 2,$s/,\(AT\|DZ\)/,\1,\1/' sites.csv >twice.csv
+expect_error "a carried column given twice" 'twice.csv: the column "country" appears twice (columns 29 and 30)' \
+  "$CLI" table twice.csv -o twice.jsonl
+check "a carried column given twice: no results" "[ ! -e twice.jsonl ]"
 sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
 expect_error "a partly empty series" "partial.csv, row 2 (line 3), column mpr6: the series mpr is partly empty" "$CLI" table partial.csv -o partial-results.csv
 check "a failed table leaves no results file" "[ ! -e partial-results.csv ] && ! ls partial-results.csv.partial* >/dev/null 2>&1"
@@ -208,8 +212,49 @@ batch_error "a negative cloudiness" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n-5
 batch_error "a cloudiness of 2" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n2\r\n' '"2" is not a cloudiness'
 batch_error "a cloudiness with a decimal comma" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n0,5\r\n' 'bad.ini, group 1 (line 4): "0,5" is not a cloudiness: write the decimal separator as a point (0.5)'
 batch_error "a huge cloudiness" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n9e307\r\n' '"9e307" is not a cloudiness'
+batch_error "a hexadecimal cloudiness" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n0x1\r\n' 'bad.ini, group 1 (line 4): "0x1" is not a cloudiness (a number from 0 to 1)'
+batch_error "a cloudiness run into text" '\\vienna.dat\r\n\\kept.out\r\n\\v.png\r\n0.5abc\r\n' 'bad.ini, group 1 (line 4): "0.5abc" is not a cloudiness (a number from 0 to 1)'
 batch_error "an input line naming a folder" '\\folder.dat\r\n\\kept.out\r\n\\v.png\r\n0.5\r\n' "bad.ini, group 1 (line 1): $WORK/folder.dat: is a folder; the input data file must be a file"
 check "the example batch file is unchanged" "same sites.ini sites.orig"
+
+printf '\\vienna.dat\r\n\\note.out\r\n\\note.png\r\n0.5\tclear sky\r\n' >note.ini
+"$CLI" batch note.ini --folder "$WORK" --no-images 2>err.txt
+check "a cloudiness followed by a blank and a note" "[ $? -eq 0 ] && [ -s note.out ]"
+
+# Numbers of the options are read as every number: decimal digits, within
+# their range, whatever the option parser would take.
+for bad in 0x10 010.0 1e1 0 65537 '' ' 2'; do
+  expect_error "--jobs $bad" "--jobs: \"$bad\" is not a number of threads: it must be a whole number from 1 to 1024" \
+    "$CLI" batch sites.ini --folder "$WORK" --no-images -j "$bad"
+done
+expect_error "table --jobs 0x2" '--jobs: "0x2" is not a number of threads' "$CLI" table sites.ini -o x.csv -j 0x2
+expect_error "--cloud 0x1" '--cloud: "0x1" is not a number' "$CLI" run vienna.dat -o x.out --cloud 0x1
+
+# A series that is the missing marker in all twelve months: the mean
+# temperature is required, another series is marked as not provided instead.
+awk 'NR == 3 { $0 = "  -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9" } { print }' \
+  vienna.dat >nomt.dat
+rm -f nomt.out
+expect_error "run: a mean temperature of markers" \
+  "nomt.dat: the mean temperature is the missing marker -999.9 in all twelve months; it is required" \
+  "$CLI" run nomt.dat -o nomt.out
+check "run: a site that cannot run leaves no report" "[ ! -e nomt.out ]"
+awk 'NR == 6 { $0 = "  -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9 -999.9" } { print }' \
+  vienna.dat >nopr.dat
+printf '\\nopr.dat\r\n\\nopr.out\r\n\\nopr.png\r\n0.5\r\n' >nopr.ini
+for jobs in 1 2; do
+  expect_error "batch -j $jobs: a precipitation of markers marked as provided" \
+    "nopr.ini, group 1 (line 1): $WORK/nopr.dat: the precipitation is the missing marker -999.9 in all twelve months; give it as not provided instead" \
+    "$CLI" batch nopr.ini --folder "$WORK" --no-images -j $jobs
+done
+check "batch: a site that cannot run leaves no report" "[ ! -e nopr.out ]"
+
+# Names are echoed with their control characters escaped, on one line.
+sed 's/^   -0.4/    nan/' vienna.dat >"$(printf 'bell\001.dat')"
+expect_error "a control character in a file name" '"bell\x01.dat", line 3: "nan" is not a number' \
+  "$CLI" run "$(printf 'bell\001.dat')" -o x.out
+check "a control character in a file name: one line on stderr" "[ \$(wc -l <err.txt) -eq 1 ]"
+expect_error "a line end in a missing file name" 'File does not exist: "no\nsuch.dat"' "$CLI" run "$(printf 'no\nsuch.dat')" -o x.out
 
 # Batch files from other editors: a byte-order mark and CR line ends.
 printf '\xef\xbb\xbf\\vienna.dat\r\\bom.out\r\\bom.png\r0.5\r' >bom.ini
