@@ -6,6 +6,7 @@ import os
 import pickle
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import numpy as np
@@ -198,9 +199,11 @@ def test_values_no_climate_holds_are_named_with_the_site_and_the_range():
     assert out["koeppen_modified"][1] == 0 and out["koeppen_modified"][0] > 0
 
     site = dict(vienna, cloud=0.5)
-    with pytest.raises(ValueError, match=r"^month 7: the precipitation -4 lies outside 0 to 20000 mm$"):
+    with pytest.raises(ValueError, match=r"^month 7: the precipitation -4 is out of range: it must lie between 0 and "
+                                         r"20000 mm \(-999.9 marks a missing value\)$"):
         orvalis.report(dict(site, mpr=list(mpr[2])))
-    with pytest.raises(ValueError, match=r"^the cloudiness 1.5 lies outside 0 to 1$"):
+    with pytest.raises(ValueError, match=r"^the cloudiness 1.5 is out of range: it must lie between 0 and 1 \(a "
+                                         r"fraction of the sky\)$"):
         orvalis.report(dict(site, cloud=1.5))
     with pytest.raises(ValueError, match=r"the mean temperature \(mt\) is required"):
         orvalis.report(dict(site, mt=None))
@@ -276,9 +279,6 @@ def test_report_refuses_a_value_no_climate_holds(what, key, month, value):
         assert f"month {month + 1}:" in message
 
 
-@pytest.mark.xfail(strict=True, reason="the report words its range errors itself ('the mean temperature 150 lies "
-                   "outside -100 to 100 degrees C') rather than with the explanation of the readers and the command "
-                   "line ('it must lie between -100 and 100 degrees C (-999.9 marks a missing value)')")
 @pytest.mark.parametrize("what,key,month,value", OUT_OF_RANGE, ids=[c[0] for c in OUT_OF_RANGE])
 def test_report_refuses_a_value_with_the_command_lines_explanation(tmp_path, what, key, month, value):
     site = with_value(read_dat(EXAMPLES / "vienna.dat"), key, month, value)
@@ -289,8 +289,6 @@ def test_report_refuses_a_value_with_the_command_lines_explanation(tmp_path, wha
     assert explanation in str(refused.value)
 
 
-@pytest.mark.xfail(strict=True, reason="the report words its range errors itself ('lies outside 0 to 1') rather "
-                   "than with the explanation of the command line")
 def test_report_refuses_a_cloudiness_with_the_command_lines_explanation(tmp_path):
     (tmp_path / "vienna.dat").write_bytes((EXAMPLES / "vienna.dat").read_bytes())
     explanation = cli_explanation(["run", "vienna.dat", "-o", "vienna.out", "--cloud", "1.5"], tmp_path)
@@ -299,3 +297,141 @@ def test_report_refuses_a_cloudiness_with_the_command_lines_explanation(tmp_path
     with pytest.raises(ValueError) as refused:
         orvalis.report(site)
     assert explanation in str(refused.value)
+
+
+def cli_error(args, cwd=None):
+    """The one line on stderr with which the command line refuses args, without
+    its "orvalis-cli: error: " or the option's name."""
+    run = subprocess.run([CLI, *args], cwd=cwd, capture_output=True, text=True)
+    assert run.returncode != 0, run.stderr
+    line = run.stderr.splitlines()[0]
+    return re.sub(r"^(orvalis-cli: error: |--jobs: )", "", line)
+
+
+# Numbers of threads that the command line's --jobs refuses, and the same as
+# Python gives them (a float, an int beyond any machine word). Far more
+# threads are tried in an interpreter of their own below.
+BAD_JOBS = [("0", 0), ("1025", 1025), ("-1", -1), ("2.5", 2.5), ("1180591620717411303424", 2 ** 70)]
+
+
+@pytest.mark.parametrize("text,jobs", BAD_JOBS, ids=[t for t, _ in BAD_JOBS])
+def test_jobs_are_refused_as_the_command_line_refuses_them(tmp_path, text, jobs):
+    (tmp_path / "vienna.dat").write_bytes((EXAMPLES / "vienna.dat").read_bytes())
+    (tmp_path / "one.ini").write_bytes(b"\\vienna.dat\r\n\\vienna.out\r\n\\vienna.png\r\n0.5\r\n")
+    expected = cli_error(["batch", "one.ini", "--folder", str(tmp_path), "--no-images", "-j", text], tmp_path)
+    assert expected == f'"{text}" is not a number of threads: it must be a whole number from 1 to 1024'
+    vienna = read_dat(EXAMPLES / "vienna.dat")
+    with pytest.raises(ValueError) as refused:
+        orvalis.compute([vienna["lat"]], 0.0, 0.0, np.array([vienna["mt"]]), jobs=jobs)
+    assert str(refused.value) == "jobs: " + expected
+
+
+def test_jobs_beyond_the_limit_raise_and_never_end_the_interpreter():
+    # Many threads asked for ended the interpreter itself: a separate one
+    # runs the call, and must raise and go on.
+    code = ("import numpy as np, orvalis\n"
+            "try:\n"
+            "    orvalis.compute([10.0], 0.0, 0.0, np.full((1, 12), 10.0), jobs=65537)\n"
+            "except ValueError as e:\n"
+            "    print(e)\n")
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == 'jobs: "65537" is not a number of threads: it must be a whole number from 1 to 1024'
+    # The bounds themselves are numbers of threads.
+    for jobs in (1, 1024):
+        out = orvalis.compute([10.0], 0.0, 0.0, np.full((1, 12), 10.0), jobs=jobs)
+        assert out["koeppen_modified"][0] > 0
+
+
+def test_classify_refuses_jobs_before_any_work(grid):
+    with xr.open_dataset(grid, chunks={"lat": 3}) as ds:
+        with pytest.raises(ValueError, match=r'^jobs: "0" is not a number of threads'):
+            orvalis.xarray.classify(ds, jobs=0)
+
+
+def _strings(ds, name, dtype):
+    ds[name] = ds[name].astype(dtype)
+    return ds
+
+
+def _with_months(ds, name):
+    ds[name] = ds[name].expand_dims(time=ds["time"].size if "time" in ds.dims else 12).transpose("time", ...)
+    return ds
+
+
+def _off_grid(ds, name):
+    ds[name] = ds[name].isel(lon=0, drop=True)
+    return ds
+
+
+def _axis_value(ds, name, value):
+    values = ds[name].values.copy()
+    values[1] = value
+    return ds.assign_coords({name: (name, values, ds[name].attrs)})
+
+
+# Grids that the grid command refuses, each as a change of the test grid:
+# classify must refuse the same Dataset read from the same file with the same
+# message. (what, change)
+BAD_GRIDS = [
+    ("a mean temperature of strings", lambda ds: _strings(ds, "tas", str)),
+    ("a mean temperature of characters", lambda ds: _strings(ds, "tas", "S8")),
+    ("an elevation with months", lambda ds: _with_months(ds, "orog")),
+    ("a series of 24 steps", lambda ds: xr.concat([ds, ds], dim="time", data_vars="minimal")),
+    ("a series off the grid", lambda ds: _off_grid(ds, "pr")),
+    ("no mean temperature", lambda ds: ds.drop_vars("tas")),
+    ("a maximum without a minimum", lambda ds: ds.drop_vars("tnn")),
+    ("a latitude of NaN", lambda ds: _axis_value(ds, "lat", np.nan)),
+    ("a longitude of inf", lambda ds: _axis_value(ds, "lon", np.inf)),
+    ("no longitude", lambda ds: ds.rename(lon="x").assign_coords(x=("x", ds["lon"].values))),
+    ("units of no temperature", lambda ds: ds.assign(tas=ds["tas"].assign_attrs(units="kg"))),
+]
+
+
+@pytest.mark.parametrize("what,change", BAD_GRIDS, ids=[w for w, _ in BAD_GRIDS])
+def test_classify_refuses_a_grid_as_the_grid_command_does(tmp_path, what, change):
+    with xr.open_dataset(write_grid(tmp_path / "base.nc")) as base:
+        bad = change(base.load())
+    for v in bad.variables.values():
+        v.encoding = {}
+    path = tmp_path / "bad.nc"
+    bad.to_netcdf(path)
+    expected = cli_error(["grid", str(path), "-o", str(tmp_path / "out.nc")])
+    assert expected.startswith(f"{path}: ")
+    with xr.open_dataset(path) as ds:
+        with pytest.raises(ValueError) as refused:
+            orvalis.xarray.classify(ds)
+    # Only the way to name another variable is Python's own.
+    assert str(refused.value).replace("classify(ds, tas=NAME)", "--var tas=NAME") == expected
+
+
+def test_a_series_of_missing_markers_is_refused_as_the_command_line_refuses_it(tmp_path):
+    vienna = read_dat(EXAMPLES / "vienna.dat")
+    site = dict(vienna, mt=[-999.9] * 12)
+    (tmp_path / "nomt.dat").write_bytes(dat_text(site).encode())
+    expected = cli_error(["run", "nomt.dat", "-o", "nomt.out"], tmp_path)
+    assert expected == "nomt.dat: the mean temperature is the missing marker -999.9 in all twelve months; it is required"
+    explanation = expected.split(": ", 1)[1]
+    with pytest.raises(ValueError) as refused:
+        orvalis.report(site)
+    assert str(refused.value) == explanation
+    with pytest.raises(ValueError) as refused:
+        orvalis.compute([vienna["lat"]], 0.0, 0.0, np.array([site["mt"]]))
+    assert str(refused.value) == f"tas of site 0: {explanation} (mark sites without data with NaN)"
+    with pytest.raises(ValueError) as refused:
+        orvalis.report(dict(vienna, mpr=[-999.9] * 12))
+    assert str(refused.value) == ("the precipitation is the missing marker -999.9 in all twelve months; give it as "
+                                  "not provided instead")
+
+
+def test_report_takes_a_missing_month_as_the_program_does(tmp_path):
+    site = read_dat(EXAMPLES / "vienna.dat")
+    site["mpr"] = list(site["mpr"])
+    site["mpr"][3] = -999.9
+    site["cloud"] = 0.5
+    (tmp_path / "gap.dat").write_bytes(dat_text(site).encode())
+    (tmp_path / "one.ini").write_bytes(b"\\gap.dat\r\n\\gap.out\r\n\\gap.png\r\n0.5\r\n")
+    subprocess.run([CLI, "batch", "one.ini", "--folder", str(tmp_path), "--no-images"], cwd=tmp_path, check=True,
+                   capture_output=True)
+    report = orvalis.report(site, source=f"{tmp_path}/gap.dat").encode("utf-8", "surrogateescape")
+    assert report == (tmp_path / "gap.out").read_bytes()
