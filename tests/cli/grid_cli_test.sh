@@ -89,6 +89,10 @@ check "a monthly series, not normals" "[ $? -ne 0 ] && grep -q 'monthly.nc: vari
 check "an unknown --var key" "[ $? -ne 0 ] && grep -q 'unknown input \"temp\"' err.txt"
 "$CLI" grid in.nc -o no/such/folder/x.nc --var tas=tmean 2>err.txt
 check "an output folder that does not exist" "[ $? -ne 0 ] && grep -q 'no/such/folder/x.nc: cannot create the output file' err.txt"
+for cells in 0x100 1e3 0 67108865; do
+  "$CLI" grid in.nc -o none.nc --var tas=tmean --block-cells "$cells" 2>err.txt
+  check "--block-cells $cells is refused" "[ $? -ne 0 ] && grep -qF -- '--block-cells: \"$cells\" is not a whole number from 1 to 67108864' err.txt && [ ! -e none.nc ]"
+done
 printf 'not a grid' >bad.nc
 "$CLI" grid bad.nc -o none.nc 2>err.txt
 check "a file that is not NetCDF" "[ $? -ne 0 ] && grep -q 'bad.nc: cannot open the grid as NetCDF' err.txt && [ ! -e none.nc ]"
