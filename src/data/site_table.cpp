@@ -42,7 +42,7 @@ std::string_view trimmed(std::string_view cell) {
 
 }  // namespace
 
-SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
+SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud, const std::vector<std::string>& taken)
     : csv_(path), defaultCloud_(defaultCloud) {
   if (!csv_.next(cells_)) throw IoError(Shown(csv_.name()) + ": the site table is empty (it needs a header row)");
   columns_ = cells_.size();
@@ -88,11 +88,15 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud)
     for (std::size_t c : months)
       if (c != npos) used[c] = true;
   // A carried column is found by its name as the others are: one given
-  // twice would be two fields of one name in the results.
+  // twice, or named as a field of the results, would be two fields of one
+  // name in the results.
   for (std::size_t i = 0; i < columns_; ++i)
     if (!used[i]) {
       for (std::size_t earlier : carried_)
         if (header_[earlier] == header_[i]) twice(earlier, i);
+      if (std::find(taken.begin(), taken.end(), header_[i]) != taken.end())
+        throw IoError(Shown(csv_.name()) + ": the column " + Quoted(header_[i], header_[i].size()) +
+                      " has the name of a field of the results; rename it");
       carried_.push_back(i);
       carriedNames_.emplace_back(cells_[i]);
     }

@@ -44,8 +44,10 @@ class SiteTableReader {
  public:
   // Opens the table (path "-": standard input) and reads its header. The
   // cloudiness of a row without a cloud cell is defaultCloud. Throws IoError
-  // naming the file for a missing or duplicated column.
-  SiteTableReader(const std::string& path, double defaultCloud);
+  // naming the file for a missing or duplicated column, and for a carried
+  // column that takes one of the taken names (the fields of the results,
+  // which the carried columns join).
+  SiteTableReader(const std::string& path, double defaultCloud, const std::vector<std::string>& taken = {});
 
   // The names of the carried columns, as the header gives them.
   const std::vector<std::string>& carriedColumns() const { return carriedNames_; }

@@ -88,6 +88,13 @@ std::vector<const OutputField*> selectedFields(const ModelSelection& models) {
   return fields;
 }
 
+// The names of the fields of the results, which no carried column may take.
+std::vector<std::string> fieldNames(const ModelSelection& models) {
+  std::vector<std::string> names;
+  for (const OutputField* f : selectedFields(models)) names.emplace_back(f->name);
+  return names;
+}
+
 class TableWriter {
  public:
   TableWriter(bool json, std::vector<std::string> carried, std::vector<const OutputField*> fields)
@@ -169,7 +176,7 @@ class TableRun {
   TableRun(const TableOptions& o, const TableHooks& hooks)
       : o_(o),
         hooks_(hooks),
-        reader_(o.input, o.cloud),
+        reader_(o.input, o.cloud, fieldNames(o.models)),
         writer_(jsonLines(o.output), reader_.carriedColumns(), selectedFields(o.models)),
         results_(o.output),
         reports_(!o.reportsDir.empty()),

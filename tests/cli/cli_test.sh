@@ -167,6 +167,11 @@ sed '1s/,country/,Country,country/; 2,$s/,\(AT\|DZ\)/,\1,\1/' sites.csv >twice.c
 expect_error "a carried column given twice" 'twice.csv: the column "country" appears twice (columns 29 and 30)' \
   "$CLI" table twice.csv -o twice.jsonl
 check "a carried column given twice: no results" "[ ! -e twice.jsonl ]"
+sed '1s/,country/,Mean_Temperature/' sites.csv >field.csv
+expect_error "a carried column named as a result field" \
+  'field.csv: the column "mean_temperature" has the name of a field of the results; rename it' \
+  "$CLI" table field.csv -o field.jsonl -m none
+check "a carried column named as a result field: no results" "[ ! -e field.jsonl ]"
 sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
 expect_error "a partly empty series" "partial.csv, row 2 (line 3), column mpr6: the series mpr is partly empty" "$CLI" table partial.csv -o partial-results.csv
 check "a failed table leaves no results file" "[ ! -e partial-results.csv ] && ! ls partial-results.csv.partial* >/dev/null 2>&1"

@@ -212,13 +212,24 @@ TEST(SiteTable, ACarriedColumnGivenTwiceIsAnError) {
       EXPECT_THAT(e.what(), HasSubstr(std::string("sites.csv: ") + message));
     }
   }
-  // Two carried columns of different names are two columns.
+  // Two carried columns of different names are two columns; one that takes
+  // a name of the results' fields would be two fields of one name.
   TempDir dir;
   Cells cells = temperateCells();
   cells.emplace_back("station", "AT-1");
   cells.emplace_back("station id", "AT-2");
   writeFile("sites.csv", set(cells, {}));
-  EXPECT_THAT(SiteTableReader("sites.csv", 0.5).carriedColumns(), ElementsAre("name", "station", "station id"));
+  EXPECT_THAT(SiteTableReader("sites.csv", 0.5, {"mean_temperature"}).carriedColumns(),
+              ElementsAre("name", "station", "station id"));
+  cells.emplace_back(" Mean_Temperature", "9.9");
+  writeFile("sites.csv", set(cells, {}));
+  try {
+    SiteTableReader reader("sites.csv", 0.5, {"annual_precipitation", "mean_temperature"});
+    ADD_FAILURE() << "accepted";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(),
+                 "sites.csv: the column \"mean_temperature\" has the name of a field of the results; rename it");
+  }
 }
 
 // A series given as the missing marker in all twelve months is no series:
