@@ -150,7 +150,8 @@ void BatchGroup::readCloud() {
 void BatchGroup::checkOutput(const std::string& path, const std::optional<FileId>& id,
                              const std::optional<FileId>& input, int line, const std::string& role,
                              const BatchListing& listing) const {
-  if (SameFile(path, id, input_, input)) fail(line, "the " + role + " names the group's input data file " + Shown(input_));
+  if (SameFile(path, id, input_, input))
+    fail(line, "the " + role + " names the group's input data file " + Shown(input_));
   if (SameFile(path, id, s_.INIFILE, listing.batchFile)) fail(line, "the " + role + " names the batch file itself");
   if (id && listing.inputs.contains(*id))
     fail(line, "the " + role + " names the input data file of a site of this batch: " + Shown(path));

@@ -114,7 +114,8 @@ bool CsvReader::findRecord(std::size_t& recordEnd, std::size_t& nextStart, long&
     const bool whole = !needMore && i < end_ && !(data[i] == '\r' && i + 1 == end_ && !eof_);
     if (whole || (eof_ && !needMore)) {
       if (i == pos_ && i == end_) return false;
-      if (quoted) throw IoError(Shown(name_) + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
+      if (quoted)
+        throw IoError(Shown(name_) + ", line " + std::to_string(nextLine_) + ": a quoted field is never closed");
       recordEnd = i;
       nextStart = i;
       if (nextStart < end_ && data[nextStart] == '\r') ++nextStart;

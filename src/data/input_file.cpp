@@ -103,7 +103,8 @@ void parseSiteText(std::string& siteName, ImportData& import, const std::string&
     std::size_t end = pos;
     while (end < content.size() && !isBlank(content[end])) ++end;
     if (end == pos)
-      throw IoError(Shown(name) + ": the file ends after " + std::to_string(k) + " of the 79 numbers of an input data file");
+      throw IoError(Shown(name) + ": the file ends after " + std::to_string(k) +
+                    " of the 79 numbers of an input data file");
     const std::string_view token = content.substr(pos, end - pos);
     const auto where = [&] { return Shown(name) + ", line " + std::to_string(line) + ": "; };
     double value = 0;
@@ -111,7 +112,8 @@ void parseSiteText(std::string& siteName, ImportData& import, const std::string&
       throw IoError(where() + Quoted(token) + " is not a number (number " + std::to_string(k + 1) +
                     " of the 79 numbers of an input data file: " + fieldName(k) + ")");
     if (const NumberField f = fieldOf(k); f.range != nullptr && !InRange(*f.range, value))
-      throw IoError(where() + Quoted(token) + " is out of range for " + fieldName(k) + ": " + RangeExplanation(*f.range));
+      throw IoError(where() + Quoted(token) + " is out of range for " + fieldName(k) + ": " +
+                    RangeExplanation(*f.range));
     import[k / 12 + 1][k % 12 + 1] = value;
     pos = end;
   }

@@ -76,8 +76,8 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud, c
     if (present != 0 && present != 12)
       for (int m = 1; m <= 12; ++m)
         if (series_[k][static_cast<std::size_t>(m - 1)] == npos)
-          throw IoError(Shown(csv_.name()) + ": the site table has columns of " + prefix + " but no column \"" + prefix +
-                        std::to_string(m) + "\"");
+          throw IoError(Shown(csv_.name()) + ": the site table has columns of " + prefix + " but no column \"" +
+                        prefix + std::to_string(m) + "\"");
   }
   // The name is the site's and is carried as well, so that each result
   // shows whose it is.
@@ -103,7 +103,8 @@ SiteTableReader::SiteTableReader(const std::string& path, double defaultCloud, c
 }
 
 void SiteTableReader::fail(const TableRow& row, std::size_t column, const std::string& what) const {
-  std::string where = Shown(csv_.name()) + ", row " + std::to_string(row.row) + " (line " + std::to_string(row.line) + ")";
+  std::string where =
+      Shown(csv_.name()) + ", row " + std::to_string(row.row) + " (line " + std::to_string(row.line) + ")";
   if (column != npos) where += ", column " + header_[column];
   throw IoError(where + ": " + what);
 }

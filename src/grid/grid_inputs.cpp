@@ -26,9 +26,12 @@ std::vector<AxisRole> InputRoles(const std::string& file, Input i, const std::st
   std::vector<AxisRole> roles;
   bool monthly = false;
   for (const VariableDim& d : dims) {
-    if (d.lat) roles.push_back(AxisRole::Lat);
-    else if (d.lon) roles.push_back(AxisRole::Lon);
-    else if (d.length == 1) roles.push_back(AxisRole::One);
+    if (d.lat)
+      roles.push_back(AxisRole::Lat);
+    else if (d.lon)
+      roles.push_back(AxisRole::Lon);
+    else if (d.length == 1)
+      roles.push_back(AxisRole::One);
     else if (i == kOrog)
       fail(file, where + " varies along " + Shown(d.name) + "; it must be 2-D (lat and lon)");
     else if (d.length == 12 && !monthly) {

@@ -94,8 +94,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
     for (int i = 0; i < kVariableCount; ++i)
       vars_[static_cast<std::size_t>(i)] =
           openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)], coordinates);
-    if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
-      Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
+    if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
     setChunkCaches();
     listUnused(coordinates, names);
   } catch (...) {

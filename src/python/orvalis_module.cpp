@@ -187,8 +187,7 @@ int threadsOf(const py::object& jobs) {
 // Every site through the models on the given threads, without the
 // interpreter lock. Returns why the first site refused was refused (the
 // first by index, whichever thread found it), once all have ended.
-std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out,
-                                    int threads) {
+std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out, int threads) {
   std::mutex errorLock;
   std::optional<std::pair<std::size_t, std::string>> error;
   {
@@ -317,7 +316,7 @@ Input inputOfKey(const std::string& key) {
 void checkAxis(const std::string& file, const std::string& key, const std::string& name,
                const py::array_t<double, py::array::c_style | py::array::forcecast>& values) {
   grid::CheckAxisValues(file, name, std::span<const double>(values.data(), static_cast<std::size_t>(values.size())),
-                  InputOf(inputOfKey(key)).range);
+                        InputOf(inputOfKey(key)).range);
 }
 
 void noCoordinate(const std::string& file, const std::string& key) {
@@ -328,11 +327,10 @@ void noCoordinate(const std::string& file, const std::string& key) {
 // variable name, given as (name, length, is the grid's latitude, is its
 // longitude); None when the Dataset has no such variable and the input is
 // optional.
-std::optional<std::vector<std::string>> inputRoles(const std::string& file, const std::string& key,
-                                                   const std::string& name, bool present, bool holdsNumbers,
-                                                   const std::vector<std::tuple<std::string, std::size_t, bool, bool>>& dims,
-                                                   const std::string& latName, const std::string& lonName,
-                                                   const std::string& howToName) {
+std::optional<std::vector<std::string>> inputRoles(
+    const std::string& file, const std::string& key, const std::string& name, bool present, bool holdsNumbers,
+    const std::vector<std::tuple<std::string, std::size_t, bool, bool>>& dims, const std::string& latName,
+    const std::string& lonName, const std::string& howToName) {
   const Input input = inputOfKey(key);
   if (!present) {
     if (input == kTas || input == kOrog)
@@ -343,8 +341,8 @@ std::optional<std::vector<std::string>> inputRoles(const std::string& file, cons
   for (const auto& [dimName, length, lat, lon] : dims) given.push_back({dimName, length, lat, lon});
   std::vector<std::string> roles;
   for (grid::AxisRole r : grid::InputRoles(file, input, name, holdsNumbers, given, latName, lonName))
-    roles.emplace_back(r == grid::AxisRole::Lat   ? "lat"
-                       : r == grid::AxisRole::Lon ? "lon"
+    roles.emplace_back(r == grid::AxisRole::Lat    ? "lat"
+                       : r == grid::AxisRole::Lon  ? "lon"
                        : r == grid::AxisRole::Time ? "time"
                                                    : "one");
   return roles;

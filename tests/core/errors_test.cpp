@@ -23,9 +23,9 @@ TEST(Errors, NamesAreShownAsTheyAreOrQuotedWithEscapes) {
       {"bell\x01.dat", "\"bell\\x01.dat\""},
       {"esc\x1b[31mred.dat", "\"esc\\x1b[31mred.dat\""},
       {"del\x7f.dat", "\"del\\x7f.dat\""},
-      {"latin1 \xe9.dat", "\"latin1 \\xe9.dat\""},           // a byte of another encoding
-      {"c1 \xc2\x85.dat", "\"c1 \\xc2\\x85.dat\""},           // U+0085, a control character
-      {"quote\"\n", "\"quote\\\"\\n\""},                      // quoted, the quote is escaped too
+      {"latin1 \xe9.dat", "\"latin1 \\xe9.dat\""},                             // a byte of another encoding
+      {"c1 \xc2\x85.dat", "\"c1 \\xc2\\x85.dat\""},                            // U+0085, a control character
+      {"quote\"\n", "\"quote\\\"\\n\""},                                       // quoted, the quote is escaped too
       {std::string(200, 'x') + "\n", "\"" + std::string(200, 'x') + "\\n\""},  // never cut
   };
   for (const auto& [name, shown] : cases) EXPECT_EQ(Shown(name), shown) << name;

@@ -68,10 +68,18 @@ TEST(Format, LeadingNumberIsTheFirstWordAndIgnoresTheRest) {
     std::size_t used;
   };
   const Case cases[] = {
-      {"   0.7   cloudy", true, 0.7, 6}, {"0.5\tclear", true, 0.5, 3}, {"1", true, 1, 1},
-      {"1.0e-1x", false, 0, 0},         {"0x1", false, 0, 0},          {"0X1", false, 0, 0},
-      {"0.5abc", false, 0, 0},          {"0,5", false, 0, 0},          {"1e", false, 0, 0},
-      {"", false, 0, 0},                {"  nan", false, 0, 0},        {"abc", false, 0, 0},
+      {"   0.7   cloudy", true, 0.7, 6},
+      {"0.5\tclear", true, 0.5, 3},
+      {"1", true, 1, 1},
+      {"1.0e-1x", false, 0, 0},
+      {"0x1", false, 0, 0},
+      {"0X1", false, 0, 0},
+      {"0.5abc", false, 0, 0},
+      {"0,5", false, 0, 0},
+      {"1e", false, 0, 0},
+      {"", false, 0, 0},
+      {"  nan", false, 0, 0},
+      {"abc", false, 0, 0},
   };
   for (const Case& c : cases) {
     double v = -1;
@@ -95,10 +103,9 @@ TEST(Format, WholeNumbersAreDecimalDigits) {
     long long value;
   };
   const Case cases[] = {
-      {"12", true, 12},       {"+3", true, 3},         {"-4", true, -4},      {"010", true, 10},
-      {"1024", true, 1024},   {"0x10", false, 0},      {"0X10", false, 0},    {"1e3", false, 0},
-      {"12.0", false, 0},     {"", false, 0},          {"+", false, 0},       {"+-1", false, 0},
-      {" 1", false, 0},       {"1 ", false, 0},        {"9223372036854775808", false, 0},
+      {"12", true, 12},   {"+3", true, 3},    {"-4", true, -4},  {"010", true, 10},  {"1024", true, 1024},
+      {"0x10", false, 0}, {"0X10", false, 0}, {"1e3", false, 0}, {"12.0", false, 0}, {"", false, 0},
+      {"+", false, 0},    {"+-1", false, 0},  {" 1", false, 0},  {"1 ", false, 0},   {"9223372036854775808", false, 0},
   };
   for (const Case& c : cases) {
     long long v = -1;

@@ -290,8 +290,8 @@ TEST(Series, ASeriesOfMarkersIsRefusedAndMarkersAreValidWhereTheyMarkMissingValu
   noPrecipitation.reset(kPr);
   struct Case {
     const char* what;
-    Input series;      // all twelve months the marker
-    int markedMonth;   // one more marker, in this month of the mean temperature; 0 none
+    Input series;     // all twelve months the marker
+    int markedMonth;  // one more marker, in this month of the mean temperature; 0 none
     InputSet given;
     Markers markers;
     std::optional<Input> input;
@@ -320,10 +320,12 @@ TEST(Series, ASeriesOfMarkersIsRefusedAndMarkersAreValidWhereTheyMarkMissingValu
 
   const std::pair<Input, const char*> explanations[] = {
       {kTas, "the mean temperature is the missing marker -999.9 in all twelve months; it is required"},
-      {kTnn, "the absolute minimum temperature is the missing marker -999.9 in all twelve months; give it as not "
-             "provided instead"},
-      {kRsds, "the solar radiation is the missing marker -999.9 in all twelve months; give it as not provided "
-              "instead"},
+      {kTnn,
+       "the absolute minimum temperature is the missing marker -999.9 in all twelve months; give it as not "
+       "provided instead"},
+      {kRsds,
+       "the solar radiation is the missing marker -999.9 in all twelve months; give it as not provided "
+       "instead"},
   };
   for (const auto& [input, text] : explanations) {
     SiteRecord s = good;

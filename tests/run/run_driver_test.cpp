@@ -161,7 +161,9 @@ TEST(RunDriver, ASeriesOfMissingMarkersIsRefusedByEveryRun) {
       s.ORVALISPATH = dir.path().string();
       FakeShell shell;
       OpenBatchFile(s, "sites.ini");
-      const auto run = [&] { return jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell, shell)); };
+      const auto run = [&] {
+        return jobs == 1 ? RunBatch(s, shell) : RunBatchOnThreads(s, jobs, BatchHooksFor(shell, shell));
+      };
       if (runs) {
         EXPECT_EQ(run().sitesDone, 1);
         continue;

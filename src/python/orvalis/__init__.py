@@ -113,7 +113,10 @@ def report(site, source="Python"):
     site: a mapping with name, lat, lon, elev, cloud (default 0.5) and the
     monthly series mt (required), mxt, mnt, mpr, mr, mrh (12 values each, in
     the models' units; absent or None: not provided). source: what the
-    report's line "Listing of input data from:" names.
+    report's line "Listing of input data from:" names. The site is checked
+    as an input data file is: the missing markers (-999.9 for a month) are
+    valid, a series that is the marker in all twelve months is not, and a
+    value that no climate holds raises ValueError with the program's words.
     """
     series = [None if site.get(k) is None else [float(v) for v in site[k]] for k in SERIES]
     return _orvalis.report(str(site.get("name", "")), float(site["lat"]), float(site["lon"]),
