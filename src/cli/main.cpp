@@ -286,7 +286,7 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
     std::fprintf(stderr,
                  "orvalis-cli: note: %s: variable %s is stored in chunks too large to read by bands of rows "
                  "quickly; rechunk it for speed, e.g. nccopy -c time/12,lat/64,lon/1024 IN OUT\n",
-                 orvalis::Shown(options.input).c_str(), name.c_str());
+                 orvalis::Shown(options.input).c_str(), orvalis::Shown(name).c_str());
   if (summary.stopped) return interrupted(shell, "no output was written");
   // A map left empty is never left unexplained.
   for (const std::string& entry : summary.entriesNotRun)

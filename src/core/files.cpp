@@ -50,8 +50,8 @@ namespace {
 
 void requireRegular(const std::string& path, const fs::file_status& st, const char* what) {
   if (!fs::exists(st) || fs::is_regular_file(st)) return;
-  if (fs::is_directory(st)) throw IoError(path + ": is a folder; the " + what + " must be a file");
-  throw IoError(path + ": is a device or a pipe; the " + what + " must be a regular file");
+  if (fs::is_directory(st)) throw IoError(Shown(path) + ": is a folder; the " + what + " must be a file");
+  throw IoError(Shown(path) + ": is a device or a pipe; the " + what + " must be a regular file");
 }
 
 }  // namespace
@@ -75,10 +75,11 @@ std::string ReadSmallFile(const std::string& path, std::size_t limit, const char
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw IoError(describeSystemError(path, std::string("cannot read the ") + what));
-  if (S_ISDIR(st.st_mode)) throw IoError(path + ": is a folder; the " + what + " must be a file");
-  if (!S_ISREG(st.st_mode)) throw IoError(path + ": is a device or a pipe; the " + what + " must be a regular file");
+  if (S_ISDIR(st.st_mode)) throw IoError(Shown(path) + ": is a folder; the " + what + " must be a file");
+  if (!S_ISREG(st.st_mode))
+    throw IoError(Shown(path) + ": is a device or a pipe; the " + what + " must be a regular file");
   if (static_cast<std::uintmax_t>(st.st_size) > limit)
-    throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+    throw IoError(Shown(path) + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
   std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t got = 0;
   for (;;) {
@@ -92,7 +93,8 @@ std::string ReadSmallFile(const std::string& path, std::size_t limit, const char
     got += static_cast<std::size_t>(n);
     if (got == content.size()) {  // the file grew since it was measured
       if (content.size() > limit)
-        throw IoError(path + ": is larger than any " + what + " (more than " + std::to_string(limit) + " bytes)");
+        throw IoError(Shown(path) + ": is larger than any " + what + " (more than " + std::to_string(limit) +
+                      " bytes)");
       content.resize(std::min(limit + 1, content.size() * 2));
     }
   }

@@ -259,6 +259,11 @@ sed 's/^   -0.4/    nan/' vienna.dat >"$(printf 'bell\001.dat')"
 expect_error "a control character in a file name" '"bell\x01.dat", line 3: "nan" is not a number' \
   "$CLI" run "$(printf 'bell\001.dat')" -o x.out
 check "a control character in a file name: one line on stderr" "[ \$(wc -l <err.txt) -eq 1 ]"
+mkdir -p "$(printf 'fold\001er')"
+printf '\\fold\001er\r\n\\f.out\r\n\\f.png\r\n0.5\r\n' >folder.ini
+expect_error "a control character in a folder named as an input" \
+  "folder.ini, group 1 (line 1): \"$WORK/fold\\x01er\": is a folder; the input data file must be a file" \
+  "$CLI" batch folder.ini --folder "$WORK" --no-images
 expect_error "a line end in a missing file name" 'File does not exist: "no\nsuch.dat"' "$CLI" run "$(printf 'no\nsuch.dat')" -o x.out
 
 # Batch files from other editors: a byte-order mark and CR line ends.
