@@ -372,24 +372,35 @@ def _axis_value(ds, name, value):
 
 # Grids that the grid command refuses, each as a change of the test grid:
 # classify must refuse the same Dataset read from the same file with the same
-# message. (what, change)
+# message. (what, change, what the message says)
 BAD_GRIDS = [
-    ("a mean temperature of strings", lambda ds: _strings(ds, "tas", str)),
-    ("a mean temperature of characters", lambda ds: _strings(ds, "tas", "S8")),
-    ("an elevation with months", lambda ds: _with_months(ds, "orog")),
-    ("a series of 24 steps", lambda ds: xr.concat([ds, ds], dim="time", data_vars="minimal")),
-    ("a series off the grid", lambda ds: _off_grid(ds, "pr")),
-    ("no mean temperature", lambda ds: ds.drop_vars("tas")),
-    ("a maximum without a minimum", lambda ds: ds.drop_vars("tnn")),
-    ("a latitude of NaN", lambda ds: _axis_value(ds, "lat", np.nan)),
-    ("a longitude of inf", lambda ds: _axis_value(ds, "lon", np.inf)),
-    ("no longitude", lambda ds: ds.rename(lon="x").assign_coords(x=("x", ds["lon"].values))),
-    ("units of no temperature", lambda ds: ds.assign(tas=ds["tas"].assign_attrs(units="kg"))),
+    ("a mean temperature of strings", lambda ds: _strings(ds, "tas", str),
+     "variable tas (mean temperature) does not hold numbers"),
+    ("a mean temperature of characters", lambda ds: _strings(ds, "tas", "S8"),
+     "variable tas (mean temperature) does not hold numbers"),
+    ("an elevation with months", lambda ds: _with_months(ds, "orog"),
+     "variable orog (elevation) varies along time; it must be 2-D (lat and lon)"),
+    ("a series of 24 steps", lambda ds: xr.concat([ds, ds], dim="time", data_vars="minimal"),
+     "variable tas (mean temperature) has 24 steps along time: a climatology has 12 monthly steps"),
+    ("a series off the grid", lambda ds: _off_grid(ds, "pr"),
+     "variable pr (precipitation) does not lie on the grid of lat and lon"),
+    ("no mean temperature", lambda ds: ds.drop_vars("tas"),
+     "the mean temperature is required but there is no variable tas (name another with --var tas=NAME)"),
+    ("a maximum without a minimum", lambda ds: ds.drop_vars("tnn"),
+     "the absolute monthly maximum and minimum temperatures (txx, tnn) are given together or not at all"),
+    ("a latitude of NaN", lambda ds: _axis_value(ds, "lat", np.nan),
+     "the coordinate lat holds nan, outside -90 to 90 degrees"),
+    ("a longitude of inf", lambda ds: _axis_value(ds, "lon", np.inf),
+     "the coordinate lon holds inf, outside -180 to 360 degrees"),
+    ("no longitude", lambda ds: ds.rename(lon="x").assign_coords(x=("x", ds["lon"].values)),
+     "no longitude coordinate: the grid needs 1-D coordinates lat and lon"),
+    ("units of no temperature", lambda ds: ds.assign(tas=ds["tas"].assign_attrs(units="kg")),
+     'variable tas has units "kg", which are not a temperature unit'),
 ]
 
 
-@pytest.mark.parametrize("what,change", BAD_GRIDS, ids=[w for w, _ in BAD_GRIDS])
-def test_classify_refuses_a_grid_as_the_grid_command_does(tmp_path, what, change):
+@pytest.mark.parametrize("what,change,says", BAD_GRIDS, ids=[w for w, _, _ in BAD_GRIDS])
+def test_classify_refuses_a_grid_as_the_grid_command_does(tmp_path, what, change, says):
     with xr.open_dataset(write_grid(tmp_path / "base.nc")) as base:
         bad = change(base.load())
     for v in bad.variables.values():
@@ -397,7 +408,7 @@ def test_classify_refuses_a_grid_as_the_grid_command_does(tmp_path, what, change
     path = tmp_path / "bad.nc"
     bad.to_netcdf(path)
     expected = cli_error(["grid", str(path), "-o", str(tmp_path / "out.nc")])
-    assert expected.startswith(f"{path}: ")
+    assert expected.startswith(f"{path}: {says}")
     with xr.open_dataset(path) as ds:
         with pytest.raises(ValueError) as refused:
             orvalis.xarray.classify(ds)
