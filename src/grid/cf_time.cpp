@@ -133,7 +133,7 @@ CfDate dateOfDay(std::int64_t n, Calendar c) {
 
 [[noreturn]] void badUnits(std::string_view file, std::string_view variable, std::string_view units,
                            const std::string& why) {
-  throw IoError(std::string(file) + ", variable " + std::string(variable) + ": the time units " + Quoted(units) +
+  throw IoError(Shown(file) + ", variable " + Shown(variable) + ": the time units " + Quoted(units) +
                 " cannot be read: " + why);
 }
 
@@ -162,7 +162,7 @@ Calendar ParseCalendar(std::string_view attribute, std::string_view file, std::s
   if (name == "noleap" || name == "365_day") return Calendar::NoLeap;
   if (name == "all_leap" || name == "366_day") return Calendar::AllLeap;
   if (name == "360_day") return Calendar::Day360;
-  throw IoError(std::string(file) + ", variable " + std::string(variable) + ": the calendar " + Quoted(attribute) +
+  throw IoError(Shown(file) + ", variable " + Shown(variable) + ": the calendar " + Quoted(attribute) +
                 " is none that this program knows (standard, gregorian, proleptic_gregorian, julian, noleap, "
                 "365_day, all_leap, 366_day, 360_day)");
 }

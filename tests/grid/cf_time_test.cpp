@@ -93,6 +93,13 @@ TEST(CfTime, UnknownCalendarsAndUnitsAreRefusedNamingFileAndVariable) {
   }
   EXPECT_THROW(ParseCalendar("lunar", "tas.nc", "time"), IoError);
   EXPECT_THROW(ParseCalendar("none", "tas.nc", "time"), IoError);
+  // A file or variable named with control characters is shown quoted.
+  try {
+    ParseCalendar("lunar", "new\nline.nc", "ti\x01me");
+    ADD_FAILURE() << "a lunar calendar was read";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("\"new\\nline.nc\", variable \"ti\\x01me\": the calendar \"lunar\""));
+  }
 }
 
 }  // namespace
