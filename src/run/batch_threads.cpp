@@ -128,10 +128,10 @@ BatchResult RunBatchOnThreads(State& s, int jobs, const BatchHooks& hooks) {
       log.addProgress(site.record.SITENAME);
       line = site.reportLine;
       ReportFile out;
-      out.create(site.report);
+      out.createStaged(site.report);
       line = site.imageLine;
       if (site.error) std::rethrow_exception(site.error);
-      if (newPainter) WriteWholeFile(site.image, site.png, "chart image");
+      if (newPainter) WriteWholeFile(site.image, site.png, "chart image", {.sync = false});
       line = site.reportLine;
       out.text(site.reportText);
       out.close();

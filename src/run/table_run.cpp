@@ -2,15 +2,17 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/report_file.h"
 #include "data/site_table.h"
 #include "data/table_format.h"
 #include "run/compute_site.h"
@@ -161,15 +163,76 @@ std::string rowFile(const std::string& dir, long row, const char* extension) {
   return (std::filesystem::path(dir) / (std::to_string(row) + extension)).string();
 }
 
+// The row number of a row's file name: N of "N.out" and of "N.png" or
+// "N_Holdridge.png" (N from 1), or 0 for any other name.
+long rowOfName(std::string_view name, std::string_view extension, bool suffixed) {
+  if (!name.ends_with(extension)) return 0;
+  name.remove_suffix(extension.size());
+  if (suffixed) name = name.substr(0, name.find('_'));
+  if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
+  long row = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), row);
+  return ec == std::errc() && end == name.data() + name.size() ? row : 0;
+}
+
+bool isReportName(std::string_view name) { return rowOfName(name, ".out", false) > 0; }
+bool isChartName(std::string_view name) { return rowOfName(name, ".png", true) > 0; }
+
+// No output of the run may replace the site table or another output.
+void checkFiles(const TableOptions& o) {
+  RunFiles files;
+  if (o.input != "-") files.input(o.input, "site table");
+  files.output(o.output, "results");
+  if (!o.reportsDir.empty()) files.outputsIn(o.reportsDir, isReportName, "reports (N.out)");
+  if (!o.chartsDir.empty()) files.outputsIn(o.chartsDir, isChartName, "chart images (N.png)");
+}
+
+// The reports of an earlier run are replaced only when asked for: a folder
+// of reports from two runs would look like one run's. A link where a report
+// goes is refused as its write would refuse it, but before any work.
+void checkEarlierReports(const std::string& dir, bool overwrite) {
+  std::error_code ec;
+  long first = 0;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const long row = rowOfName(name, ".out", false);
+    if (row == 0) continue;
+    std::error_code linkError;
+    if (it->is_symlink(linkError))
+      throw IoError(it->path().string() +
+                    ": is a symbolic link; the run writes no report over a link at a name it chose itself (remove "
+                    "the link or choose another folder)");
+    ++count;
+    if (first == 0 || row < first) first = row;
+  }
+  if (count == 0 || overwrite) return;
+  throw IoError(rowFile(dir, first, ".out") + ": the reports folder holds " +
+                (count == 1 ? std::string("a report") : std::to_string(count) + " reports") +
+                " of an earlier run; give --overwrite to replace them, or choose another folder");
+}
+
 }  // namespace
 
 TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
+  checkFiles(o);
+  const bool reports = !o.reportsDir.empty(), charts = !o.chartsDir.empty();
+  std::optional<FolderLock> reportsLock;
+  if (reports) {
+    MakeOutputFolder(o.reportsDir, "folder for the reports");
+    reportsLock.emplace(o.reportsDir, "reports");
+    checkEarlierReports(o.reportsDir, o.overwrite);
+  }
+  if (charts) MakeOutputFolder(o.chartsDir, "folder for the chart images");
   SiteTableReader reader(o.input, o.cloud);
   const TableWriter writer(jsonLines(o.output), reader.carriedColumns(), selectedFields(o.models));
-  AtomicFile results(o.output);
+  AtomicFile results(o.output, "output file");
   results.write(writer.header());
+  const OutputRules reportRules{.name = OutputName::Derived,
+                                .existing = o.overwrite ? Existing::Replace : Existing::Keep,
+                                .sync = false};
+  const OutputRules chartRules{.name = OutputName::Derived, .sync = false};
 
-  const bool reports = !o.reportsDir.empty(), charts = !o.chartsDir.empty();
   if (charts && !hooks.newPainter) throw IoError("this build makes no chart images");
   // One chart painter per thread that draws; each is made on its thread.
   oneapi::tbb::enumerable_thread_specific<std::unique_ptr<ChartPainter>> painters;
@@ -217,16 +280,11 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
     results.write(memory.results.view());
     for (std::size_t i = 0; i < memory.rows.size(); ++i) {
       const long row = memory.rows[i];
-      if (reports) {
-        ReportFile out;
-        out.create(rowFile(o.reportsDir, row, ".out"));
-        out.text(block.reports[i]);
-        out.close();
-      }
+      if (reports) WriteWholeFile(rowFile(o.reportsDir, row, ".out"), block.reports[i], "report", reportRules);
       if (charts) {
-        WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block.charts[i], "chart image");
+        WriteWholeFile(rowFile(o.chartsDir, row, ".png"), block.charts[i], "chart image", chartRules);
         for (const NamedPng& image : block.siteCharts[i])
-          WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()), image.png, "chart image");
+          WriteWholeFile(rowFile(o.chartsDir, row, image.suffix.c_str()), image.png, "chart image", chartRules);
       }
       result.rows = row;
     }

@@ -182,6 +182,7 @@ TEST(TableRun, OneOrTwoThreadsWriteTheSameFiles) {
     fs::create_directory(reports);
     for (const char* output : {"results.csv", "results.jsonl"}) {
       TableOptions o = options("sites.csv", output, reports, jobs);
+      o.overwrite = true;  // the second output's run writes the same reports again
       EXPECT_EQ(RunTable(o, {}).rows, 560);
     }
     const std::string files = readFile("results.csv") + readFile("results.jsonl");
@@ -230,6 +231,7 @@ TEST(TableRun, ABadRowLeavesNoResultsAndEveryEarlierReportWhole) {
   fs::create_directory("reports");
   for (int jobs : {1, 2}) {
     TableOptions o = options("sites.csv", "results.csv", "reports", jobs);
+    o.overwrite = true;  // the second run writes the same reports again
     try {
       RunTable(o, {});
       ADD_FAILURE() << "no error";
