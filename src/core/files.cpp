@@ -157,15 +157,19 @@ pid_t temporaryOwner(std::string_view name) {
 
 bool processExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Each folder is cleaned once per process, by its first output.
+// Each folder is cleaned once per process, by its first output (a table's
+// thousands of reports clean their folder once). A folder is known by its
+// name and identity, so that a folder made anew is cleaned anew.
 void removeStaleTemporariesOnce(const std::string& folder) {
   static std::mutex mutex;
-  static std::set<FileId> cleaned;
+  static std::set<std::pair<std::string, FileId>> cleaned;
   const std::optional<FileId> id = FileIdentity(folder);
   if (!id) return;
+  std::error_code ec;
+  std::string name = fs::absolute(fs::path(folder), ec).lexically_normal().string();
   {
     const std::lock_guard lock(mutex);
-    if (!cleaned.insert(*id).second) return;
+    if (!cleaned.emplace(std::move(name), *id).second) return;
   }
   RemoveStaleTemporaries(folder);
 }
