@@ -187,27 +187,27 @@ void checkFiles(const TableOptions& o) {
   if (!o.chartsDir.empty()) files.outputsIn(o.chartsDir, isChartName, "chart images (N.png)");
 }
 
-// The reports of an earlier run are replaced only when asked for: a folder
-// of reports from two runs would look like one run's. A link where a report
-// goes is refused as its write would refuse it, but before any work.
-void checkEarlierReports(const std::string& dir, bool overwrite) {
+// A folder the rows' files go to: a link where one goes is refused, as its
+// write would refuse it, but before any work. The reports of an earlier run
+// are replaced only when asked for (overwrite): a folder of reports from two
+// runs would look like one run's.
+void checkRowFolder(const std::string& dir, const char* extension, bool suffixed, const char* what,
+                    bool keepEarlier) {
   std::error_code ec;
   long first = 0;
   std::size_t count = 0;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const long row = rowOfName(name, ".out", false);
+    const long row = rowOfName(it->path().filename().string(), extension, suffixed);
     if (row == 0) continue;
     std::error_code linkError;
     if (it->is_symlink(linkError))
-      throw IoError(it->path().string() +
-                    ": is a symbolic link; the run writes no report over a link at a name it chose itself (remove "
-                    "the link or choose another folder)");
+      throw IoError(it->path().string() + ": is a symbolic link; the run writes no " + what +
+                    " over a link at a name it chose itself (remove the link or choose another folder)");
     ++count;
     if (first == 0 || row < first) first = row;
   }
-  if (count == 0 || overwrite) return;
-  throw IoError(rowFile(dir, first, ".out") + ": the reports folder holds " +
+  if (count == 0 || !keepEarlier) return;
+  throw IoError(rowFile(dir, first, extension) + ": the reports folder holds " +
                 (count == 1 ? std::string("a report") : std::to_string(count) + " reports") +
                 " of an earlier run; give --overwrite to replace them, or choose another folder");
 }
@@ -221,9 +221,12 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   if (reports) {
     MakeOutputFolder(o.reportsDir, "folder for the reports");
     reportsLock.emplace(o.reportsDir, "reports");
-    checkEarlierReports(o.reportsDir, o.overwrite);
+    checkRowFolder(o.reportsDir, ".out", false, "report", !o.overwrite);
   }
-  if (charts) MakeOutputFolder(o.chartsDir, "folder for the chart images");
+  if (charts) {
+    MakeOutputFolder(o.chartsDir, "folder for the chart images");
+    checkRowFolder(o.chartsDir, ".png", true, "chart image", false);
+  }
   SiteTableReader reader(o.input, o.cloud);
   const TableWriter writer(jsonLines(o.output), reader.carriedColumns(), selectedFields(o.models));
   AtomicFile results(o.output, "output file");
