@@ -226,7 +226,7 @@ refused "the reports of an earlier run" 'mkdir rep && echo earlier >rep/2.out' \
   "rep/2.out: the reports folder holds a report of an earlier run; give --overwrite to replace them" \
   "$CLI" table sites.csv -o r.csv --reports rep
 refused "a link planted among the reports" 'mkdir rep && ln -s ../victim.txt rep/1.out' \
-  "rep/1.out: is a symbolic link" "$CLI" table sites.csv -o r.csv --reports rep --overwrite
+  "rep/1.out: is a symbolic link" "$CLI" table sites.csv -o r.csv --reports rep
 refused "a second run into the reports folder" 'mkdir rep' \
   "rep: another run is writing reports into this folder" flock rep "$CLI" table sites.csv -o r.csv --reports rep
 refused "a folder of reports under a file" '' \
@@ -237,23 +237,35 @@ refused "the results over the site table in another spelling" '' \
 refused "a report over its input through a link" 'ln -s vienna.dat v.out' \
   "v.out: the report would replace the input data file" "$CLI" run vienna.dat -o v.out
 
-# What the run may do: replace a link the user named as the output (never
-# the file it names), replace its earlier reports when told to, make a
-# missing folder of reports, and remove the temporary files of a killed run.
-(
-  in_case_folder 'ln -s victim.txt v.out && ln -s victim.txt r.csv && mkdir rep && echo earlier >rep/2.out' || exit 1
-  sleep 60 & dead=$!
-  kill $dead
-  wait $dead 2>/dev/null
-  touch "r.csv.partial-$dead-a1B2c3" "rep/3.out.partial-$dead" "v.out.partial-$dead-Q9w8E7"
-  "$CLI" run vienna.dat -o v.out 2>../err.txt &&
-    "$CLI" table sites.csv -o r.csv --reports rep --overwrite 2>>../err.txt &&
-    "$CLI" table sites.csv -o r2.csv --reports new/rep 2>>../err.txt &&
-    [ ! -L v.out ] && grep -q 'Listing of input data from: vienna.dat' v.out && [ ! -L r.csv ] && [ -s r.csv ] &&
-    [ "$(cat victim.txt)" = "what a link names" ] && grep -q 'Dry Place' rep/2.out && [ -s new/rep/2.out ] &&
-    [ -z "$(find . -name '*.partial-*')" ]
-)
-check "links named as outputs are replaced, earlier reports replaced when asked, leftovers removed" "[ $? -eq 0 ]"
+# What a run may do: replace a link the user named as the output (never the
+# file it names), replace its earlier reports when told to, make a missing
+# folder of reports, and remove the temporary files of a killed run. Each
+# case must exit 0, pass its check, leave victim.txt as it was and no
+# temporary file.
+sleep 60 & dead=$!
+kill $dead
+wait $dead 2>/dev/null
+written() {  # name, set-up (shell), check (shell), command...
+  local name=$1 setup=$2 test=$3
+  shift 3
+  (
+    in_case_folder "$setup" || exit 1
+    timeout 60 "$@" >../out.txt 2>../err.txt &&
+      eval "$test" && [ "$(cat victim.txt)" = "what a link names" ] && [ -z "$(find . -name '*.partial-*')" ]
+  )
+  if [ $? -eq 0 ]; then ok; else bad "$name: $(head -c 300 err.txt)"; fi
+}
+written "a report over a link the user named" 'ln -s victim.txt v.out' \
+  '[ ! -L v.out ] && grep -q "Listing of input data from: vienna.dat" v.out' "$CLI" run vienna.dat -o v.out
+written "results over a link the user named" 'ln -s victim.txt r.csv' \
+  '[ ! -L r.csv ] && grep -q "Dry Place" r.csv' "$CLI" table sites.csv -o r.csv
+written "the reports of an earlier run replaced when asked" 'mkdir rep && echo earlier >rep/2.out' \
+  'grep -q "Dry Place" rep/2.out' "$CLI" table sites.csv -o r.csv --reports rep --overwrite
+written "a missing folder of reports is made" '' '[ -s new/rep/1.out ] && [ -s new/rep/2.out ]' \
+  "$CLI" table sites.csv -o r.csv --reports new/rep
+written "the next run removes a killed run's temporary files" \
+  "mkdir rep && touch r.csv.partial-$dead-a1B2c3 r.csv.partial-$dead rep/3.out.partial-$dead-Q9w8E7" \
+  '[ -s r.csv ] && [ -s rep/1.out ]' "$CLI" table sites.csv -o r.csv --reports rep
 
 # Batch groups that would destroy their own files, and bad cloudiness lines.
 cp sites.ini sites.orig

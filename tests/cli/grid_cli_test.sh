@@ -110,18 +110,31 @@ if [ "$IMAGES" = ON ]; then
   refused "a picture over a GeoTIFF" '' "maps/koeppen_modified.tif: the map image and the GeoTIFF are the same file" \
     -o out.nc --geotiff maps --map koeppen_modified=maps/koeppen_modified.tif
 fi
-(
-  rm -rf case && mkdir -p case/maps && cd case && cp ../in.nc . && echo "what a link names" >victim.txt &&
-    ln -s victim.txt out.nc || exit 1
-  sleep 60 & dead=$!
-  kill $dead
-  wait $dead 2>/dev/null
-  touch "out.nc.partial-$dead-a1B2c3" "maps/biome.tif.partial-$dead.tif" "maps/biome.tif.partial-$dead-d4E5f6.aux.xml"
-  "$CLI" grid in.nc --var tas=tmean -o out.nc --geotiff maps 2>/dev/null &&
-    [ ! -L out.nc ] && ncdump -h out.nc >/dev/null && [ "$(cat victim.txt)" = "what a link names" ] &&
-    [ -s maps/biome.tif ] && [ -z "$(find . -name '*.partial-*')" ]
-)
-check "a link named as the output is replaced, and a killed run's temporary files removed" "[ $? -eq 0 ]"
+# A link the user named as the output is replaced, never written through; a
+# killed run's temporary files are removed by the next run into the folder.
+sleep 60 & dead=$!
+kill $dead
+wait $dead 2>/dev/null
+written() {  # name, set-up (shell), check (shell), grid arguments...
+  local name=$1 setup=$2 test=$3
+  shift 3
+  (
+    rm -rf case && mkdir -p case/maps && cd case && cp ../in.nc . && echo "what a link names" >victim.txt &&
+      eval "$setup" || exit 1
+    "$CLI" grid in.nc --var tas=tmean "$@" >/dev/null 2>../case-err.txt && eval "$test" &&
+      [ "$(cat victim.txt)" = "what a link names" ] && [ -z "$(find . -name '*.partial-*')" ]
+  )
+  check "$name" "[ $? -eq 0 ]"
+}
+written "the output over a link the user named" 'ln -s victim.txt out.nc' \
+  '[ ! -L out.nc ] && ncdump -h out.nc >/dev/null' -o out.nc
+written "the next run removes a killed run's temporary files" \
+  "touch out.nc.partial-$dead-a1B2c3 maps/biome.tif.partial-$dead.tif maps/biome.tif.partial-$dead-d4E5f6.aux.xml" \
+  '[ -s maps/biome.tif ] && [ -s maps/biome.csv ]' -o out.nc --geotiff maps
+if [ "$IMAGES" = ON ]; then
+  written "a picture over a link the user named" 'ln -s victim.txt k.png' \
+    '[ ! -L k.png ] && [ -s k.png ]' -o out.nc --map koeppen_modified=k.png
+fi
 
 # Errors: each names the file and leaves no output.
 "$CLI" grid in.nc -o none.nc 2>err.txt
