@@ -127,7 +127,8 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   files.input(input, "input data file");
   if (!toStdout) files.output(output, "report");
   if (!chartsDir.empty())
-    for (const std::string& chart : orvalis::cli::SiteChartPaths(chartsDir)) files.output(chart, "chart image");
+    for (const std::string& chart : orvalis::cli::SiteChartPaths(chartsDir))
+      files.output(chart, "chart image", orvalis::OutputName::Derived);
   auto state = std::make_unique<orvalis::State>();
   orvalis::State& s = *state;
   s.ORVALISPATH = currentFolder();

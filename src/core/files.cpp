@@ -270,6 +270,11 @@ void StagedFile::removeTemporary() {
   temporary_.clear();
 }
 
+void StagedFile::addSidecar(std::string suffix) {
+  checkTarget(path_ + suffix, what_, rules_);
+  sidecars_.push_back(std::move(suffix));
+}
+
 int StagedFile::takeDescriptor() {
   const int fd = fd_;
   fd_ = -1;
@@ -437,7 +442,8 @@ void RunFiles::input(const std::string& path, std::string role) {
   files_.push_back({path, std::move(role), FileIdentity(path), true});
 }
 
-void RunFiles::output(const std::string& path, std::string role) {
+void RunFiles::output(const std::string& path, std::string role, OutputName name) {
+  checkTarget(path, role, {.name = name});
   File file{path, std::move(role), FileIdentity(path), false};
   for (const File& other : files_) {
     if (!SameFile(file.path, file.id, other.path, other.id)) continue;

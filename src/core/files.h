@@ -103,7 +103,7 @@ class StagedFile {
   void closeDescriptor();
   // A file that a library writes beside the temporary one, named by a suffix
   // (GDAL's ".aux.xml"): it takes the same suffix beside the final name.
-  void addSidecar(std::string suffix) { sidecars_.push_back(std::move(suffix)); }
+  void addSidecar(std::string suffix);
 
   // Puts the file on disk and gives it its name; IoError when that fails
   // (the temporary file is then removed).
@@ -184,8 +184,9 @@ class RunFiles {
   // role names the file in messages ("site table").
   void input(const std::string& path, std::string role);
   // Throws IoError when path names an input or an output listed before, or
-  // one of the files an outputsIn() names.
-  void output(const std::string& path, std::string role);
+  // one of the files an outputsIn() names, or what sits at path could not
+  // be replaced by it (a folder; a link at a Derived name).
+  void output(const std::string& path, std::string role, OutputName name = OutputName::Given);
   // The outputs that a run names itself in folder: every name that matches
   // accepts (N.out of a reports folder). Throws IoError when a file listed
   // before is one of them; files listed later are checked against them.

@@ -35,9 +35,9 @@ void checkOutputs(const GridOptions& o) {
     for (const OutputField& f : OutputFields()) {
       if (f.kind != OutputKind::Class) continue;
       const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, f.name);
-      files.output(paths.tiff, "GeoTIFF");
-      files.output(paths.tiff + ".aux.xml", "class names of the GeoTIFF");
-      files.output(paths.legend, "legend");
+      files.output(paths.tiff, "GeoTIFF", OutputName::Derived);
+      files.output(paths.tiff + ".aux.xml", "class names of the GeoTIFF", OutputName::Derived);
+      files.output(paths.legend, "legend", OutputName::Derived);
     }
   }
   for (const auto& [variable, png] : o.maps) files.output(png, "map image");

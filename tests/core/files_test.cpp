@@ -241,6 +241,7 @@ TEST(OutputFiles, RunFilesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
     char kind;  // 'i' input, 'o' output, 'r' the reports N.out in a folder
     const char* path;
     const char* role;
+    OutputName name = OutputName::Given;
   };
   struct Row {
     const char* what;
@@ -271,6 +272,10 @@ TEST(OutputFiles, RunFilesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
       {"other names in the reports folder",
        {{'i', "rep/notes.out", "site table"}, {'r', "rep", "reports"}, {'o', "rep/1.csv", "results"}}, nullptr},
       {"the same names in another folder", {{'r', "rep", "reports"}, {'o', "sub/1.out", "results"}}, nullptr},
+      {"a link at a name the run chose", {{'o', "link.csv", "chart image", OutputName::Derived}},
+       "link.csv: is a symbolic link"},
+      {"a link at a name the user gave", {{'o', "link.csv", "chart image"}}, nullptr},
+      {"a folder", {{'o', "sub", "results"}}, "sub: is a folder; the results must be a file"},
       {"distinct files",
        {{'i', "in.csv", "site table"}, {'o', "out.csv", "results"}, {'o', "sub/out.csv", "copy"}}, nullptr},
   };
@@ -289,7 +294,7 @@ TEST(OutputFiles, RunFilesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
     try {
       for (const Step& s : row.steps) {
         if (s.kind == 'i') files.input(s.path, s.role);
-        if (s.kind == 'o') files.output(s.path, s.role);
+        if (s.kind == 'o') files.output(s.path, s.role, s.name);
         if (s.kind == 'r') files.outputsIn(s.path, isReport, s.role);
       }
       EXPECT_EQ(row.error, nullptr) << "accepted";

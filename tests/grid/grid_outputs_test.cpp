@@ -103,6 +103,11 @@ TEST(GridOutputs, NoOutputReplacesAnInputAnotherOutputOrWhatALinkNames) {
        "maps/koeppen_modified.tif: is a symbolic link"},
       {"a link planted among the legends",
        [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/biome.csv"); }, "maps/biome.csv: is a symbolic link"},
+      {"a link planted at a GeoTIFF's class names",
+       [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/biome.tif.aux.xml"); },
+       "maps/biome.tif.aux.xml: is a symbolic link"},
+      {"a folder at the output", [](GridOptions&) { fs::create_directory("out.nc"); },
+       "out.nc: is a folder; the output grid must be a file"},
       {"a link at the picture",
        [](GridOptions& o) {
          fs::create_symlink("victim.txt", "k.png");
