@@ -250,8 +250,8 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
     charts.start(program);
     drawMap = [&](const std::string& grid, const std::string& variable) { return charts.classMapPng(grid, variable); };
   }
-  const orvalis::GridSummary summary =
-      orvalis::RunGrid(options, [&] { return shell.stopRequested(); }, drawMap);
+  const orvalis::GridSummary summary = orvalis::RunGrid(
+      options, [&] { return shell.stopRequested(); }, drawMap);
   shell.finish();
   for (const std::string& name : summary.slowInputs)
     std::fprintf(stderr,
@@ -385,7 +385,8 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
   table.app->add_option("--reports", options.reportsDir,
                         "Folder for each row's report, as N.out (N the row number); created when missing. A folder "
                         "that holds reports already is refused, unless --overwrite");
-  table.app->add_flag("--overwrite", options.overwrite, "Replace the reports of an earlier run in the --reports folder");
+  table.app->add_flag("--overwrite", options.overwrite,
+                      "Replace the reports of an earlier run in the --reports folder");
   if (orvalis::cli::kMakesChartImages)
     table.app->add_option("--charts", options.chartsDir,
                           "Folder for each row's climate chart, as N.png, and the charts that place its site among "

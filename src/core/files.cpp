@@ -187,7 +187,8 @@ void checkTarget(const std::string& path, const std::string& what, const OutputR
   }
   if (S_ISDIR(st.st_mode)) throw IoError(path + ": is a folder; the " + what + " must be a file");
   if (!S_ISREG(st.st_mode)) throw IoError(path + ": is a device or a pipe; the " + what + " must be a regular file");
-  if (rules.existing == Existing::Keep) throw IoError(path + ": exists already, and the " + what + " may not replace it");
+  if (rules.existing == Existing::Keep)
+    throw IoError(path + ": exists already, and the " + what + " may not replace it");
 }
 
 std::optional<FileId> linkIdentity(const std::string& path) {

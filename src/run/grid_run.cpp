@@ -149,8 +149,7 @@ std::vector<grid::OutputVariable> GridOutputVariables() {
   return vars;
 }
 
-GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested,
-                    const ClassMapPainter& drawMap) {
+GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
   checkOutputs(o);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
   grid::NetcdfGridReader reader(o.input, o.names, o.cloud);

@@ -191,8 +191,7 @@ void checkFiles(const TableOptions& o) {
 // write would refuse it, but before any work. The reports of an earlier run
 // are replaced only when asked for (overwrite): a folder of reports from two
 // runs would look like one run's.
-void checkRowFolder(const std::string& dir, const char* extension, bool suffixed, const char* what,
-                    bool keepEarlier) {
+void checkRowFolder(const std::string& dir, const char* extension, bool suffixed, const char* what, bool keepEarlier) {
   std::error_code ec;
   long first = 0;
   std::size_t count = 0;
@@ -231,9 +230,8 @@ TableResult RunTable(const TableOptions& o, const TableHooks& hooks) {
   const TableWriter writer(jsonLines(o.output), reader.carriedColumns(), selectedFields(o.models));
   AtomicFile results(o.output, "output file");
   results.write(writer.header());
-  const OutputRules reportRules{.name = OutputName::Derived,
-                                .existing = o.overwrite ? Existing::Replace : Existing::Keep,
-                                .sync = false};
+  const OutputRules reportRules{
+      .name = OutputName::Derived, .existing = o.overwrite ? Existing::Replace : Existing::Keep, .sync = false};
   const OutputRules chartRules{.name = OutputName::Derived, .sync = false};
 
   if (charts && !hooks.newPainter) throw IoError("this build makes no chart images");

@@ -4,9 +4,9 @@
 
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,11 +54,20 @@ enum class Before { Nothing, File, LinkToVictim, LinkToNothing, Folder };
 void prepare(Before before) {
   writeFile("victim.txt", "what the link points to");
   switch (before) {
-    case Before::Nothing: break;
-    case Before::File: writeFile("out.txt", "an earlier output"); break;
-    case Before::LinkToVictim: fs::create_symlink("victim.txt", "out.txt"); break;
-    case Before::LinkToNothing: fs::create_symlink("nowhere.txt", "out.txt"); break;
-    case Before::Folder: fs::create_directory("out.txt"); break;
+    case Before::Nothing:
+      break;
+    case Before::File:
+      writeFile("out.txt", "an earlier output");
+      break;
+    case Before::LinkToVictim:
+      fs::create_symlink("victim.txt", "out.txt");
+      break;
+    case Before::LinkToNothing:
+      fs::create_symlink("nowhere.txt", "out.txt");
+      break;
+    case Before::Folder:
+      fs::create_directory("out.txt");
+      break;
   }
 }
 
@@ -93,7 +102,9 @@ TEST(OutputFiles, WhatSitsAtTheNameDecidesTheWrite) {
       {"a link the user named", Before::LinkToVictim, {}, nullptr},
       {"a link to nothing the user named", Before::LinkToNothing, {}, nullptr},
       {"a link at a name the run chose", Before::LinkToVictim, {.name = OutputName::Derived}, "is a symbolic link"},
-      {"a link to nothing at a name the run chose", Before::LinkToNothing, {.name = OutputName::Derived},
+      {"a link to nothing at a name the run chose",
+       Before::LinkToNothing,
+       {.name = OutputName::Derived},
        "is a symbolic link"},
       {"a file that is kept", Before::File, {.existing = Existing::Keep}, "exists already"},
       {"a link that is kept", Before::LinkToVictim, {.existing = Existing::Keep}, "exists already"},
@@ -252,32 +263,43 @@ TEST(OutputFiles, RunFilesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
     return name.size() > 4 && name.ends_with(".out") && name.front() >= '1' && name.front() <= '9';
   };
   const Row rows[] = {
-      {"the same name", {{'i', "in.csv", "site table"}, {'o', "in.csv", "results"}},
+      {"the same name",
+       {{'i', "in.csv", "site table"}, {'o', "in.csv", "results"}},
        "in.csv: the results would replace the site table"},
-      {"another spelling", {{'i', "in.csv", "site table"}, {'o', "./in.csv", "results"}},
+      {"another spelling",
+       {{'i', "in.csv", "site table"}, {'o', "./in.csv", "results"}},
        "./in.csv: the results would replace the site table in.csv"},
       {"a hard link", {{'i', "in.csv", "site table"}, {'o', "hard.csv", "results"}}, "would replace the site table"},
-      {"a symbolic link", {{'i', "in.csv", "site table"}, {'o', "link.csv", "results"}},
+      {"a symbolic link",
+       {{'i', "in.csv", "site table"}, {'o', "link.csv", "results"}},
        "would replace the site table"},
-      {"two new outputs spelled apart", {{'o', "new.csv", "results"}, {'o', "sub/../new.csv", "report"}},
+      {"two new outputs spelled apart",
+       {{'o', "new.csv", "results"}, {'o', "sub/../new.csv", "report"}},
        "sub/../new.csv: the report and the results new.csv are the same file"},
-      {"an input among the reports", {{'i', "rep/1.out", "site table"}, {'r', "rep", "reports (N.out)"}},
+      {"an input among the reports",
+       {{'i', "rep/1.out", "site table"}, {'r', "rep", "reports (N.out)"}},
        "rep/1.out: the reports (N.out) in rep would replace the site table"},
-      {"an input reached through a linked folder", {{'i', "replink/1.out", "site table"}, {'r', "rep", "reports"}},
+      {"an input reached through a linked folder",
+       {{'i', "replink/1.out", "site table"}, {'r', "rep", "reports"}},
        "would replace the site table"},
-      {"an output among the reports", {{'r', "rep", "reports (N.out)"}, {'o', "rep/7.out", "results"}},
+      {"an output among the reports",
+       {{'r', "rep", "reports (N.out)"}, {'o', "rep/7.out", "results"}},
        "rep/7.out: the results would be replaced by one of the reports (N.out) in rep"},
-      {"a new folder of reports", {{'r', "new/rep", "reports"}, {'o', "new/rep/../rep/2.out", "results"}},
+      {"a new folder of reports",
+       {{'r', "new/rep", "reports"}, {'o', "new/rep/../rep/2.out", "results"}},
        "would be replaced by one of the reports"},
       {"other names in the reports folder",
-       {{'i', "rep/notes.out", "site table"}, {'r', "rep", "reports"}, {'o', "rep/1.csv", "results"}}, nullptr},
+       {{'i', "rep/notes.out", "site table"}, {'r', "rep", "reports"}, {'o', "rep/1.csv", "results"}},
+       nullptr},
       {"the same names in another folder", {{'r', "rep", "reports"}, {'o', "sub/1.out", "results"}}, nullptr},
-      {"a link at a name the run chose", {{'o', "link.csv", "chart image", OutputName::Derived}},
+      {"a link at a name the run chose",
+       {{'o', "link.csv", "chart image", OutputName::Derived}},
        "link.csv: is a symbolic link"},
       {"a link at a name the user gave", {{'o', "link.csv", "chart image"}}, nullptr},
       {"a folder", {{'o', "sub", "results"}}, "sub: is a folder; the results must be a file"},
       {"distinct files",
-       {{'i', "in.csv", "site table"}, {'o', "out.csv", "results"}, {'o', "sub/out.csv", "copy"}}, nullptr},
+       {{'i', "in.csv", "site table"}, {'o', "out.csv", "results"}, {'o', "sub/out.csv", "copy"}},
+       nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

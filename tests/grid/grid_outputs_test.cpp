@@ -85,24 +85,38 @@ TEST(GridOutputs, NoOutputReplacesAnInputAnotherOutputOrWhatALinkNames) {
     const char* error;                      // nothing: the run succeeds
   };
   const Row rows[] = {
-      {"a picture over the input grid", [](GridOptions& o) { o.maps = {{"koeppen_modified", "in.nc"}}; },
+      {"a picture over the input grid",
+       [](GridOptions& o) {
+         o.maps = {{"koeppen_modified", "in.nc"}};
+       },
        "in.nc: the map image would replace the input grid"},
-      {"a picture over a GeoTIFF", [](GridOptions& o) { o.maps = {{"koeppen_modified", "maps/holdridge_life_zone.tif"}}; },
+      {"a picture over a GeoTIFF",
+       [](GridOptions& o) {
+         o.maps = {{"koeppen_modified", "maps/holdridge_life_zone.tif"}};
+       },
        "maps/holdridge_life_zone.tif: the map image and the GeoTIFF are the same file"},
-      {"a picture over a legend", [](GridOptions& o) { o.maps = {{"koeppen_modified", "./maps/koeppen_modified.csv"}}; },
+      {"a picture over a legend",
+       [](GridOptions& o) {
+         o.maps = {{"koeppen_modified", "./maps/koeppen_modified.csv"}};
+       },
        "the map image and the legend maps/koeppen_modified.csv are the same file"},
       {"two pictures in one file",
-       [](GridOptions& o) { o.maps = {{"koeppen_modified", "k.png"}, {"holdridge_life_zone", "k.png"}}; },
+       [](GridOptions& o) {
+         o.maps = {{"koeppen_modified", "k.png"}, {"holdridge_life_zone", "k.png"}};
+       },
        "k.png: the map image and the map image are the same file"},
-      {"a picture over the output", [](GridOptions& o) { o.maps = {{"koeppen_modified", "out.nc"}}; },
+      {"a picture over the output",
+       [](GridOptions& o) {
+         o.maps = {{"koeppen_modified", "out.nc"}};
+       },
        "out.nc: the map image and the output grid are the same file"},
       {"the output over the input in another spelling", [](GridOptions& o) { o.output = "maps/../in.nc"; },
        "maps/../in.nc: the output grid would replace the input grid in.nc"},
       {"a link planted among the GeoTIFFs",
        [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/koeppen_modified.tif"); },
        "maps/koeppen_modified.tif: is a symbolic link"},
-      {"a link planted among the legends",
-       [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/biome.csv"); }, "maps/biome.csv: is a symbolic link"},
+      {"a link planted among the legends", [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/biome.csv"); },
+       "maps/biome.csv: is a symbolic link"},
       {"a link planted at a GeoTIFF's class names",
        [](GridOptions&) { fs::create_symlink("../victim.txt", "maps/biome.tif.aux.xml"); },
        "maps/biome.tif.aux.xml: is a symbolic link"},
@@ -159,7 +173,7 @@ TEST(GridOutputs, AFailedOrStoppedRunLeavesNoOutput) {
     bool stop;
   };
   const Row rows[] = {
-      {"the picture fails", [] () -> std::string { throw IoError("k.png: cannot draw"); }, false},
+      {"the picture fails", []() -> std::string { throw IoError("k.png: cannot draw"); }, false},
       {"a link planted among the legends while the run works",
        [] {
          fs::create_symlink("../victim.txt", "maps/koeppen_modified.csv");
@@ -182,13 +196,16 @@ TEST(GridOutputs, AFailedOrStoppedRunLeavesNoOutput) {
     if (row.what == std::string("the picture fails")) writeFile("out.nc", "an earlier run's output");
     const auto draw = [&](const std::string&, const std::string&) { return row.draw(); };
     if (row.stop) {
-      EXPECT_TRUE(RunGrid(o, [] { return true; }, draw).stopped);
+      EXPECT_TRUE(RunGrid(
+                      o, [] { return true; }, draw)
+                      .stopped);
     } else {
       EXPECT_THROW(RunGrid(o, {}, draw), IoError);
     }
     std::vector<std::string> expected{"in.nc", "victim.txt"};
     if (row.what == std::string("the picture fails")) expected.insert(expected.begin() + 1, "out.nc");
-    if (row.what != std::string("the picture fails") && !row.stop) expected.insert(expected.begin() + 1, "maps/koeppen_modified.csv");
+    if (row.what != std::string("the picture fails") && !row.stop)
+      expected.insert(expected.begin() + 1, "maps/koeppen_modified.csv");
     EXPECT_EQ(filesHere(), expected);
     if (fs::exists("out.nc")) {
       EXPECT_EQ(readFile("out.nc"), "an earlier run's output");

@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,8 +376,7 @@ TEST(TableRun, NoOutputReplacesAnInputAnotherOutputOrWhatALinkNames) {
     }
     EXPECT_EQ(readFile(o.input), input);
     EXPECT_EQ(readFile("victim.txt"), "what a link names");
-    for (const std::string& name : filesIn("."))
-      EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+    for (const std::string& name : filesIn(".")) EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
   }
 }
 
