@@ -57,7 +57,7 @@ void RunBatchSiteInWindow(State& s, Shell& shell, const BatchGroup& g) {
     shell.addProgress(s.SITENAME);
     line = g.reportLine();
     s.OFILE = g.report();
-    s.OUTFILE.create(s.OFILE);
+    s.OUTFILE.createStaged(s.OFILE);
     line = g.imageLine();
     s.GFILE = g.image();
     shell.saveBatchChart(s, s.GFILE);
@@ -66,10 +66,15 @@ void RunBatchSiteInWindow(State& s, Shell& shell, const BatchGroup& g) {
     RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
     Close1Click(s, shell, shell, shell);
   } catch (const RunStopped&) {
+    // The report, whole up to its last section, keeps what the stop says it holds.
+    s.OUTFILE.close();
     throw;
   } catch (const std::bad_alloc&) {
+    s.OUTFILE.abandon();
     g.fail(line, "out of memory");
   } catch (const std::exception& e) {
+    // The report of a failed site is not left half written.
+    s.OUTFILE.abandon();
     g.fail(line, e.what());
   }
 }

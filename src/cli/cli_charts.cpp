@@ -129,12 +129,12 @@ void ChartSession::runDrawing(const std::function<void(const ChartPainterFactory
   if (failure) std::rethrow_exception(failure);
 }
 
-void ChartSession::saveClassMap(const std::string& grid, const std::string& variable, const std::string& png) {
+std::string ChartSession::classMapPng(const std::string& grid, const std::string& variable) {
   const auto fields = OutputFields();
   const auto field = std::find_if(fields.begin(), fields.end(), [&](const OutputField& f) {
     return f.kind == OutputKind::Class && variable == f.name;
   });
-  if (field == fields.end()) throw IoError(png + ": " + variable + " is not a class variable of the grid output");
+  if (field == fields.end()) throw IoError(variable + " is not a class variable of the grid output");
   // At most about one sample per pixel of a wide screen, whatever the grid.
   const grid::ClassSample sample = grid::ReadClassSample(grid, variable, 720, 1440);
   chart::ClassMapData map;
@@ -146,7 +146,7 @@ void ChartSession::saveClassMap(const std::string& grid, const std::string& vari
   map.texts.assign(texts.begin(), texts.end());
   map.rgb = ClassColours(texts);
   map.title = field->longName;
-  WriteWholeFile(png, chart::EncodePng(chart::DrawClassMap(map)), "map image");
+  return chart::EncodePng(chart::DrawClassMap(map));
 }
 
 void CliShell::WriterDeleter::operator()(chart::ChartImageWriter* w) const { delete w; }
@@ -165,15 +165,25 @@ void CliShell::saveBatchChart(const SiteState& s, const std::string& path) {
 }
 
 int WriteSiteCharts(const State& s, const std::string& dir) {
-  std::filesystem::create_directories(dir);
+  MakeOutputFolder(dir, "folder for the charts");
   const refcharts::SiteOnCharts site = refcharts::SiteOnChartsOf(s.result, chart::ChartTitle(s.SITENAME));
   int written = 0;
   for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
     if (refcharts::HasChart(site, c.chart)) {
-      chart::WritePng(refcharts::SiteChartImage(c.chart, site), (std::filesystem::path(dir) / c.file).string());
+      // Names the run chose in a folder: never written over a link.
+      WriteWholeFile((std::filesystem::path(dir) / c.file).string(),
+                     chart::EncodePng(refcharts::SiteChartImage(c.chart, site)), "chart image",
+                     {.name = OutputName::Derived});
       ++written;
     }
   return written;
+}
+
+std::vector<std::string> SiteChartPaths(const std::string& dir) {
+  std::vector<std::string> paths;
+  for (const refcharts::SiteChartName& c : refcharts::kSiteCharts)
+    paths.push_back((std::filesystem::path(dir) / c.file).string());
+  return paths;
 }
 
 }  // namespace orvalis::cli

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/walter_lieth.h"
 #include "run/state.h"
@@ -35,9 +36,10 @@ class ChartSession {
   // throws is thrown here once its thread has ended.
   void runDrawing(const std::function<void(const ChartPainterFactory&)>& work);
 
-  // Saves a quick-look picture of the class variable of a finished grid
-  // output as a PNG image; start() first. Throws IoError naming the file.
-  void saveClassMap(const std::string& grid, const std::string& variable, const std::string& png);
+  // A quick-look picture of the class variable of a finished grid output
+  // (read from the file grid), as PNG bytes; start() first. Throws IoError
+  // naming the file.
+  std::string classMapPng(const std::string& grid, const std::string& variable);
   // The style of the climate charts that the painters draw (the classic
   // chart unless asked), and whether they also draw the charts that place
   // each site (site tables).
@@ -51,9 +53,12 @@ class ChartSession {
   Impl* impl_ = nullptr;
 };
 // The charts that place the site of a finished run, as PNG images in dir
-// under the names of kSiteCharts (refcharts/planes.h), those whose models
-// ran; returns how many were written. Needs a started ChartSession.
+// (made when missing) under the names of kSiteCharts (refcharts/planes.h),
+// those whose models ran; returns how many were written. Needs a started
+// ChartSession.
 int WriteSiteCharts(const State& s, const std::string& dir);
+// Every name WriteSiteCharts may write in dir.
+std::vector<std::string> SiteChartPaths(const std::string& dir);
 #else
 inline constexpr bool kMakesChartImages = false;
 
@@ -61,10 +66,11 @@ class ChartSession {
  public:
   void start(const char*) {}
   void runDrawing(const std::function<void(const ChartPainterFactory&)>& work) { work(ChartPainterFactory()); }
-  void saveClassMap(const std::string&, const std::string&, const std::string&) {}
+  std::string classMapPng(const std::string&, const std::string&) { return {}; }
   void setStyle(chart::ChartStyle) {}
   void drawSiteCharts() {}
 };
+inline std::vector<std::string> SiteChartPaths(const std::string&) { return {}; }
 #endif
 
 }  // namespace orvalis::cli

@@ -157,11 +157,12 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
             const std::string& input, const std::string& output, double cloud, const std::string& chartsDir) {
   if (!chartsDir.empty()) requireCharts("--charts");
   const bool toStdout = output.empty() || output == "-";
-  if (!toStdout && orvalis::SameFile(input, output)) {
-    std::fprintf(stderr, "orvalis-cli: error: %s: the report would replace the input data file\n",
-                 orvalis::Shown(output).c_str());
-    return 1;
-  }
+  orvalis::RunFiles files;
+  files.input(input, "input data file");
+  if (!toStdout) files.output(output, "report");
+  if (!chartsDir.empty())
+    for (const std::string& chart : orvalis::cli::SiteChartPaths(chartsDir))
+      files.output(chart, "chart image", orvalis::OutputName::Derived);
   auto state = std::make_unique<orvalis::State>();
   orvalis::State& s = *state;
   s.ORVALISPATH = currentFolder();
@@ -174,7 +175,7 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   if (toStdout)
     s.OUTFILE.createInMemory(s.OFILE);
   else
-    s.OUTFILE.create(output);
+    s.OUTFILE.createStaged(output);
   // A report on standard output is written once the run has ended, whole up
   // to its last section also when the run was stopped.
   auto flush = [&] {
@@ -186,6 +187,8 @@ int runSite(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   try {
     orvalis::RunInteractive(s, shell, false);
   } catch (const orvalis::RunStopped&) {
+    // The report, whole up to its last section, keeps what the stop says it holds.
+    if (!toStdout) s.OUTFILE.close();
     flush();
     throw;
   }
@@ -232,13 +235,6 @@ int runBatch(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
 // table: a site table into a results table, with reports and charts.
 int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
              orvalis::TableOptions options, bool showProgress) {
-  for (const std::string* dir : {&options.reportsDir, &options.chartsDir})
-    if (!dir->empty()) std::filesystem::create_directories(*dir);
-  if (!options.input.empty() && options.input != "-" && orvalis::SameFile(options.input, options.output)) {
-    std::fprintf(stderr, "orvalis-cli: error: %s: the results would replace the site table\n",
-                 orvalis::Shown(options.output).c_str());
-    return 1;
-  }
   orvalis::TableHooks hooks;
   if (!options.chartsDir.empty()) charts.start(program);
   hooks.stopRequested = [&] { return shell.stopRequested(); };
@@ -279,8 +275,18 @@ std::string gridHistory(int argc, char** argv) {
 
 // grid: a NetCDF climatology into class and number maps.
 int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
-            const orvalis::GridOptions& options, const std::vector<std::string>& maps) {
-  const orvalis::GridSummary summary = orvalis::RunGrid(options, [&] { return shell.stopRequested(); });
+            orvalis::GridOptions options, const std::vector<std::string>& maps) {
+  for (const std::string& pair : maps) {
+    const auto map = orvalis::SplitKeyName(pair);  // checked when the options were read
+    options.maps.emplace_back(map->key, map->name);
+  }
+  orvalis::ClassMapPainter drawMap;
+  if (!maps.empty()) {
+    charts.start(program);
+    drawMap = [&](const std::string& grid, const std::string& variable) { return charts.classMapPng(grid, variable); };
+  }
+  const orvalis::GridSummary summary = orvalis::RunGrid(
+      options, [&] { return shell.stopRequested(); }, drawMap);
   shell.finish();
   for (const std::string& name : summary.slowInputs)
     std::fprintf(stderr,
@@ -297,11 +303,6 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
     std::fprintf(stderr,
                  "orvalis-cli: warning: %s: variables not used: %s (name one as an input with --var KEY=NAME)\n",
                  orvalis::Shown(options.input).c_str(), unused.c_str());
-  }
-  if (!maps.empty()) charts.start(program);
-  for (const std::string& pair : maps) {
-    const auto map = orvalis::SplitKeyName(pair);  // checked when the options were read
-    charts.saveClassMap(options.output, std::string(map->key), std::string(map->name));
   }
   std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu)\n", summary.sites,
                summary.rows * summary.cols, summary.rows, summary.cols);
@@ -412,7 +413,11 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
       ->required()
       ->check(nonEmpty("the results name"));
   table.app->add_option("-m,--models", table.models, kModelHelp)->delimiter(',');
-  table.app->add_option("--reports", options.reportsDir, "Folder for each row's report, as N.out (N the row number)");
+  table.app->add_option("--reports", options.reportsDir,
+                        "Folder for each row's report, as N.out (N the row number); created when missing. A folder "
+                        "that holds reports already is refused, unless --overwrite");
+  table.app->add_flag("--overwrite", options.overwrite,
+                      "Replace the reports of an earlier run in the --reports folder");
   if (orvalis::cli::kMakesChartImages)
     table.app->add_option("--charts", options.chartsDir,
                           "Folder for each row's climate chart, as N.png, and the charts that place its site among "

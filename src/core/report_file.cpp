@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/format.h"
 
 namespace orvalis {
@@ -17,6 +18,36 @@ ReportFile::~ReportFile() {
   if (file_ != nullptr) {
     if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), file_);
     std::fclose(file_);
+  }
+  // A staged report that was not closed is not whole: it leaves nothing.
+  staged_.reset();
+  if (heldFd_ >= 0) ::close(heldFd_);
+}
+
+void ReportFile::createStaged(const std::string& path) {
+  close();
+  pending_.clear();
+  path_ = path;
+  if (path.empty()) throw IoError("no output file has been named");
+  if (path.find('\0') != std::string::npos) throw IoError(Quoted(path) + ": no file name can hold a NUL byte");
+  // A run that writes this report in place (the window's) holds it locked;
+  // replacing it under that run would lose its report.
+  const int held = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (held >= 0) {
+    struct stat st {};
+    if (::fstat(held, &st) == 0 && S_ISREG(st.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) != 0 &&
+        errno == EWOULDBLOCK) {
+      ::close(held);
+      throw IoError(path + ": another run is writing this report; wait until it has finished or choose another name");
+    }
+    heldFd_ = held;
+  }
+  try {
+    staged_ = std::make_unique<AtomicFile>(path, "output file", OutputRules{.sync = false});
+  } catch (...) {
+    if (heldFd_ >= 0) ::close(heldFd_);
+    heldFd_ = -1;
+    throw;
   }
 }
 
@@ -72,6 +103,11 @@ std::string ReportFile::takeText() {
 
 void ReportFile::flushPending() {
   if (pending_.empty() || inMemory_) return;
+  if (staged_) {
+    staged_->write(pending_);
+    pending_.clear();
+    return;
+  }
   errno = 0;
   const std::size_t size = pending_.size();
   const std::size_t n = std::fwrite(pending_.data(), 1, size, file_);
@@ -82,6 +118,22 @@ void ReportFile::flushPending() {
 
 void ReportFile::close() {
   inMemory_ = false;
+  if (staged_) {
+    // The lock on the earlier file and the temporary file go whatever happens.
+    std::unique_ptr<AtomicFile> staged = std::move(staged_);
+    struct Release {
+      int& fd;
+      ~Release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+      }
+    } release{heldFd_};
+    std::string pending;
+    pending.swap(pending_);
+    staged->write(pending);
+    staged->commit();
+    return;
+  }
   if (file_ == nullptr) return;
   std::FILE* f = file_;
   file_ = nullptr;
@@ -93,8 +145,21 @@ void ReportFile::close() {
   if (!ok) throw IoError(describeSystemError(path_, "cannot write to the output file"));
 }
 
+void ReportFile::abandon() {
+  if (!staged_) return;
+  staged_.reset();
+  pending_.clear();
+  if (heldFd_ >= 0) ::close(heldFd_);
+  heldFd_ = -1;
+}
+
 void ReportFile::reopen() {
   if (inMemory_) return;
+  if (staged_) {
+    flushPending();
+    staged_->flush();
+    return;
+  }
   if (file_ == nullptr) throw IoError(path_ + ": the output file is not open");
   // Handing everything written so far to the operating system is what
   // closing and opening again at the end achieves, without the cost of two
@@ -105,7 +170,7 @@ void ReportFile::reopen() {
 }
 
 ReportFile& ReportFile::text(std::string_view t) {
-  if (file_ == nullptr && !inMemory_)
+  if (file_ == nullptr && !staged_ && !inMemory_)
     throw IoError((path_.empty() ? std::string("no output file") : path_) + ": the output file is not open");
   pending_.append(t);
   return *this;

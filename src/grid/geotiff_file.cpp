@@ -4,12 +4,10 @@
 #include <gdal_priv.h>
 #include <netcdf.h>
 #include <ogr_srs_api.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "core/errors.h"
@@ -154,7 +152,7 @@ void copyCodes(OutputCodes& output, const std::string& variable, bool flip, std:
   }
 }
 
-// The whole GeoTIFF under its temporary name; on failure nothing is left.
+// The whole GeoTIFF under its temporary name.
 void writeTemporaryTiff(GDALDriver& driver, Placement place, OutputCodes& output, const ClassLegend& legend,
                         std::size_t rows, std::size_t cols, const std::string& temporary, const std::string& path) {
   const bool wide = legend.texts.size() > 255;
@@ -172,56 +170,65 @@ void writeTemporaryTiff(GDALDriver& driver, Placement place, OutputCodes& output
     if (CPLGetLastErrorType() >= CE_Failure)
       fail(path, std::string("cannot write the GeoTIFF (") + CPLGetLastErrorMsg() + ")");
   } catch (...) {
-    ds.reset();
-    std::remove(temporary.c_str());
-    std::remove((temporary + ".aux.xml").c_str());
+    ds.reset();  // its file goes with the run's other temporary files
     throw;
   }
 }
 
-// GDAL keeps the class names in a sidecar file (.aux.xml) that GIS
-// programs read with the GeoTIFF; it moves with it.
-void giveTiffItsName(const std::string& temporary, const std::string& path) {
-  const std::string sidecar = temporary + ".aux.xml";
-  const bool hasSidecar = std::filesystem::exists(sidecar);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0 ||
-      (hasSidecar && std::rename(sidecar.c_str(), (path + ".aux.xml").c_str()) != 0)) {
-    std::remove(temporary.c_str());
-    std::remove(sidecar.c_str());
-    fail(path, "cannot give the GeoTIFF its name");
-  }
-}
-
-// DIR/VARIABLE.csv: value, class, colour.
-void writeLegend(const std::string& dir, const ClassLegend& legend) {
+// VARIABLE.csv: value, class, colour.
+std::string legendText(const ClassLegend& legend) {
   std::string csv = "value,class,colour\r\n";
   for (std::size_t k = 0; k < legend.texts.size(); ++k) {
     csv += std::to_string(k + 1) + ",";
     AppendCsvField(csv, legend.texts[k]);
     csv += "," + hexColour(legend.rgb[k]) + "\r\n";
   }
-  AtomicFile legendFile(dir + "/" + legend.variable + ".csv");
-  legendFile.write(csv);
-  legendFile.commit();
+  return csv;
 }
 
 }  // namespace
 
+ClassMapPaths ClassMapPathsOf(const std::string& dir, const std::string& variable) {
+  return {dir + "/" + variable + ".tif", dir + "/" + variable + ".csv"};
+}
+
+std::vector<ClassMapFiles> StageClassMaps(const GridAxes& axes, const std::vector<ClassLegend>& legends,
+                                          const std::string& dir, OutputGroup& outputs) {
+  placementOf(axes, ClassMapPathsOf(dir, legends.empty() ? std::string("map") : legends.front().variable).tiff);
+  std::vector<ClassMapFiles> files;
+  for (const ClassLegend& legend : legends) {
+    const ClassMapPaths paths = ClassMapPathsOf(dir, legend.variable);
+    StagedFile& tiff = outputs.add(paths.tiff, "GeoTIFF", {.name = OutputName::Derived});
+    // GDAL keeps the class names in a sidecar file that GIS programs read
+    // with the GeoTIFF; it moves with it.
+    tiff.addSidecar(".aux.xml");
+    files.push_back({&tiff, &outputs.add(paths.legend, "legend", {.name = OutputName::Derived})});
+  }
+  return files;
+}
+
 void WriteGeoTiffs(const std::string& grid, const GridAxes& axes, const std::vector<ClassLegend>& legends,
-                   const std::string& dir) {
-  const std::string first = dir + "/" + (legends.empty() ? std::string("map") : legends.front().variable) + ".tif";
-  const Placement place = placementOf(axes, first);
+                   const std::vector<ClassMapFiles>& files) {
+  if (legends.empty()) return;
+  const Placement place = placementOf(axes, files.front().tiff->path());
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (driver == nullptr) fail(first, "GDAL has no GeoTIFF driver");
+  if (driver == nullptr) fail(files.front().tiff->path(), "GDAL has no GeoTIFF driver");
   OutputCodes output(grid);
-  for (const ClassLegend& legend : legends) {
-    const std::string path = dir + "/" + legend.variable + ".tif";
-    const std::string temporary = path + ".partial-" + std::to_string(::getpid()) + ".tif";
-    writeTemporaryTiff(*driver, place, output, legend, axes.rows(), axes.cols(), temporary, path);
-    giveTiffItsName(temporary, path);
-    writeLegend(dir, legend);
+  for (std::size_t k = 0; k < legends.size(); ++k) {
+    StagedFile& tiff = *files[k].tiff;
+    // GDAL writes the file reserved for it by name.
+    tiff.closeDescriptor();
+    writeTemporaryTiff(*driver, place, output, legends[k], axes.rows(), axes.cols(), tiff.temporary(), tiff.path());
+    files[k].legend->write(legendText(legends[k]));
   }
+}
+
+void WriteGeoTiffs(const std::string& grid, const GridAxes& axes, const std::vector<ClassLegend>& legends,
+                   const std::string& dir) {
+  OutputGroup outputs;
+  WriteGeoTiffs(grid, axes, legends, StageClassMaps(axes, legends, dir, outputs));
+  outputs.commit();
 }
 
 }  // namespace orvalis::grid

@@ -1,10 +1,8 @@
 #include "grid/netcdf_writer.h"
 
 #include <netcdf.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "grid/netcdf_file.h"
 
@@ -86,16 +84,18 @@ void putNumberAttributes(int ncid, int id, const OutputVariable& v, const std::s
 
 }  // namespace
 
-NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes, std::vector<OutputVariable> variables,
+NetcdfGridWriter::NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::vector<OutputVariable> variables,
                                    const std::vector<std::pair<std::string, std::string>>& globalAttributes)
-    : path_(path),
-      temporary_(path + ".partial-" + std::to_string(::getpid())),
+    : path_(file.path()),
       rows_(axes.rows()),
       cols_(axes.cols()),
       bandRows_(chunkRows(axes.rows(), axes.cols())),
       vars_(std::move(variables)) {
+  // The library writes the file reserved for it by name, over the empty
+  // file, which the descriptor held no longer locks.
+  file.closeDescriptor();
   std::lock_guard lock(NetcdfLock());
-  const int status = nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
+  const int status = nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
   if (status != NC_NOERR) {
     ncid_ = -1;
     Fail(path_, std::string("cannot create the output file (") + nc_strerror(status) + ")");
@@ -110,7 +110,6 @@ NetcdfGridWriter::NetcdfGridWriter(const std::string& path, const GridAxes& axes
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
-    std::remove(temporary_.c_str());
     throw;
   }
   std::size_t classes = 0;
@@ -146,7 +145,6 @@ NetcdfGridWriter::~NetcdfGridWriter() {
   if (ncid_ < 0) return;
   std::lock_guard lock(NetcdfLock());
   nc_close(ncid_);
-  std::remove(temporary_.c_str());
 }
 
 void NetcdfGridWriter::write(const OutputBlock& block) {
@@ -201,11 +199,7 @@ void NetcdfGridWriter::finish() {
   std::lock_guard lock(NetcdfLock());
   const int status = nc_close(ncid_);
   ncid_ = -1;
-  if (status != NC_NOERR || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    std::remove(temporary_.c_str());
-    Fail(path_, status != NC_NOERR ? std::string("cannot write the output file (") + nc_strerror(status) + ")"
-                                   : std::string("cannot give the output file its name"));
-  }
+  if (status != NC_NOERR) Fail(path_, std::string("cannot write the output file (") + nc_strerror(status) + ")");
 }
 
 }  // namespace orvalis::grid

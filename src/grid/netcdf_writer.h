@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "grid/netcdf_reader.h"
 
 namespace orvalis::grid {
@@ -35,11 +36,12 @@ struct OutputBlock {
 // Writes a NetCDF-4 file with the grid of axes, deflated and chunked in
 // bands of whole rows. Rows must come in order; they are written band by
 // band whatever the blocks they come in, so the file does not depend on how
-// the rows were split. The file is made under a temporary name and gets its
-// name in finish(); destroyed before finish(), it leaves nothing.
+// the rows were split. The file is written under the temporary name of file
+// and is whole once finish() has closed it; file.commit() then names it
+// (with the other outputs of its run).
 class NetcdfGridWriter {
  public:
-  NetcdfGridWriter(const std::string& path, const GridAxes& axes, std::vector<OutputVariable> variables,
+  NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::vector<OutputVariable> variables,
                    const std::vector<std::pair<std::string, std::string>>& globalAttributes);
   ~NetcdfGridWriter();
   NetcdfGridWriter(const NetcdfGridWriter&) = delete;
@@ -53,7 +55,7 @@ class NetcdfGridWriter {
  private:
   void defineVariable(const OutputVariable& v, const int (&dims)[2]);
   void flush();
-  std::string path_, temporary_;
+  std::string path_;  // the output's name, for messages
   int ncid_ = -1;
   std::size_t rows_, cols_, bandRows_;
   std::vector<OutputVariable> vars_;

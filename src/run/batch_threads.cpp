@@ -145,10 +145,10 @@ class ThreadedBatch {
       hooks_.log.addProgress(site.record.SITENAME);
       line = g.reportLine();
       ReportFile out;
-      out.create(g.report());
+      out.createStaged(g.report());
       line = g.imageLine();
       if (site.error) std::rethrow_exception(site.error);
-      if (hooks_.newPainter) WriteWholeFile(g.image(), site.png, "chart image");
+      if (hooks_.newPainter) WriteWholeFile(g.image(), site.png, "chart image", {.sync = false});
       line = g.reportLine();
       out.text(site.reportText);
       out.close();

@@ -24,10 +24,23 @@ struct Work {
   std::size_t sites = 0;
 };
 
+// No output may replace the input grid or another output.
 void checkOutputs(const GridOptions& o) {
-  if (SameFile(o.input, o.output)) throw IoError(o.output + ": the output may not replace the input grid");
-  if (!o.geotiffDir.empty() && !std::filesystem::is_directory(o.geotiffDir))
-    throw IoError(o.geotiffDir + ": there is no such folder for the GeoTIFF maps");
+  RunFiles files;
+  files.input(o.input, "input grid");
+  files.output(o.output, "output grid");
+  if (!o.geotiffDir.empty()) {
+    if (!std::filesystem::is_directory(o.geotiffDir))
+      throw IoError(o.geotiffDir + ": there is no such folder for the GeoTIFF maps");
+    for (const OutputField& f : OutputFields()) {
+      if (f.kind != OutputKind::Class) continue;
+      const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, f.name);
+      files.output(paths.tiff, "GeoTIFF", OutputName::Derived);
+      files.output(paths.tiff + ".aux.xml", "class names of the GeoTIFF", OutputName::Derived);
+      files.output(paths.legend, "legend", OutputName::Derived);
+    }
+  }
+  for (const auto& [variable, png] : o.maps) files.output(png, "map image");
 }
 
 // Which series the grid provides for every cell.
@@ -85,14 +98,14 @@ void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs
   work.in = {};  // the inputs are no longer needed while the block waits its turn
 }
 
-// A GeoTIFF and legend per class map, from the finished NetCDF output.
-void writeClassMaps(const GridOptions& o, const grid::GridAxes& axes, const SiteOutputs& outputs) {
+// The legend of each class map: its classes and their colours.
+std::vector<grid::ClassLegend> classLegends(const SiteOutputs& outputs) {
   std::vector<grid::ClassLegend> legends;
   for (const OutputField* f : outputs.classFields()) {
     const auto texts = f->classes();
     legends.push_back({f->name, std::vector<std::string>(texts.begin(), texts.end()), ClassColours(texts)});
   }
-  WriteGeoTiffs(o.output, axes, legends, o.geotiffDir);
+  return legends;
 }
 
 }  // namespace
@@ -136,14 +149,24 @@ std::vector<grid::OutputVariable> GridOutputVariables() {
   return vars;
 }
 
-GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested) {
+GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
   checkOutputs(o);
+  if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
   grid::NetcdfGridReader reader(o.input, o.names, o.cloud);
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const SiteOutputs outputs;
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names);
-  grid::NetcdfGridWriter writer(o.output, axes, GridOutputVariables(), globalAttributes(o, notRun));
+  // Every output is reserved before the work; a failure or a stop removes
+  // them all, and they get their names together at the end.
+  OutputGroup files;
+  StagedFile& output = files.add(o.output, "output file");
+  const std::vector<grid::ClassLegend> legends = classLegends(outputs);
+  std::vector<grid::ClassMapFiles> classMaps;
+  if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
+  std::vector<StagedFile*> pictures;
+  for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(), globalAttributes(o, notRun));
 
   const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / cols);
   GridSummary summary{rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables()};
@@ -173,7 +196,10 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   RunOrdered(o.jobs, 2, stages);
   if (summary.stopped) return summary;
   writer.finish();
-  if (!o.geotiffDir.empty()) writeClassMaps(o, axes, outputs);
+  // The maps are read from the finished output under its temporary name.
+  if (!classMaps.empty()) grid::WriteGeoTiffs(output.temporary(), axes, legends, classMaps);
+  for (std::size_t k = 0; k < pictures.size(); ++k) pictures[k]->write(drawMap(output.temporary(), o.maps[k].first));
+  files.commit();
   return summary;
 }
 

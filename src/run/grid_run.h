@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/site.h"
@@ -22,6 +23,8 @@ struct GridOptions {
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
+  // Quick-look pictures of class variables: the variable and its PNG file.
+  std::vector<std::pair<std::string, std::string>> maps;
   std::size_t blockCells = 8192;  // cells per block of rows (at least one row)
   std::string history;     // the output's history attribute: when and how it was made
 };
@@ -43,9 +46,17 @@ struct GridSummary {
 // values").
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names);
 
-// Runs the grid. Throws IoError naming the file for bad input and failed
-// writes; the output then does not exist (nor when stopped).
-GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {});
+// Draws the quick-look picture of a class variable of a finished grid output
+// (read from the file grid) as PNG bytes.
+using ClassMapPainter = std::function<std::string(const std::string& grid, const std::string& variable)>;
+
+// Runs the grid. Before any work, every output (the NetCDF file, the
+// GeoTIFFs and legends, the pictures) is checked against the input and the
+// others, and reserved under a temporary name; they get their names together
+// once all are written. Throws IoError naming the file for bad input and
+// failed writes; none of the outputs then exists (nor when stopped).
+GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {},
+                    const ClassMapPainter& drawMap = {});
 
 // The variables of every output, as the grid command writes them: each class
 // field with its flag words, each number field with its units.

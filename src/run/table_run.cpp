@@ -2,15 +2,17 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/report_file.h"
 #include "data/site_table.h"
 #include "data/table_format.h"
 #include "run/compute_site.h"
@@ -168,6 +170,71 @@ std::string rowFile(const std::string& dir, long row, const char* extension) {
   return (std::filesystem::path(dir) / (std::to_string(row) + extension)).string();
 }
 
+// The row number of a row's file name: N of "N.out" and of "N.png" or
+// "N_Holdridge.png" (N from 1), or 0 for any other name.
+long rowOfName(std::string_view name, std::string_view extension, bool suffixed) {
+  if (!name.ends_with(extension)) return 0;
+  name.remove_suffix(extension.size());
+  if (suffixed) name = name.substr(0, name.find('_'));
+  if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
+  long row = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), row);
+  return ec == std::errc() && end == name.data() + name.size() ? row : 0;
+}
+
+bool isReportName(std::string_view name) { return rowOfName(name, ".out", false) > 0; }
+bool isChartName(std::string_view name) { return rowOfName(name, ".png", true) > 0; }
+
+// No output of the run may replace the site table or another output.
+void checkFiles(const TableOptions& o) {
+  RunFiles files;
+  if (o.input != "-") files.input(o.input, "site table");
+  files.output(o.output, "results");
+  if (!o.reportsDir.empty()) files.outputsIn(o.reportsDir, isReportName, "reports (N.out)");
+  if (!o.chartsDir.empty()) files.outputsIn(o.chartsDir, isChartName, "chart images (N.png)");
+}
+
+// A folder the rows' files go to: a link where one goes is refused, as its
+// write would refuse it, but before any work. The reports of an earlier run
+// are replaced only when asked for (overwrite): a folder of reports from two
+// runs would look like one run's.
+void checkRowFolder(const std::string& dir, const char* extension, bool suffixed, const char* what, bool keepEarlier) {
+  std::error_code ec;
+  long first = 0;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const long row = rowOfName(it->path().filename().string(), extension, suffixed);
+    if (row == 0) continue;
+    std::error_code linkError;
+    if (it->is_symlink(linkError))
+      throw IoError(it->path().string() + ": is a symbolic link; the run writes no " + what +
+                    " over a link at a name it chose itself (remove the link or choose another folder)");
+    ++count;
+    if (first == 0 || row < first) first = row;
+  }
+  if (count == 0 || !keepEarlier) return;
+  throw IoError(rowFile(dir, first, extension) + ": the reports folder holds " +
+                (count == 1 ? std::string("a report") : std::to_string(count) + " reports") +
+                " of an earlier run; give --overwrite to replace them, or choose another folder");
+}
+
+// Checks the run's files and makes and locks its folders before any work;
+// the lock of the reports folder, held for the run, is returned.
+std::unique_ptr<FolderLock> prepareFolders(const TableOptions& o) {
+  checkFiles(o);
+  std::unique_ptr<FolderLock> lock;
+  if (!o.reportsDir.empty()) {
+    MakeOutputFolder(o.reportsDir, "folder for the reports");
+    lock = std::make_unique<FolderLock>(o.reportsDir, "reports");
+    checkRowFolder(o.reportsDir, ".out", false, "report", !o.overwrite);
+  }
+  if (!o.chartsDir.empty()) {
+    MakeOutputFolder(o.chartsDir, "folder for the chart images");
+    checkRowFolder(o.chartsDir, ".png", true, "chart image", false);
+  }
+  return lock;
+}
+
 // A table's steps: blocks of rows read in order, their sites run and their
 // lines, reports and charts made on any thread, and everything written in
 // the order of the table.
@@ -176,9 +243,10 @@ class TableRun {
   TableRun(const TableOptions& o, const TableHooks& hooks)
       : o_(o),
         hooks_(hooks),
+        reportsLock_(prepareFolders(o)),
         reader_(o.input, o.cloud, fieldNames(o.models)),
         writer_(jsonLines(o.output), reader_.carriedColumns(), selectedFields(o.models)),
-        results_(o.output),
+        results_(o.output, "output file"),
         reports_(!o.reportsDir.empty()),
         charts_(!o.chartsDir.empty()) {
     if (charts_ && !hooks.newPainter) throw IoError("this build makes no chart images");
@@ -239,16 +307,11 @@ class TableRun {
     results_.write(memory.results.view());
     for (std::size_t i = 0; i < memory.rows.size(); ++i) {
       const long row = memory.rows[i];
-      if (reports_) {
-        ReportFile out;
-        out.create(rowFile(o_.reportsDir, row, ".out"));
-        out.text(block.reports[i]);
-        out.close();
-      }
+      if (reports_) WriteWholeFile(rowFile(o_.reportsDir, row, ".out"), block.reports[i], "report", reportRules_);
       if (charts_) {
-        WriteWholeFile(rowFile(o_.chartsDir, row, ".png"), block.charts[i], "chart image");
+        WriteWholeFile(rowFile(o_.chartsDir, row, ".png"), block.charts[i], "chart image", chartRules_);
         for (const NamedPng& image : block.siteCharts[i])
-          WriteWholeFile(rowFile(o_.chartsDir, row, image.suffix.c_str()), image.png, "chart image");
+          WriteWholeFile(rowFile(o_.chartsDir, row, image.suffix.c_str()), image.png, "chart image", chartRules_);
       }
       result_.rows = row;
     }
@@ -259,10 +322,15 @@ class TableRun {
 
   const TableOptions& o_;
   const TableHooks& hooks_;
+  const std::unique_ptr<FolderLock> reportsLock_;  // held for the run
   SiteTableReader reader_;
   const TableWriter writer_;
   AtomicFile results_;
   const bool reports_, charts_;
+  const OutputRules reportRules_{.name = OutputName::Derived,
+                                 .existing = o_.overwrite ? Existing::Replace : Existing::Keep,
+                                 .sync = false};
+  const OutputRules chartRules_{.name = OutputName::Derived, .sync = false};
   TableResult result_;
   BlockPool pool_;  // before the painters and blocks, so that it outlives every block
   // One chart painter per thread that draws; each is made on its thread.

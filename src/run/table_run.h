@@ -20,6 +20,7 @@ struct TableOptions {
   std::string output;  // the results; a name ending in ".jsonl" gets JSON Lines, any other CSV
   ModelSelection models = kAllModels;
   std::string reportsDir;  // when given, each row's report as DIR/N.out
+  bool overwrite = false;  // replace the reports (N.out) of an earlier run in reportsDir
   std::string chartsDir;   // when given, each row's chart as DIR/N.png, with the painter's site charts beside it
   int jobs = 1;
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
@@ -36,10 +37,15 @@ struct TableResult {
   bool stopped = false;  // stopped on request: the results file was not made
 };
 
-// Runs the table. The results file is written under a temporary name and
-// gets its name only when every row has run; a bad row (named by file, row
-// and column) or a stop leaves no results file, and every report and image
-// written before it whole. Throws IoError for bad input and failed writes.
+// Runs the table. Before any work, every output is checked against the
+// input and the other outputs (a report or the results may not replace the
+// site table, nor each other), the folders are made when missing, and the
+// reports folder is locked for the run and refused when it holds reports
+// already, unless overwrite. The results file is written under a temporary
+// name and gets its name only when every row has run; a bad row (named by
+// file, row and column) or a stop leaves no results file, and every report
+// and image written before it whole. Throws IoError for bad input and failed
+// writes.
 TableResult RunTable(const TableOptions& options, const TableHooks& hooks);
 
 }  // namespace orvalis

@@ -199,6 +199,83 @@ exec 9>&-
 "$CLI" run vienna.dat -o held.out 2>/dev/null
 check "the report is free again once the other run has closed it" "[ $? -eq 0 ] && [ -s held.out ]"
 
+# Outputs that would replace an input, another output of the run or what a
+# planted link names: each refused with its message before any work, every
+# file left as it was. Each case runs in a fresh folder with the site table,
+# vienna.dat and victim.txt.
+snapshot() {
+  find . \( -type f -o -type l \) -print | sort | while read -r f; do
+    if [ -L "$f" ]; then echo "$f -> $(readlink "$f")"; else echo "$f $(cksum <"$f")"; fi
+  done
+}
+in_case_folder() {  # set-up (shell)
+  rm -rf case && mkdir case && cd case && cp ../sites.csv ../vienna.dat . && echo "what a link names" >victim.txt &&
+    eval "$1"
+}
+refused() {  # name, set-up, expected message (grep -F), command...
+  local name=$1 setup=$2 msg=$3
+  shift 3
+  (
+    in_case_folder "$setup" || exit 1
+    snapshot >../before.txt
+    timeout 60 "$@" >../out.txt 2>../err.txt
+    rc=$?
+    snapshot >../after.txt
+    [ $rc -eq 1 ] && grep -qF -- "$msg" ../err.txt && ! grep -q 'filesystem error' ../err.txt &&
+      cmp -s ../before.txt ../after.txt
+  )
+  if [ $? -eq 0 ]; then ok; else bad "$name: $(head -c 300 err.txt)"; fi
+}
+refused "a report over the site table" 'mkdir rep && cp sites.csv rep/1.out' \
+  "rep/1.out: the reports (N.out) in rep would replace the site table" "$CLI" table rep/1.out -o r.csv --reports rep
+refused "the results named like the first report" 'mkdir rep' \
+  "rep/1.out: the results would be replaced by one of the reports (N.out) in rep" \
+  "$CLI" table sites.csv -o rep/1.out --reports rep
+refused "the reports of an earlier run" 'mkdir rep && echo earlier >rep/2.out' \
+  "rep/2.out: the reports folder holds a report of an earlier run; give --overwrite to replace them" \
+  "$CLI" table sites.csv -o r.csv --reports rep
+refused "a link planted among the reports" 'mkdir rep && ln -s ../victim.txt rep/1.out' \
+  "rep/1.out: is a symbolic link" "$CLI" table sites.csv -o r.csv --reports rep
+refused "a second run into the reports folder" 'mkdir rep' \
+  "rep: another run is writing reports into this folder" flock rep "$CLI" table sites.csv -o r.csv --reports rep
+refused "a folder of reports under a file" '' \
+  "sites.csv/rep: cannot create the folder for the reports (Not a directory)" \
+  "$CLI" table sites.csv -o r.csv --reports sites.csv/rep
+refused "the results over the site table in another spelling" '' \
+  "./sites.csv: the results would replace the site table sites.csv" "$CLI" table sites.csv -o ./sites.csv
+refused "a report over its input through a link" 'ln -s vienna.dat v.out' \
+  "v.out: the report would replace the input data file" "$CLI" run vienna.dat -o v.out
+
+# What a run may do: replace a link the user named as the output (never the
+# file it names), replace its earlier reports when told to, make a missing
+# folder of reports, and remove the temporary files of a killed run. Each
+# case must exit 0, pass its check, leave victim.txt as it was and no
+# temporary file.
+sleep 60 & dead=$!
+kill $dead
+wait $dead 2>/dev/null
+written() {  # name, set-up (shell), check (shell), command...
+  local name=$1 setup=$2 test=$3
+  shift 3
+  (
+    in_case_folder "$setup" || exit 1
+    timeout 60 "$@" >../out.txt 2>../err.txt &&
+      eval "$test" && [ "$(cat victim.txt)" = "what a link names" ] && [ -z "$(find . -name '*.partial-*')" ]
+  )
+  if [ $? -eq 0 ]; then ok; else bad "$name: $(head -c 300 err.txt)"; fi
+}
+written "a report over a link the user named" 'ln -s victim.txt v.out' \
+  '[ ! -L v.out ] && grep -q "Listing of input data from: vienna.dat" v.out' "$CLI" run vienna.dat -o v.out
+written "results over a link the user named" 'ln -s victim.txt r.csv' \
+  '[ ! -L r.csv ] && grep -q "Dry Place" r.csv' "$CLI" table sites.csv -o r.csv
+written "the reports of an earlier run replaced when asked" 'mkdir rep && echo earlier >rep/2.out' \
+  'grep -q "Dry Place" rep/2.out' "$CLI" table sites.csv -o r.csv --reports rep --overwrite
+written "a missing folder of reports is made" '' '[ -s new/rep/1.out ] && [ -s new/rep/2.out ]' \
+  "$CLI" table sites.csv -o r.csv --reports new/rep
+written "the next run removes a killed run's temporary files" \
+  "mkdir rep && touch r.csv.partial-$dead-a1B2c3 r.csv.partial-$dead rep/3.out.partial-$dead-Q9w8E7" \
+  '[ -s r.csv ] && [ -s rep/1.out ]' "$CLI" table sites.csv -o r.csv --reports rep
+
 # Batch groups that would destroy their own files, and bad cloudiness lines.
 cp sites.ini sites.orig
 batch_error() {  # name, group lines (printf format), expected message

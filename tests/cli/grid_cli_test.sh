@@ -79,6 +79,63 @@ if [ "$IMAGES" = ON ]; then
   check "--map of a number variable" "[ $? -ne 0 ] && grep -q 'is not a class variable' err.txt && [ ! -e pet.png ]"
 fi
 
+# Outputs that would replace the input, another output or what a planted
+# link names: refused before any work, every file as it was.
+snapshot() {
+  find . \( -type f -o -type l \) -print | sort | while read -r f; do
+    if [ -L "$f" ]; then echo "$f -> $(readlink "$f")"; else echo "$f $(cksum <"$f")"; fi
+  done
+}
+refused() {  # name, set-up (shell), expected message (grep -F), grid arguments...
+  local name=$1 setup=$2 msg=$3
+  shift 3
+  (
+    rm -rf case && mkdir -p case/maps && cd case && cp ../in.nc . && echo "what a link names" >victim.txt &&
+      eval "$setup" || exit 1
+    snapshot >../before.txt
+    "$CLI" grid in.nc --var tas=tmean "$@" >/dev/null 2>../case-err.txt
+    rc=$?
+    snapshot >../after.txt
+    [ $rc -eq 1 ] && grep -qF -- "$msg" ../case-err.txt && cmp -s ../before.txt ../after.txt
+  )
+  check "$name" "[ $? -eq 0 ]"
+}
+refused "a link planted among the GeoTIFFs" 'ln -s ../victim.txt maps/koeppen_modified.tif' \
+  "maps/koeppen_modified.tif: is a symbolic link" -o out.nc --geotiff maps
+refused "the output over the input in another spelling" '' \
+  "maps/../in.nc: the output grid would replace the input grid in.nc" -o maps/../in.nc
+if [ "$IMAGES" = ON ]; then
+  refused "a picture over the input grid" '' "in.nc: the map image would replace the input grid" \
+    -o out.nc --map koeppen_modified=in.nc
+  refused "a picture over a GeoTIFF" '' "maps/koeppen_modified.tif: the map image and the GeoTIFF are the same file" \
+    -o out.nc --geotiff maps --map koeppen_modified=maps/koeppen_modified.tif
+fi
+# A link the user named as the output is replaced, never written through; a
+# killed run's temporary files are removed by the next run into the folder.
+sleep 60 & dead=$!
+kill $dead
+wait $dead 2>/dev/null
+written() {  # name, set-up (shell), check (shell), grid arguments...
+  local name=$1 setup=$2 test=$3
+  shift 3
+  (
+    rm -rf case && mkdir -p case/maps && cd case && cp ../in.nc . && echo "what a link names" >victim.txt &&
+      eval "$setup" || exit 1
+    "$CLI" grid in.nc --var tas=tmean "$@" >/dev/null 2>../case-err.txt && eval "$test" &&
+      [ "$(cat victim.txt)" = "what a link names" ] && [ -z "$(find . -name '*.partial-*')" ]
+  )
+  check "$name" "[ $? -eq 0 ]"
+}
+written "the output over a link the user named" 'ln -s victim.txt out.nc' \
+  '[ ! -L out.nc ] && ncdump -h out.nc >/dev/null' -o out.nc
+written "the next run removes a killed run's temporary files" \
+  "touch out.nc.partial-$dead-a1B2c3 maps/biome.tif.partial-$dead.tif maps/biome.tif.partial-$dead-d4E5f6.aux.xml" \
+  '[ -s maps/biome.tif ] && [ -s maps/biome.csv ]' -o out.nc --geotiff maps
+if [ "$IMAGES" = ON ]; then
+  written "a picture over a link the user named" 'ln -s victim.txt k.png' \
+    '[ ! -L k.png ] && [ -s k.png ]' -o out.nc --map koeppen_modified=k.png
+fi
+
 # Errors: each names the file and leaves no output.
 "$CLI" grid in.nc -o none.nc 2>err.txt
 check "a missing required variable" "[ $? -ne 0 ] && grep -q 'in.nc: the mean temperature is required but there is no variable tas' err.txt && [ ! -e none.nc ]"

@@ -6,9 +6,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +20,7 @@
 
 #include "app/site_file.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/format.h"
 #include "data/table_format.h"
 #include "run/compute_site.h"
@@ -182,6 +187,7 @@ TEST(TableRun, OneOrTwoThreadsWriteTheSameFiles) {
     fs::create_directory(reports);
     for (const char* output : {"results.csv", "results.jsonl"}) {
       TableOptions o = options("sites.csv", output, reports, jobs);
+      o.overwrite = true;  // the second output's run writes the same reports again
       EXPECT_EQ(RunTable(o, {}).rows, 560);
     }
     const std::string files = readFile("results.csv") + readFile("results.jsonl");
@@ -230,6 +236,7 @@ TEST(TableRun, ABadRowLeavesNoResultsAndEveryEarlierReportWhole) {
   fs::create_directory("reports");
   for (int jobs : {1, 2}) {
     TableOptions o = options("sites.csv", "results.csv", "reports", jobs);
+    o.overwrite = true;  // the second run writes the same reports again
     try {
       RunTable(o, {});
       ADD_FAILURE() << "no error";
@@ -260,6 +267,135 @@ TEST(TableRun, AStopLeavesNoResultsAndTheReportsOfTheRowsRunWhole) {
   for (long row = 1; row <= r.rows; ++row)
     ASSERT_THAT(readFile("reports/" + std::to_string(row) + ".out"), HasSubstr("WOODWARD WATER-BALANCE MODEL:")) << row;
   EXPECT_FALSE(fs::exists("reports/" + std::to_string(r.rows + 1) + ".out"));
+}
+
+// A painter that draws nothing worth seeing, for the files of --charts.
+class BlankPainter final : public ChartPainter {
+ public:
+  std::string png(const SiteRecord&, const DataFlags&) override { return "png"; }
+};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every way a table's outputs could destroy its input, each other, or a file
+// that a planted link names, refused before any row runs; the folder of
+// reports made when missing, locked for the run, and its earlier reports
+// kept unless the run is told to replace them.
+TEST(TableRun, NoOutputReplacesAnInputAnotherOutputOrWhatALinkNames) {
+  struct Row {
+    const char* what;
+    std::function<void(TableOptions&)> set;  // after the default: sites.csv into results.csv, reports in rep
+    const char* error;                       // nothing: the run succeeds
+  };
+  const Row rows[] = {
+      {"the site table among the reports",
+       [](TableOptions& o) {
+         fs::copy_file("sites.csv", "rep/1.out");
+         o.input = "rep/1.out";
+       },
+       "rep/1.out: the reports (N.out) in rep would replace the site table"},
+      {"the results named like the first report", [](TableOptions& o) { o.output = "rep/1.out"; },
+       "rep/1.out: the results would be replaced by one of the reports (N.out) in rep"},
+      {"the results over the table in another spelling", [](TableOptions& o) { o.output = "./sites.csv"; },
+       "./sites.csv: the results would replace the site table sites.csv"},
+      {"the site table among the charts",
+       [](TableOptions& o) {
+         fs::create_directory("charts");
+         fs::copy_file("sites.csv", "charts/3_Holdridge.png");
+         o.input = "charts/3_Holdridge.png";
+         o.chartsDir = "charts";
+       },
+       "the chart images (N.png) in charts would replace the site table"},
+      {"an earlier run's report", [](TableOptions&) { writeFile("rep/5.out", "an earlier report"); },
+       "rep/5.out: the reports folder holds a report of an earlier run; give --overwrite to replace them"},
+      {"an earlier run's reports replaced when asked",
+       [](TableOptions& o) {
+         writeFile("rep/5.out", "an earlier report");
+         o.overwrite = true;
+       },
+       nullptr},
+      {"a link planted among the reports", [](TableOptions&) { fs::create_symlink("../victim.txt", "rep/2.out"); },
+       "rep/2.out: is a symbolic link"},
+      {"a link planted among the reports to replace",
+       [](TableOptions& o) {
+         fs::create_symlink("../victim.txt", "rep/2.out");
+         o.overwrite = true;
+       },
+       "rep/2.out: is a symbolic link"},
+      {"a link planted among the charts",
+       [](TableOptions& o) {
+         fs::create_directory("charts");
+         fs::create_symlink("../victim.txt", "charts/4.png");
+         o.chartsDir = "charts";
+       },
+       "charts/4.png: is a symbolic link"},
+      {"a link at the results",
+       [](TableOptions&) {
+         fs::remove("results.csv");
+         fs::create_symlink("victim.txt", "results.csv");
+       },
+       nullptr},
+      {"a second run into the reports folder", [](TableOptions&) {}, "rep: another run is writing reports"},
+      {"a folder of reports under a file", [](TableOptions& o) { o.reportsDir = "sites.csv/rep"; },
+       "sites.csv/rep: cannot create the folder for the reports (Not a directory)"},
+      {"a folder of reports to make", [](TableOptions& o) { o.reportsDir = "new/rep"; }, nullptr},
+  };
+  const std::string table = tableOf(exampleSites());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile("sites.csv", table);
+    writeFile("victim.txt", "what a link names");
+    fs::create_directory("rep");
+    TableOptions o = options("sites.csv", "results.csv", "rep", 2);
+    row.set(o);
+    const std::string input = readFile(o.input);
+    const std::vector<std::string> before = filesIn("rep");
+    std::optional<FolderLock> otherRun;
+    if (std::string_view(row.what) == "a second run into the reports folder") otherRun.emplace("rep", "reports");
+    TableHooks hooks;
+    hooks.newPainter = [] { return std::make_unique<BlankPainter>(); };
+    try {
+      EXPECT_EQ(RunTable(o, hooks).rows, 7);
+      EXPECT_EQ(row.error, nullptr) << "the run succeeded";
+      EXPECT_FALSE(fs::is_symlink(fs::symlink_status(o.output)));
+      EXPECT_THAT(readFile(o.output), HasSubstr("Vienna"));
+      for (int r = 1; r <= 7; ++r)
+        EXPECT_THAT(readFile(o.reportsDir + "/" + std::to_string(r) + ".out"), HasSubstr("Listing of input data"));
+    } catch (const IoError& e) {
+      ASSERT_NE(row.error, nullptr) << e.what();
+      EXPECT_THAT(e.what(), HasSubstr(row.error));
+      // Refused before any work: nothing written anywhere.
+      EXPECT_FALSE(fs::exists(o.output) && o.output != "./sites.csv");
+      EXPECT_EQ(filesIn("rep"), before);
+    }
+    EXPECT_EQ(readFile(o.input), input);
+    EXPECT_EQ(readFile("victim.txt"), "what a link names");
+    for (const std::string& name : filesIn(".")) EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+  }
+}
+
+// A killed run leaves its results and reports under temporary names only;
+// the next run into those folders removes them.
+TEST(TableRun, TheNextRunRemovesTheTemporaryFilesOfAKilledOne) {
+  TempDir dir;
+  writeFile("sites.csv", tableOf(exampleSites()));
+  const pid_t killed = ::fork();
+  if (killed == 0) ::_exit(0);
+  ::waitpid(killed, nullptr, 0);
+  const std::string pid = std::to_string(killed);
+  fs::create_directory("rep");
+  const std::vector<std::string> leftovers = {"results.csv.partial-" + pid + "-q1W2e3",
+                                              "rep/4.out.partial-" + pid + "-r4T5y6", "results.csv.partial-" + pid};
+  for (const std::string& name : leftovers) writeFile(name, "half a file");
+  RunTable(options("sites.csv", "results.csv", "rep"), {});
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(name)) << name;
+  EXPECT_EQ(filesIn("rep").size(), 7u);
 }
 
 }  // namespace
