@@ -84,7 +84,7 @@ struct NetcdfGridReader::Coordinates {
 NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud)
     : path_(path), defaultCloud_(defaultCloud) {
   std::lock_guard lock(NetcdfLock());
-  Check(nc_open(path.c_str(), NC_NOWRITE, &ncid_), path, "cannot open the grid as NetCDF");
+  ncid_ = netcdf::OpenInput(path);
   try {
     const Coordinates coordinates = findCoordinates();
     readAxis(axes_.lat, coordinates.latVar, coordinates.latDim, kLatitudeRange);
@@ -120,7 +120,7 @@ void NetcdfGridReader::listUnused(const Coordinates& coordinates, const Variable
     for (int i = 0; i < kVariableCount; ++i)
       used = used || (vars_[static_cast<std::size_t>(i)] != nullptr && names[static_cast<std::size_t>(i)] == name);
     if (used) continue;
-    const std::string units = TextAttribute(ncid_, v, "units");
+    const std::string units = TextAttribute(ncid_, v, "units", path_);
     unused_.push_back(units.empty() ? std::string(name) : std::string(name) + " (units " + units + ")");
   }
 }
@@ -135,7 +135,7 @@ NetcdfGridReader::Coordinates NetcdfGridReader::findCoordinates() const {
     char name[NC_MAX_NAME + 1];
     if (nc_inq_varndims(ncid_, v, &ndims) != NC_NOERR || ndims != 1) continue;
     Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
-    const std::string units = TextAttribute(ncid_, v, "units"), standard = TextAttribute(ncid_, v, "standard_name");
+    const std::string units = TextAttribute(ncid_, v, "units", path_), standard = TextAttribute(ncid_, v, "standard_name", path_);
     int dim = -1;
     nc_inq_vardimid(ncid_, v, &dim);
     if (found.latVar < 0 && isCoordinate(kLat, name, units, standard)) found.latVar = v, found.latDim = dim;
@@ -164,7 +164,7 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
       Fail(path_, "the coordinate " + axis.name + " holds " + NumberText(v) + ", outside " + NumberText(range.lo) +
                       " to " + NumberText(range.hi) + " " + range.unit);
   for (const char* a : {"standard_name", "long_name", "units", "axis"}) {
-    const std::string value = TextAttribute(ncid_, var, a);
+    const std::string value = TextAttribute(ncid_, var, a, path_);
     if (!value.empty()) axis.attributes.emplace_back(a, value);
   }
 }
@@ -189,7 +189,7 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
   const std::string where = "variable " + name + " (" + described + ")";
   readRoles(*var, where, coordinates);
   readEncoding(*var, where);
-  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units"), path_, name);
+  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units", path_), path_, name);
   return var;
 }
 
@@ -226,12 +226,28 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
 }
 
 // How a variable's values are stored: its type, the values that mark no
-// data, the valid range and the packing (scale_factor, add_offset).
+// data, the valid range and the packing (scale_factor, add_offset). A
+// _FillValue of another type than the values, or packing that is not one
+// finite number (or a scale_factor of 0, which would make every value 0), is
+// refused rather than guessed at.
 void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) const {
   nc_type type;
   Check(nc_inq_vartype(ncid_, var.id, &type), path_, "cannot read " + where);
   if (type == NC_CHAR || type == NC_STRING || type > NC_STRING) Fail(path_, where + " does not hold numbers");
-  var.missing = NumberAttribute(ncid_, var.id, "_FillValue");
+  const auto typeName = [&](nc_type t) {
+    char name[NC_MAX_NAME + 1] = "";
+    nc_inq_type(ncid_, t, name, nullptr);
+    return std::string(name);
+  };
+  nc_type fillType;
+  std::size_t fillCount = 0;
+  if (nc_inq_att(ncid_, var.id, "_FillValue", &fillType, &fillCount) == NC_NOERR &&
+      (fillType != type || fillCount != 1))
+    Fail(path_, where + ": its _FillValue is " +
+                    (fillType != type ? "of type " + typeName(fillType) + ", the values of type " + typeName(type)
+                                      : std::to_string(fillCount) + " values") +
+                    " (it must be one value of the variable's type)");
+  var.missing = NumberAttribute(ncid_, var.id, "_FillValue", path_);
   if (var.missing.empty()) {
     // Without a _FillValue, the library's default fill marks values
     // never written (bytes have none).
@@ -245,19 +261,32 @@ void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) con
       default: break;
     }
   }
-  for (double m : NumberAttribute(ncid_, var.id, "missing_value")) var.missing.push_back(m);
-  if (const auto range = NumberAttribute(ncid_, var.id, "valid_range"); range.size() == 2) {
+  for (double m : NumberAttribute(ncid_, var.id, "missing_value", path_)) var.missing.push_back(m);
+  if (const auto range = NumberAttribute(ncid_, var.id, "valid_range", path_); range.size() == 2) {
     var.validMin = range[0];
     var.validMax = range[1];
   }
-  if (const auto lo = NumberAttribute(ncid_, var.id, "valid_min"); lo.size() == 1) var.validMin = lo[0];
-  if (const auto hi = NumberAttribute(ncid_, var.id, "valid_max"); hi.size() == 1) var.validMax = hi[0];
-  if (const auto s = NumberAttribute(ncid_, var.id, "scale_factor", true); s.size() == 1) var.scale = s[0];
-  if (const auto o = NumberAttribute(ncid_, var.id, "add_offset", true); o.size() == 1) var.offset = o[0];
+  if (const auto lo = NumberAttribute(ncid_, var.id, "valid_min", path_); lo.size() == 1) var.validMin = lo[0];
+  if (const auto hi = NumberAttribute(ncid_, var.id, "valid_max", path_); hi.size() == 1) var.validMax = hi[0];
+  var.scale = packing(var, "scale_factor", 1.0, where);
+  var.offset = packing(var, "add_offset", 0.0, where);
+  if (var.scale == 0) Fail(path_, where + ": its scale_factor is 0, which would make every value 0");
   // A float holds the decimal it was written from (15.3, not
   // 15.300000190734863), as a table or input data file would give it.
   var.shortestFloat = type == NC_FLOAT;
   var.type = type;
+}
+
+// A packing attribute's value, or absent when there is none; anything but
+// one finite number is refused.
+double NetcdfGridReader::packing(const Variable& var, const char* name, double absent, const std::string& where) const {
+  nc_type type;
+  std::size_t len = 0;
+  if (nc_inq_att(ncid_, var.id, name, &type, &len) != NC_NOERR) return absent;
+  const auto values = NumberAttribute(ncid_, var.id, name, path_, true);
+  if (values.size() != 1 || !std::isfinite(values[0]))
+    Fail(path_, where + ": its " + name + " is not one finite number");
+  return values[0];
 }
 
 void NetcdfGridReader::setChunkCaches() {

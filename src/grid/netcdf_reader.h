@@ -97,6 +97,7 @@ class NetcdfGridReader {
   std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
   void readEncoding(Variable& var, const std::string& where) const;
+  double packing(const Variable& var, const char* name, double absent, const std::string& where) const;
   void setChunkCaches();
   void setChunkCache(const Variable& var, int type, int inputs);
 

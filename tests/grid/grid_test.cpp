@@ -2,6 +2,12 @@
 // the same site read from an input data file, whatever the units, threads
 // and blocks; bad grids fail naming the file and leave no output.
 
+#include <H5Apublic.h>
+#include <H5Dpublic.h>
+#include <H5Fpublic.h>
+#include <H5Ppublic.h>
+#include <H5Spublic.h>
+#include <H5Tpublic.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -55,18 +61,25 @@ struct Grid {
   std::vector<std::pair<std::string, std::size_t>> dims{{"time", 12}};
   std::vector<double> lat, lon;
   std::vector<Var> vars;
+  int format = NC_NETCDF4;      // or NC_64BIT_OFFSET, NC_64BIT_DATA (0: CDF-1)
+  bool timeIsRecord = false;    // time the unlimited dimension (classic records)
+  std::size_t headerRoom = 0;   // bytes left free after a classic header
 };
 
 void ok(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
 
 void write(const std::string& path, const Grid& g) {
   int nc = -1;
-  ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+  ok(nc_create(path.c_str(), g.format | NC_CLOBBER, &nc));
   std::map<std::string, int> dimIds;
+  std::map<std::string, std::size_t> dimLens;
   auto dims = g.dims;
   dims.emplace_back("lat", g.lat.size());
   dims.emplace_back("lon", g.lon.size());
-  for (const auto& [name, len] : dims) ok(nc_def_dim(nc, name.c_str(), len, &dimIds[name]));
+  for (const auto& [name, len] : dims) {
+    dimLens[name] = len;
+    ok(nc_def_dim(nc, name.c_str(), g.timeIsRecord && name == "time" ? NC_UNLIMITED : len, &dimIds[name]));
+  }
   int latId, lonId;
   ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &dimIds["lat"], &latId));
   ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
@@ -83,11 +96,48 @@ void write(const std::string& path, const Grid& g) {
     for (const auto& [name, value] : v.numbers) ok(nc_put_att_double(nc, id, name.c_str(), NC_FLOAT, 1, &value));
     ids.push_back(id);
   }
-  ok(nc_enddef(nc));
+  const bool classic = (g.format & NC_NETCDF4) == 0;
+  ok(classic ? nc__enddef(nc, g.headerRoom, 4, 0, 4) : nc_enddef(nc));
   ok(nc_put_var_double(nc, latId, g.lat.data()));
   ok(nc_put_var_double(nc, lonId, g.lon.data()));
-  for (std::size_t i = 0; i < g.vars.size(); ++i) ok(nc_put_var_double(nc, ids[i], g.vars[i].values.data()));
+  for (std::size_t i = 0; i < g.vars.size(); ++i) {
+    std::vector<std::size_t> start(g.vars[i].dims.size(), 0), count;
+    for (const auto& n : g.vars[i].dims) count.push_back(dimLens.at(n));
+    ok(nc_put_vara_double(nc, ids[i], start.data(), count.data(), g.vars[i].values.data()));
+  }
   ok(nc_close(nc));
+}
+
+// Sets an attribute of a variable of a written file through netCDF.
+template <class Put>
+void putAttribute(const std::string& path, const std::string& variable, Put put) {
+  int nc = -1, id = -1;
+  ok(nc_open(path.c_str(), NC_WRITE, &nc));
+  ok(nc_redef(nc));
+  ok(nc_inq_varid(nc, variable.c_str(), &id));
+  ok(put(nc, id));
+  ok(nc_close(nc));
+}
+
+// Replaces an attribute of a dataset of a NetCDF-4 file through HDF5, as
+// other writers than netCDF may leave it (netCDF itself refuses a
+// _FillValue of another type than the variable's). A count of 0 is one
+// value without dimensions, as netCDF writes text.
+void putHdf5Attribute(const std::string& path, const char* dataset, const char* name, hid_t type, hsize_t count,
+                      const void* values) {
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hid_t ds = H5Dopen2(file, dataset, H5P_DEFAULT);
+  ASSERT_GE(ds, 0);
+  if (H5Aexists(ds, name) > 0) H5Adelete(ds, name);
+  const hid_t space = count == 0 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
+  const hid_t att = H5Acreate2(ds, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(att, 0);
+  EXPECT_GE(H5Awrite(att, type, values), 0);
+  H5Aclose(att);
+  H5Sclose(space);
+  H5Dclose(ds);
+  H5Fclose(file);
 }
 
 // A variable's values and the text of its attributes, as read back.
@@ -500,6 +550,116 @@ TEST(Grid, BadGridsFailNamingFileAndVariable) {
 // The values of a cell are checked as ValidateSite checks any site from
 // arrays, with the variable and the cell named; a cloudiness the grid does
 // not give is not the grid's fault.
+// Values that would be read wrong rather than refused: a _FillValue that is
+// not one value of the variable's type marks no cell as missing (or the
+// wrong ones), a scale_factor of 0 makes every value 0.
+TEST(Grid, EncodingsThatCannotBeReadRightAreRefusedNamingTheVariable) {
+  test::TempDir dir;
+  Grid g = temperateRow(2);
+  g.vars[0].type = NC_FLOAT;
+  const float twoFills[2] = {-999.f, -998.f};
+  const double doubleFill = -999.0;
+  const char* stringFill[1] = {"-999"};
+  const hid_t text = H5Tcopy(H5T_C_S1), string = H5Tcopy(H5T_C_S1);
+  H5Tset_size(text, 4);
+  H5Tset_size(string, H5T_VARIABLE);
+  const float zero = 0.f, nan = std::numeric_limits<float>::quiet_NaN(), two[2] = {0.1f, 0.2f};
+  const double inf = HUGE_VAL;
+  // Written through HDF5 when hdf5Type is given, else through netCDF as
+  // ncType.
+  struct Case {
+    const char* file;
+    const char* attribute;
+    hid_t hdf5Type;
+    nc_type ncType;
+    std::size_t count;
+    const void* values;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fill-string.nc", "_FillValue", string, NC_NAT, 1, stringFill,
+       "its _FillValue is of type string, the values of type float"},
+      {"fill-text.nc", "_FillValue", text, NC_NAT, 0, "-999", "its _FillValue is of type char, the values of type float"},
+      {"fill-double.nc", "_FillValue", H5T_NATIVE_DOUBLE, NC_NAT, 1, &doubleFill,
+       "its _FillValue is of type double, the values of type float"},
+      {"fill-two.nc", "_FillValue", H5T_NATIVE_FLOAT, NC_NAT, 2, twoFills, "its _FillValue is 2 values"},
+      {"scale-zero.nc", "scale_factor", -1, NC_FLOAT, 1, &zero, "its scale_factor is 0"},
+      {"scale-text.nc", "scale_factor", -1, NC_CHAR, 3, "0.1", "its scale_factor is not one finite number"},
+      {"scale-two.nc", "scale_factor", -1, NC_FLOAT, 2, two, "its scale_factor is not one finite number"},
+      {"scale-nan.nc", "scale_factor", -1, NC_FLOAT, 1, &nan, "its scale_factor is not one finite number"},
+      {"offset-inf.nc", "add_offset", -1, NC_DOUBLE, 1, &inf, "its add_offset is not one finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.file(c.file);
+    write(path, g);
+    if (c.hdf5Type >= 0)
+      putHdf5Attribute(path, "tas", c.attribute, c.hdf5Type, c.count, c.values);
+    else
+      putAttribute(path, "tas", [&](int nc, int id) { return nc_put_att(nc, id, c.attribute, c.ncType, c.count, c.values); });
+    expectFails(path, dir.file("none.nc"), {path + ": variable tas (mean temperature): " + c.message});
+  }
+  H5Tclose(text);
+  H5Tclose(string);
+  // Untouched, the same grid runs.
+  write(dir.file("plain.nc"), g);
+  EXPECT_EQ(run(dir.file("plain.nc"), dir.file("out.nc")).sites, 2u);
+}
+
+// A classic file (CDF-1, CDF-2, CDF-5) whose end is lost reads as zeros in
+// the library; the reader measures it against its header and refuses it.
+TEST(Grid, ClassicFilesCutShortAreRefused) {
+  test::TempDir dir;
+  struct Layout {
+    const char* name;
+    bool records;
+    bool oneRecordVariable;  // its records are not padded to 4 bytes
+    std::size_t headerRoom;
+  };
+  const Layout layouts[] = {
+      {"fixed", false, false, 0}, {"records", true, false, 0}, {"one-record", true, true, 0}, {"roomy", false, false, 64}};
+  const std::pair<const char*, int> formats[] = {{"cdf1", 0}, {"cdf2", NC_64BIT_OFFSET}, {"cdf5", NC_64BIT_DATA}};
+  for (const auto& [formatName, format] : formats)
+    for (const Layout& layout : layouts) {
+      const std::string name = std::string(formatName) + "-" + layout.name;
+      SCOPED_TRACE(name);
+      Grid g = temperateRow(3);
+      g.format = format;
+      g.timeIsRecord = layout.records;
+      g.headerRoom = layout.headerRoom;
+      if (layout.oneRecordVariable) {
+        g.vars.erase(g.vars.begin() + 1);  // pr
+        g.vars[0].type = NC_SHORT;         // 6 bytes a record
+        for (double& v : g.vars[0].values) v = std::round(v);
+      }
+      const std::string whole = dir.file(name + ".nc");
+      write(whole, g);
+      const auto size = fs::file_size(whole);
+      int nc = -1;
+      ok(nc_open(whole.c_str(), NC_NOWRITE, &nc));
+      // The library writes exactly what its header describes; the room left
+      // after the header is the only slack.
+      EXPECT_EQ(grid::netcdf::ClassicLeastLength(nc) + layout.headerRoom, size);
+      nc_close(nc);
+      EXPECT_EQ(run(whole, dir.file("out.nc")).sites, 3u);
+      if (layout.headerRoom > 0) continue;
+      // Cut in the values, then in the header.
+      const std::string shorter = dir.file(name + "-cut.nc");
+      for (std::uintmax_t cut : {std::uintmax_t{4}, std::uintmax_t{20}, size - 40}) {
+        fs::copy_file(whole, shorter, fs::copy_options::overwrite_existing);
+        fs::resize_file(shorter, size - cut);
+        // The library reads some headers cut short as shorter headers; the
+        // file is refused either way.
+        if (cut < 40)
+          expectFails(shorter, dir.file("none.nc"),
+                      {shorter + ": the file is cut short: its header describes at least " + std::to_string(size) +
+                       " bytes, the file has " + std::to_string(size - cut)});
+        else
+          expectFails(shorter, dir.file("none.nc"), {shorter + ": ", "cut short"});
+      }
+    }
+}
+
 TEST(Grid, SiteValuesNoClimateHoldsAreRefusedNamingTheCell) {
   test::TempDir dir;
   const std::string out = dir.file("out.nc");
