@@ -434,7 +434,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         ->check(classMapCheck);
   grid.app
       ->add_option("--block-cells", options.blockCells,
-                   "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
+                   "Cells read, run and written at a time (whole rows, or a window of a longer row; default 8192); "
+                   "the file is the same")
       ->check(CLI::Range(1, 1 << 26));
 }
 

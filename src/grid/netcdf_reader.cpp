@@ -81,7 +81,8 @@ struct NetcdfGridReader::Coordinates {
   int latVar = -1, lonVar = -1, latDim = -1, lonDim = -1;
 };
 
-NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud)
+NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
+                                   std::size_t blockCells)
     : path_(path), defaultCloud_(defaultCloud) {
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
@@ -96,7 +97,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr))
       Fail(path, "the absolute monthly maximum and minimum temperatures (" + names[kTxx] + ", " + names[kTnn] +
                      ") are given together or not at all");
-    setChunkCaches();
+    setChunkCaches(blockCells);
     listUnused(coordinates, names);
   } catch (...) {
     nc_close(ncid_);
@@ -289,11 +290,12 @@ double NetcdfGridReader::packing(const Variable& var, const char* name, double a
   return values[0];
 }
 
-void NetcdfGridReader::setChunkCaches() {
+void NetcdfGridReader::setChunkCaches(std::size_t blockCells) {
   const auto inputs =
       static_cast<int>(std::count_if(vars_.begin(), vars_.end(), [](const auto& v) { return v != nullptr; }));
+  const std::size_t blockCols = std::min(axes_.cols(), std::max<std::size_t>(1, blockCells));
   for (const auto& var : vars_)
-    if (var != nullptr) setChunkCache(*var, var->type, inputs);
+    if (var != nullptr) setChunkCache(*var, var->type, inputs, blockCols);
 }
 
 // A file chunked by month and whole map (as much CMIP output is) holds a
@@ -302,19 +304,25 @@ void NetcdfGridReader::setChunkCaches() {
 // touches, or every block decompresses them again. It gets room for them, up
 // to a share of a fixed budget, so that memory stays bounded for any grid (a
 // file whose chunks need more still reads right, only slower: slowInputs()
-// names its variables, to be rechunked with nccopy -c).
-void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs) {
+// names its variables, to be rechunked with nccopy -c). A row longer than a
+// block is read in windows: chunks of one row each are then met by one
+// window or two, and only the chunks under a window need the room.
+void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs, std::size_t blockCols) {
   constexpr std::size_t kBudget = std::size_t{256} << 20;  // bytes, over all the inputs
   int storage = NC_CONTIGUOUS;
   std::vector<std::size_t> chunks(var.roles.size(), 1);
   if (nc_inq_var_chunking(ncid_, var.id, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
   std::size_t typeSize = 0;
   if (nc_inq_type(ncid_, type, nullptr, &typeSize) != NC_NOERR) return;
-  std::size_t chunkBytes = typeSize, count = 1;
+  std::size_t chunkBytes = typeSize, count = 1, rowsPerChunk = 1;
+  for (std::size_t d = 0; d < var.roles.size(); ++d)
+    if (var.roles[d] == Role::Lat) rowsPerChunk = chunks[d];
   for (std::size_t d = 0; d < var.roles.size(); ++d) {
     chunkBytes *= chunks[d];
     std::size_t extent = 1;
-    if (var.roles[d] == Role::Lon) extent = axes_.cols();
+    if (var.roles[d] == Role::Lon)
+      extent = rowsPerChunk == 1 && blockCols < axes_.cols() ? std::min(axes_.cols(), blockCols + chunks[d])
+                                                              : axes_.cols();
     if (var.roles[d] == Role::Time) extent = 12;
     if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
     count *= (extent + chunks[d] - 1) / chunks[d];
@@ -335,21 +343,21 @@ bool NetcdfGridReader::provided(Input i) const { return vars_[static_cast<std::s
 
 namespace {
 
-// Where the values of a block of rows lie: the start and count of each
-// dimension in the file, and the step between rows, columns and months in
-// the values read.
+// Where the values of a block lie: the start and count of each dimension in
+// the file, and the step between rows, columns and months in the values
+// read.
 struct Slab {
   std::vector<std::size_t> start, count;
   std::size_t values = 1, sLat = 0, sLon = 0, sTime = 0;
 };
 
-Slab slabOf(const std::vector<Role>& roles, std::size_t row0, std::size_t rows, std::size_t cols) {
+Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
   const std::size_t n = roles.size();
   Slab slab{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
   for (std::size_t d = 0; d < n; ++d) {
     switch (roles[d]) {
-      case Role::Lat: slab.start[d] = row0, slab.count[d] = rows; break;
-      case Role::Lon: slab.count[d] = cols; break;
+      case Role::Lat: slab.start[d] = block.row0, slab.count[d] = block.rows; break;
+      case Role::Lon: slab.start[d] = block.col0, slab.count[d] = block.cols; break;
       case Role::Time: slab.count[d] = 12; break;
       case Role::One: break;
     }
@@ -365,8 +373,9 @@ Slab slabOf(const std::vector<Role>& roles, std::size_t row0, std::size_t rows, 
 
 }  // namespace
 
-void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block) {
-  startBlock(row0, rows, block);
+void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                            CellBlock& block) {
+  startBlock(row0, rows, col0, cols, block);
   for (const auto& var : vars_)
     if (var != nullptr) readVariable(*var, block);
   checkSites(block);
@@ -374,10 +383,12 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block
 
 // Every cell a site until a value is missing; the series the grid does not
 // provide empty.
-void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const {
-  const std::size_t cols = axes_.cols(), cells = rows * cols;
+void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                                  CellBlock& block) const {
+  const std::size_t cells = rows * cols;
   block.row0 = row0;
   block.rows = rows;
+  block.col0 = col0;
   block.cols = cols;
   block.site.assign(cells, 1);
   block.elev.resize(cells);
@@ -394,7 +405,7 @@ void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, CellBlock&
 // the mean of its months.
 void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
   const std::size_t rows = block.rows, cols = block.cols;
-  const Slab slab = slabOf(var.roles, block.row0, rows, cols);
+  const Slab slab = slabOf(var.roles, block);
   buffer_.resize(slab.values);
   {
     std::lock_guard lock(NetcdfLock());
@@ -432,7 +443,7 @@ void NetcdfGridReader::checkSites(const CellBlock& block) const {
   const std::size_t cols = block.cols;
   for (std::size_t cell = 0; cell < block.cells(); ++cell) {
     if (!block.site[cell]) continue;
-    const std::size_t lat = block.row0 + cell / cols, lon = cell % cols;
+    const std::size_t lat = block.row0 + cell / cols, lon = block.col0 + cell % cols;
     SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;

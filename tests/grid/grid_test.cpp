@@ -8,10 +8,16 @@
 #include <H5Ppublic.h>
 #include <H5Spublic.h>
 #include <H5Tpublic.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -772,14 +778,126 @@ TEST(Grid, ThreadsAndBlocksDoNotChangeTheOutput) {
   write(dir.file("in.nc"), g);
   run(dir.file("in.nc"), dir.file("one.nc"), 1, 8192);
   run(dir.file("in.nc"), dir.file("two.nc"), 2, 8192);
-  run(dir.file("in.nc"), dir.file("rows.nc"), 2, 1);       // a row at a time
-  run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);  // the whole grid at once
+  run(dir.file("in.nc"), dir.file("row.nc"), 2, cols);      // a row at a time
+  run(dir.file("in.nc"), dir.file("windows.nc"), 2, 700);   // windows of 700, 700 and 400 cells of a row
+  run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);   // the whole grid at once
   const std::string one = dump(dir.file("one.nc"));
   EXPECT_GT(one.size(), 1000000u);
-  EXPECT_EQ(dump(dir.file("two.nc")), one);
-  EXPECT_EQ(dump(dir.file("rows.nc")), one);
-  EXPECT_EQ(dump(dir.file("all.nc")), one);
+  for (const char* other : {"two.nc", "row.nc", "windows.nc", "all.nc"})
+    EXPECT_EQ(dump(dir.file(other)), one) << other;
 }
+
+// A row longer than a chunk of the output (64 K cells) is written in
+// pieces, and read in windows of a block: the same maps as at once.
+TEST(Grid, LongRowsRunInWindows) {
+  test::TempDir dir;
+  const std::size_t cols = 70001;
+  Grid g = temperateRow(cols);
+  g.lat = {48.25, -12.5};
+  for (std::size_t c = 0; c < cols; ++c) g.lon[c] = -180.0 + 0.005 * static_cast<double>(c);
+  Grid two = g;
+  two.vars.clear();
+  for (Var v : g.vars) {
+    // Two rows of sea with land in every 997th cell and the last.
+    const std::size_t steps = v.dims.size() == 3 ? 12 : 1;
+    std::vector<double> values;
+    for (std::size_t t = 0; t < steps; ++t)
+      for (int r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < cols; ++c)
+          values.push_back(c % 997 == 0 || c == cols - 1 ? v.values[t * cols + c] : -999);
+    v.values = values;
+    v.fill = -999;
+    two.vars.push_back(v);
+  }
+  write(dir.file("in.nc"), two);
+  EXPECT_EQ(run(dir.file("in.nc"), dir.file("windows.nc"), 2, 8192).sites, 2 * (cols / 997 + 2));
+  run(dir.file("in.nc"), dir.file("whole.nc"), 1, 1 << 24);
+  EXPECT_EQ(dump(dir.file("windows.nc")), dump(dir.file("whole.nc")));
+  const auto k = koeppen(dir.file("windows.nc"));
+  ASSERT_EQ(k.size(), 2 * cols);
+  EXPECT_GT(k[cols - 1], 0);
+  EXPECT_GT(k[cols + 997 * 70], 0);
+  EXPECT_EQ(k[cols + 997 * 70 + 1], 0);
+}
+
+#ifdef ORVALIS_CLI
+// Memory is bounded by the block, not by the length of a row: orvalis-cli
+// on one row of 10^7 cells, 1,000 of them land, in a process of its own
+// whose peak resident memory the system reports (README states the bound).
+TEST(Grid, MemoryDoesNotGrowWithTheLengthOfARow) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 10000000, kPiece = 1000000;
+  constexpr long kBoundKiB = 400 * 1024;
+  const std::string in = dir.file("row.nc"), out = dir.file("out.nc"), err = dir.file("err.txt");
+  {
+    // Written a piece at a time, chunked as a climatology of one row would
+    // be, mostly fill values.
+    int nc = -1, time, lat, lon, latId, lonId, ids[3];
+    ok(nc_create(in.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+    ok(nc_def_dim(nc, "time", 12, &time));
+    ok(nc_def_dim(nc, "lat", 1, &lat));
+    ok(nc_def_dim(nc, "lon", kCols, &lon));
+    ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
+    ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+    ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
+    ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+    const char* names[3] = {"tas", "pr", "orog"};
+    const char* units[3] = {"degC", "mm", "m"};
+    const float fill = -999.f;
+    for (int v = 0; v < 3; ++v) {
+      const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
+      ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
+      const std::size_t chunks3[3] = {12, 1, 8192}, chunks2[2] = {1, 8192};
+      ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
+      ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
+      ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
+      ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
+    }
+    ok(nc_enddef(nc));
+    const double lat0 = 48.25;
+    ok(nc_put_var_double(nc, latId, &lat0));
+    const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+    std::vector<double> lons(kPiece);
+    std::vector<float> values(12 * kPiece);
+    for (std::size_t c0 = 0; c0 < kCols; c0 += kPiece) {
+      for (std::size_t c = 0; c < kPiece; ++c) lons[c] = -180.0 + 3.6e-5 * static_cast<double>(c0 + c);
+      const std::size_t start1[1] = {c0}, count1[1] = {kPiece};
+      ok(nc_put_vara_double(nc, lonId, start1, count1, lons.data()));
+      for (int v = 0; v < 3; ++v) {
+        const std::size_t months = v < 2 ? 12 : 1;
+        for (std::size_t t = 0; t < months; ++t)
+          for (std::size_t c = 0; c < kPiece; ++c)
+            values[t * kPiece + c] = (c0 + c) % 10000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
+        const std::size_t start3[3] = {0, 0, c0}, count3[3] = {12, 1, kPiece};
+        const std::size_t start2[2] = {0, c0}, count2[2] = {1, kPiece};
+        ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
+      }
+    }
+    ok(nc_close(nc));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(err);
+  EXPECT_NE(test::readFile(err).find("1000 of 10000000 cells run as sites (1 x 10000000)"), std::string::npos)
+      << test::readFile(err);
+  EXPECT_LT(usage.ru_maxrss, kBoundKiB) << "peak resident memory in KiB";
+  const auto k = koeppen(out);
+  ASSERT_EQ(k.size(), kCols);
+  EXPECT_GT(k[9990000], 0);
+  EXPECT_EQ(k[9990001], 0);
+}
+#endif
 
 TEST(Grid, ClassVariablesCarryTheirFlags) {
   test::TempDir dir;
