@@ -130,25 +130,145 @@ Length ClassicLeastLength(int ncid) {
 
 namespace {
 
-// Whether the file starts as a classic file does ("CDF" and its version).
-bool looksClassic(const std::string& path) {
-  char magic[4] = {};
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  const bool read = std::fread(magic, 1, 4, file) == 4;
-  std::fclose(file);
-  return read && magic[0] == 'C' && magic[1] == 'D' && magic[2] == 'F' &&
-         (magic[3] == 1 || magic[3] == 2 || magic[3] == 5);
-}
+// A walk over the lengths that a classic header declares, before the
+// library reads it: netCDF-C 4.9 allocates and reads whatever a header
+// declares (a name or an attribute of 4 GB in a file of 1 KB takes it a
+// minute and gigabytes before it fails), and divides by a product of
+// dimensions that can wrap to 0. Every name and attribute must lie within
+// the file, every count must fit in it, every type be one of the format and
+// no variable's size overflow. The library still reads the header; this
+// only keeps it from what no whole file declares.
+class HeaderWalk {
+ public:
+  explicit HeaderWalk(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (file_ != nullptr && std::fseek(file_, 0, SEEK_END) == 0) size_ = static_cast<Length>(std::ftell(file_));
+    if (file_ != nullptr) std::fseek(file_, 0, SEEK_SET);
+  }
+  ~HeaderWalk() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  HeaderWalk(const HeaderWalk&) = delete;
+  HeaderWalk& operator=(const HeaderWalk&) = delete;
+
+  // The version (1, 2 or 5) when the file starts as a classic file, else 0.
+  int version() {
+    unsigned char magic[4];
+    if (file_ == nullptr || std::fread(magic, 1, 4, file_) != 4 || magic[0] != 'C' || magic[1] != 'D' ||
+        magic[2] != 'F' || (magic[3] != 1 && magic[3] != 2 && magic[3] != 5))
+      return 0;
+    pos_ = 4;
+    version_ = magic[3];
+    return version_;
+  }
+
+  // What is wrong with the header, or empty.
+  std::string check() {
+    count();  // records
+    const Length dims = list(0x0A, 8);
+    for (Length d = 0; d < dims && fine_; ++d) {
+      name();
+      dimLengths_.push_back(count());
+    }
+    attributes();
+    const Length vars = list(0x0B, 16);
+    for (Length v = 0; v < vars && fine_; ++v) {
+      name();
+      const Length ndims = count();
+      if (ndims > remaining() / countSize()) return "a variable has more dimensions than the file has bytes";
+      Length bytes = 1;
+      for (Length d = 0; d < ndims && fine_; ++d) {
+        const Length id = count();
+        if (id >= dimLengths_.size()) return "a variable names a dimension that is not there";
+        // The record dimension (length 0 here) does not count.
+        if (dimLengths_[id] != 0 && __builtin_mul_overflow(bytes, dimLengths_[id], &bytes))
+          return "a variable is larger than any file";
+      }
+      attributes();
+      const Length size = typeSize(word());
+      if (size == 0) return "a variable has a type the format does not have";
+      if (bytes > (Length{1} << 62) / size) return "a variable is larger than any file";
+      count();                            // its size
+      skip(version_ == 1 ? 4 : 8);        // where it begins
+    }
+    return fine_ ? std::string() : "it declares more than the file holds";
+  }
+
+ private:
+  Length countSize() const { return version_ == 5 ? 8 : 4; }
+  Length remaining() const { return pos_ <= size_ ? size_ - pos_ : 0; }
+  void skip(Length n) {
+    if (!fine_ || n > remaining()) fine_ = false;
+    else pos_ += n;
+  }
+  Length read(Length n) {
+    unsigned char bytes[8] = {};
+    if (!fine_ || n > remaining() || std::fseek(file_, static_cast<long>(pos_), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, n, file_) != n) {
+      fine_ = false;
+      return 0;
+    }
+    pos_ += n;
+    Length value = 0;
+    for (Length i = 0; i < n; ++i) value = value << 8 | bytes[i];
+    return value;
+  }
+  Length word() { return read(4); }
+  Length count() { return read(countSize()); }
+  void name() { skip(padded(count())); }
+  // A list's tag and count: absent (0, 0) or the tag, with no more
+  // elements than the file has room for.
+  Length list(Length tag, Length leastElement) {
+    const Length found = word(), n = count();
+    if (found != 0 && found != tag) fine_ = false;
+    if (found == 0 && n != 0) fine_ = false;
+    if (n > remaining() / leastElement) fine_ = false;
+    return fine_ ? n : 0;
+  }
+  void attributes() {
+    const Length n = list(0x0C, 12);
+    for (Length a = 0; a < n && fine_; ++a) {
+      name();
+      const Length size = typeSize(word()), values = count();
+      if (size == 0 || values > remaining() / size) fine_ = false;
+      else skip(padded(values * size));
+    }
+  }
+  Length typeSize(Length type) const {
+    switch (type) {
+      case NC_BYTE: case NC_CHAR: return 1;
+      case NC_SHORT: return 2;
+      case NC_INT: case NC_FLOAT: return 4;
+      case NC_DOUBLE: return 8;
+      case NC_UBYTE: return version_ == 5 ? 1 : 0;
+      case NC_USHORT: return version_ == 5 ? 2 : 0;
+      case NC_UINT: return version_ == 5 ? 4 : 0;
+      case NC_INT64: case NC_UINT64: return version_ == 5 ? 8 : 0;
+      default: return 0;
+    }
+  }
+
+  std::FILE* file_;
+  Length size_ = 0, pos_ = 0;
+  int version_ = 0;
+  bool fine_ = true;
+  std::vector<Length> dimLengths_;
+};
 
 }  // namespace
 
 int OpenInput(const std::string& path) {
+  bool classic = false;
+  {
+    HeaderWalk walk(path);
+    classic = walk.version() != 0;
+    if (classic)
+      if (const std::string wrong = walk.check(); !wrong.empty())
+        Fail(path, "cannot open the grid as NetCDF: its classic header is damaged or cut short (" + wrong + ")");
+  }
   int ncid = -1;
   if (const int status = nc_open(path.c_str(), NC_NOWRITE, &ncid); status != NC_NOERR)
     Fail(path, std::string("cannot open the grid as NetCDF") +
-                   (looksClassic(path) ? ": its classic header is damaged or cut short" : "") + " (" +
-                   nc_strerror(status) + ")");
+                   (classic ? ": its classic header is damaged or cut short" : "") + " (" + nc_strerror(status) + ")");
   int format = 0;
   struct stat info {};
   if (nc_inq_format(ncid, &format) == NC_NOERR &&

@@ -666,6 +666,32 @@ TEST(Grid, ClassicFilesCutShortAreRefused) {
     }
 }
 
+// A classic header that declares more than its file holds is refused before
+// the library reads it (netCDF-C 4.9 would allocate and read it all: a
+// minute and gigabytes for a file of 1 KB).
+TEST(Grid, ClassicHeadersDeclaringMoreThanTheirFileAreRefusedUnread) {
+  test::TempDir dir;
+  const std::string whole = dir.file("whole.nc");
+  Grid g = temperateRow(3);
+  g.format = 0;
+  write(whole, g);
+  const std::string bytes = test::readFile(whole);
+  // The first "units": its name's length 4 bytes before it, its count 12
+  // bytes after it (name padded to 8, then the type).
+  const std::size_t units = bytes.find("units");
+  ASSERT_NE(units, std::string::npos);
+  const std::pair<const char*, std::size_t> patches[] = {{"attribute", units + 12}, {"name", units - 4}};
+  for (const auto& [what, at] : patches) {
+    SCOPED_TRACE(what);
+    std::string spoiled = bytes;
+    spoiled.replace(at, 4, "\x7f\xff\xff\xf0");
+    const std::string path = dir.file(std::string(what) + ".nc");
+    test::writeFile(path, spoiled);
+    expectFails(path, dir.file("none.nc"),
+                {path + ": cannot open the grid as NetCDF: its classic header is damaged or cut short"});
+  }
+}
+
 TEST(Grid, SiteValuesNoClimateHoldsAreRefusedNamingTheCell) {
   test::TempDir dir;
   const std::string out = dir.file("out.nc");
