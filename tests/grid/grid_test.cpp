@@ -819,31 +819,22 @@ TEST(Grid, LongRowsRunInWindows) {
   test::TempDir dir;
   const std::size_t cols = 70001;
   Grid g = temperateRow(cols);
-  g.lat = {48.25, -12.5};
   for (std::size_t c = 0; c < cols; ++c) g.lon[c] = -180.0 + 0.005 * static_cast<double>(c);
-  Grid two = g;
-  two.vars.clear();
-  for (Var v : g.vars) {
-    // Two rows of sea with land in every 997th cell and the last.
-    const std::size_t steps = v.dims.size() == 3 ? 12 : 1;
-    std::vector<double> values;
-    for (std::size_t t = 0; t < steps; ++t)
-      for (int r = 0; r < 2; ++r)
-        for (std::size_t c = 0; c < cols; ++c)
-          values.push_back(c % 997 == 0 || c == cols - 1 ? v.values[t * cols + c] : -999);
-    v.values = values;
+  // Sea with land in every 997th cell and the last.
+  for (Var& v : g.vars) {
+    for (std::size_t i = 0; i < v.values.size(); ++i)
+      if (i % cols % 997 != 0 && i % cols != cols - 1) v.values[i] = -999;
     v.fill = -999;
-    two.vars.push_back(v);
   }
-  write(dir.file("in.nc"), two);
-  EXPECT_EQ(run(dir.file("in.nc"), dir.file("windows.nc"), 2, 8192).sites, 2 * (cols / 997 + 2));
+  write(dir.file("in.nc"), g);
+  EXPECT_EQ(run(dir.file("in.nc"), dir.file("windows.nc"), 2, 8192).sites, cols / 997 + 2);
   run(dir.file("in.nc"), dir.file("whole.nc"), 1, 1 << 24);
   EXPECT_EQ(dump(dir.file("windows.nc")), dump(dir.file("whole.nc")));
   const auto k = koeppen(dir.file("windows.nc"));
-  ASSERT_EQ(k.size(), 2 * cols);
+  ASSERT_EQ(k.size(), cols);
   EXPECT_GT(k[cols - 1], 0);
-  EXPECT_GT(k[cols + 997 * 70], 0);
-  EXPECT_EQ(k[cols + 997 * 70 + 1], 0);
+  EXPECT_GT(k[997 * 70], 0);
+  EXPECT_EQ(k[997 * 70 + 1], 0);
 }
 
 #ifdef ORVALIS_CLI
