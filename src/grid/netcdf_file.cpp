@@ -1,5 +1,8 @@
 #include "grid/netcdf_file.h"
 
+#include <H5Dpublic.h>
+#include <H5Fpublic.h>
+#include <H5Ppublic.h>
 #include <H5public.h>
 #include <netcdf.h>
 #include <sys/stat.h>
@@ -256,6 +259,35 @@ class HeaderWalk {
 
 }  // namespace
 
+namespace {
+
+// The first variable of a NetCDF-4 file whose values HDF5 would take from
+// other files (external storage, a virtual dataset), or empty: a grid from
+// anywhere could otherwise make the program read any file the user may
+// read. Read with HDF5 itself, which netCDF does not tell.
+std::string variableStoredElsewhere(int ncid, const std::string& path) {
+  int nvars = 0;
+  if (nc_inq_nvars(ncid, &nvars) != NC_NOERR) return {};
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (file < 0) return {};
+  std::string found;
+  for (int v = 0; v < nvars && found.empty(); ++v) {
+    char name[NC_MAX_NAME + 1];
+    if (nc_inq_varname(ncid, v, name) != NC_NOERR) continue;
+    const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
+    if (dataset < 0) continue;
+    const hid_t creation = H5Dget_create_plist(dataset);
+    if (creation >= 0 && (H5Pget_external_count(creation) > 0 || H5Pget_layout(creation) == H5D_VIRTUAL))
+      found = name;
+    if (creation >= 0) H5Pclose(creation);
+    H5Dclose(dataset);
+  }
+  H5Fclose(file);
+  return found;
+}
+
+}  // namespace
+
 int OpenInput(const std::string& path) {
   bool classic = false;
   {
@@ -270,6 +302,11 @@ int OpenInput(const std::string& path) {
     Fail(path, std::string("cannot open the grid as NetCDF") +
                    (classic ? ": its classic header is damaged or cut short" : "") + " (" + nc_strerror(status) + ")");
   int format = 0;
+  if (nc_inq_format(ncid, &format) == NC_NOERR && (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC))
+    if (const std::string name = variableStoredElsewhere(ncid, path); !name.empty()) {
+      nc_close(ncid);
+      Fail(path, "variable " + name + " keeps its values in other files, which a grid may not do");
+    }
   struct stat info {};
   if (nc_inq_format(ncid, &format) == NC_NOERR &&
       (format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET || format == NC_FORMAT_CDF5) &&

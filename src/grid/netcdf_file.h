@@ -30,8 +30,10 @@ namespace netcdf {
 void Check(int status, const std::string& file, const std::string& what);
 
 // Opens a grid from anywhere for reading (NetcdfLock() held): a file the
-// library refuses, or a classic file shorter than its header describes, is
-// an IoError naming it. Returns the id, to be closed with nc_close.
+// library refuses, a classic file whose header declares more than the file
+// holds or that is shorter than its header describes, or a NetCDF-4 file
+// with a variable whose values lie in other files, is an IoError naming
+// it. Returns the id, to be closed with nc_close.
 int OpenInput(const std::string& path);
 
 // The least length in bytes of a classic file (CDF-1, CDF-2, CDF-5) with

@@ -692,6 +692,27 @@ TEST(Grid, ClassicHeadersDeclaringMoreThanTheirFileAreRefusedUnread) {
   }
 }
 
+// HDF5 can keep a dataset's values in other files, which it then reads: a
+// grid from anywhere could make the program read any file. Such a grid is
+// refused before any value is read.
+TEST(Grid, NetCdf4VariablesStoredInOtherFilesAreRefused) {
+  test::TempDir dir;
+  const std::string secret = dir.file("secret.txt"), path = dir.file("elsewhere.nc");
+  test::writeFile(secret, std::string(48, 's'));
+  const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hsize_t count = 12;
+  const hid_t space = H5Screate_simple(1, &count, nullptr), creation = H5Pcreate(H5P_DATASET_CREATE);
+  ASSERT_GE(H5Pset_external(creation, secret.c_str(), 0, 48), 0);
+  const hid_t dataset = H5Dcreate2(file, "tas", H5T_NATIVE_FLOAT, space, H5P_DEFAULT, creation, H5P_DEFAULT);
+  ASSERT_GE(dataset, 0);
+  H5Dclose(dataset);
+  H5Pclose(creation);
+  H5Sclose(space);
+  H5Fclose(file);
+  expectFails(path, dir.file("none.nc"), {path + ": variable tas keeps its values in other files"});
+}
+
 TEST(Grid, SiteValuesNoClimateHoldsAreRefusedNamingTheCell) {
   test::TempDir dir;
   const std::string out = dir.file("out.nc");
