@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/constants.h"
@@ -50,6 +51,23 @@ bool isCoordinate(Input input, const std::string& name, const std::string& units
 }
 
 enum class Role { Lat, Lon, Time, One };
+
+// Whether netCDF takes name as a name, in every format: well-formed UTF-8
+// that starts with a letter, a digit, an underscore or a character past
+// ASCII, holds no control character nor '/', and does not end in a space.
+// A classic header may hold any bytes; the output repeats the coordinates'
+// names.
+bool isNetcdfName(std::string_view name) {
+  if (name.empty() || name.back() == ' ') return false;
+  for (std::size_t at = 0; at < name.size();) {
+    unsigned code = 0;
+    const std::size_t length = Utf8Sequence(name.substr(at), &code);
+    if (length == 0 || code < 0x20 || code == 0x7f || code == '/') return false;
+    if (at == 0 && code < 0x80 && std::isalnum(static_cast<int>(code)) == 0 && code != '_') return false;
+    at += length;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -157,6 +175,9 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
   Check(nc_inq_varname(ncid_, var, name), path_, "cannot read a coordinate");
   Check(nc_inq_dimlen(ncid_, dim, &len), path_, "cannot read a coordinate");
   axis.name = name;
+  if (!isNetcdfName(axis.name))
+    Fail(path_, "the coordinate " + Quoted(axis.name) +
+                    " has a name that netCDF does not allow (not UTF-8, a control character or '/')");
   axis.values.resize(len);
   if (len == 0) Fail(path_, "the coordinate " + axis.name + " is empty");
   Check(nc_get_var_double(ncid_, var, axis.values.data()), path_, "cannot read the coordinate " + axis.name);

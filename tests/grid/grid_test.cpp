@@ -692,6 +692,27 @@ TEST(Grid, ClassicHeadersDeclaringMoreThanTheirFileAreRefusedUnread) {
   }
 }
 
+// A classic header may name a coordinate with bytes that netCDF does not take
+// as a name (found by the fuzzer): the output, which repeats the name, could
+// not be written; the grid is refused naming it.
+TEST(Grid, CoordinateNamesNetcdfDoesNotAllowAreRefused) {
+  test::TempDir dir;
+  const std::string whole = dir.file("whole.nc");
+  Grid g = temperateRow(2);
+  g.format = 0;
+  write(whole, g);
+  std::string bytes = test::readFile(whole);
+  // "lat" names the dimension, then the variable.
+  const std::size_t variable = bytes.find("lat", bytes.find("lat") + 3);
+  ASSERT_NE(variable, std::string::npos);
+  for (const char* name : {"l\xe1t", "l/t", "l\x01t"}) {
+    bytes.replace(variable, 3, name);
+    const std::string path = dir.file("name.nc");
+    test::writeFile(path, bytes);
+    expectFails(path, dir.file("none.nc"), {path + ": the coordinate \"l", "has a name that netCDF does not allow"});
+  }
+}
+
 // HDF5 can keep a dataset's values in other files, which it then reads: a
 // grid from anywhere could make the program read any file. Such a grid is
 // refused before any value is read.
