@@ -154,7 +154,8 @@ NetcdfGridReader::Coordinates NetcdfGridReader::findCoordinates() const {
     char name[NC_MAX_NAME + 1];
     if (nc_inq_varndims(ncid_, v, &ndims) != NC_NOERR || ndims != 1) continue;
     Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
-    const std::string units = TextAttribute(ncid_, v, "units", path_), standard = TextAttribute(ncid_, v, "standard_name", path_);
+    const std::string units = TextAttribute(ncid_, v, "units", path_),
+                      standard = TextAttribute(ncid_, v, "standard_name", path_);
     int dim = -1;
     nc_inq_vardimid(ncid_, v, &dim);
     if (found.latVar < 0 && isCoordinate(kLat, name, units, standard)) found.latVar = v, found.latDim = dim;
