@@ -114,8 +114,10 @@ Length ClassicLeastLength(int ncid) {
     bool isRecord = false;
     for (int d = 0; d < vdims; ++d) {
       if (dims[d] < 0 || dims[d] >= ndims) return kTooLong;
-      if (dims[d] == unlimited) isRecord = true;
-      else bytes = times(bytes, dimLength[static_cast<std::size_t>(dims[d])]);
+      if (dims[d] == unlimited)
+        isRecord = true;
+      else
+        bytes = times(bytes, dimLength[static_cast<std::size_t>(dims[d])]);
     }
     if (isRecord) {
       ++recordVariables;
@@ -190,8 +192,8 @@ class HeaderWalk {
       const Length size = typeSize(word());
       if (size == 0) return "a variable has a type the format does not have";
       if (bytes > (Length{1} << 62) / size) return "a variable is larger than any file";
-      count();                            // its size
-      skip(version_ == 1 ? 4 : 8);        // where it begins
+      count();                      // its size
+      skip(version_ == 1 ? 4 : 8);  // where it begins
     }
     return fine_ ? std::string() : "it declares more than the file holds";
   }
@@ -200,8 +202,10 @@ class HeaderWalk {
   Length countSize() const { return version_ == 5 ? 8 : 4; }
   Length remaining() const { return pos_ <= size_ ? size_ - pos_ : 0; }
   void skip(Length n) {
-    if (!fine_ || n > remaining()) fine_ = false;
-    else pos_ += n;
+    if (!fine_ || n > remaining())
+      fine_ = false;
+    else
+      pos_ += n;
   }
   Length read(Length n) {
     unsigned char bytes[8] = {};
@@ -232,21 +236,35 @@ class HeaderWalk {
     for (Length a = 0; a < n && fine_; ++a) {
       name();
       const Length size = typeSize(word()), values = count();
-      if (size == 0 || values > remaining() / size) fine_ = false;
-      else skip(padded(values * size));
+      if (size == 0 || values > remaining() / size)
+        fine_ = false;
+      else
+        skip(padded(values * size));
     }
   }
   Length typeSize(Length type) const {
     switch (type) {
-      case NC_BYTE: case NC_CHAR: return 1;
-      case NC_SHORT: return 2;
-      case NC_INT: case NC_FLOAT: return 4;
-      case NC_DOUBLE: return 8;
-      case NC_UBYTE: return version_ == 5 ? 1 : 0;
-      case NC_USHORT: return version_ == 5 ? 2 : 0;
-      case NC_UINT: return version_ == 5 ? 4 : 0;
-      case NC_INT64: case NC_UINT64: return version_ == 5 ? 8 : 0;
-      default: return 0;
+      case NC_BYTE:
+      case NC_CHAR:
+        return 1;
+      case NC_SHORT:
+        return 2;
+      case NC_INT:
+      case NC_FLOAT:
+        return 4;
+      case NC_DOUBLE:
+        return 8;
+      case NC_UBYTE:
+        return version_ == 5 ? 1 : 0;
+      case NC_USHORT:
+        return version_ == 5 ? 2 : 0;
+      case NC_UINT:
+        return version_ == 5 ? 4 : 0;
+      case NC_INT64:
+      case NC_UINT64:
+        return version_ == 5 ? 8 : 0;
+      default:
+        return 0;
     }
   }
 
@@ -277,8 +295,7 @@ std::string variableStoredElsewhere(int ncid, const std::string& path) {
     const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
     if (dataset < 0) continue;
     const hid_t creation = H5Dget_create_plist(dataset);
-    if (creation >= 0 && (H5Pget_external_count(creation) > 0 || H5Pget_layout(creation) == H5D_VIRTUAL))
-      found = name;
+    if (creation >= 0 && (H5Pget_external_count(creation) > 0 || H5Pget_layout(creation) == H5D_VIRTUAL)) found = name;
     if (creation >= 0) H5Pclose(creation);
     H5Dclose(dataset);
   }
@@ -316,10 +333,10 @@ int OpenInput(const std::string& path) {
     const Length least = ClassicLeastLength(ncid), has = static_cast<Length>(info.st_size);
     if (add(has, 3) < least) {
       nc_close(ncid);
-      Fail(path, least == kTooLong ? std::string("the header describes more data than any file can hold")
-                                   : "the file is cut short: its header describes at least " + std::to_string(least) +
-                                         " bytes, the file has " + std::to_string(has) +
-                                         " (an interrupted copy or download?)");
+      Fail(path, least == kTooLong
+                     ? std::string("the header describes more data than any file can hold")
+                     : "the file is cut short: its header describes at least " + std::to_string(least) +
+                           " bytes, the file has " + std::to_string(has) + " (an interrupted copy or download?)");
     }
   }
   return ncid;
@@ -334,8 +351,9 @@ bool inquire(int ncid, int varid, const char* name, const std::string& file, nc_
   if (len > kMaxAttributeValues) {
     char var[NC_MAX_NAME + 1] = "";
     if (varid != NC_GLOBAL) nc_inq_varname(ncid, varid, var);
-    Fail(file, std::string("attribute ") + name + (varid == NC_GLOBAL ? " of the file" : " of variable " + std::string(var)) +
-                   " has " + std::to_string(len) + " values, more than the " + std::to_string(kMaxAttributeValues) +
+    Fail(file, std::string("attribute ") + name +
+                   (varid == NC_GLOBAL ? " of the file" : " of variable " + std::string(var)) + " has " +
+                   std::to_string(len) + " values, more than the " + std::to_string(kMaxAttributeValues) +
                    " it may have");
   }
   return true;

@@ -343,8 +343,8 @@ void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs, 
     chunkBytes *= chunks[d];
     std::size_t extent = 1;
     if (var.roles[d] == Role::Lon)
-      extent = rowsPerChunk == 1 && blockCols < axes_.cols() ? std::min(axes_.cols(), blockCols + chunks[d])
-                                                              : axes_.cols();
+      extent =
+          rowsPerChunk == 1 && blockCols < axes_.cols() ? std::min(axes_.cols(), blockCols + chunks[d]) : axes_.cols();
     if (var.roles[d] == Role::Time) extent = 12;
     if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
     count *= (extent + chunks[d] - 1) / chunks[d];
@@ -378,8 +378,12 @@ Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
   Slab slab{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
   for (std::size_t d = 0; d < n; ++d) {
     switch (roles[d]) {
-      case Role::Lat: slab.start[d] = block.row0, slab.count[d] = block.rows; break;
-      case Role::Lon: slab.start[d] = block.col0, slab.count[d] = block.cols; break;
+      case Role::Lat:
+        slab.start[d] = block.row0, slab.count[d] = block.rows;
+        break;
+      case Role::Lon:
+        slab.start[d] = block.col0, slab.count[d] = block.cols;
+        break;
       case Role::Time: slab.count[d] = 12; break;
       case Role::One: break;
     }
@@ -395,8 +399,7 @@ Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
 
 }  // namespace
 
-void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
-                            CellBlock& block) {
+void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
   startBlock(row0, rows, col0, cols, block);
   for (const auto& var : vars_)
     if (var != nullptr) readVariable(*var, block);

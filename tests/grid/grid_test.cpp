@@ -30,9 +30,9 @@
 #include "data/site_series.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_grid.h"
+#include "run/compute_site.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
-#include "run/compute_site.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
@@ -67,9 +67,9 @@ struct Grid {
   std::vector<std::pair<std::string, std::size_t>> dims{{"time", 12}};
   std::vector<double> lat, lon;
   std::vector<Var> vars;
-  int format = NC_NETCDF4;      // or NC_64BIT_OFFSET, NC_64BIT_DATA (0: CDF-1)
-  bool timeIsRecord = false;    // time the unlimited dimension (classic records)
-  std::size_t headerRoom = 0;   // bytes left free after a classic header
+  int format = NC_NETCDF4;     // or NC_64BIT_OFFSET, NC_64BIT_DATA (0: CDF-1)
+  bool timeIsRecord = false;   // time the unlimited dimension (classic records)
+  std::size_t headerRoom = 0;  // bytes left free after a classic header
 };
 
 void ok(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
@@ -585,7 +585,8 @@ TEST(Grid, EncodingsThatCannotBeReadRightAreRefusedNamingTheVariable) {
   const Case cases[] = {
       {"fill-string.nc", "_FillValue", string, NC_NAT, 1, stringFill,
        "its _FillValue is of type string, the values of type float"},
-      {"fill-text.nc", "_FillValue", text, NC_NAT, 0, "-999", "its _FillValue is of type char, the values of type float"},
+      {"fill-text.nc", "_FillValue", text, NC_NAT, 0, "-999",
+       "its _FillValue is of type char, the values of type float"},
       {"fill-double.nc", "_FillValue", H5T_NATIVE_DOUBLE, NC_NAT, 1, &doubleFill,
        "its _FillValue is of type double, the values of type float"},
       {"fill-two.nc", "_FillValue", H5T_NATIVE_FLOAT, NC_NAT, 2, twoFills, "its _FillValue is 2 values"},
@@ -602,7 +603,8 @@ TEST(Grid, EncodingsThatCannotBeReadRightAreRefusedNamingTheVariable) {
     if (c.hdf5Type >= 0)
       putHdf5Attribute(path, "tas", c.attribute, c.hdf5Type, c.count, c.values);
     else
-      putAttribute(path, "tas", [&](int nc, int id) { return nc_put_att(nc, id, c.attribute, c.ncType, c.count, c.values); });
+      putAttribute(path, "tas",
+                   [&](int nc, int id) { return nc_put_att(nc, id, c.attribute, c.ncType, c.count, c.values); });
     expectFails(path, dir.file("none.nc"), {path + ": variable tas (mean temperature): " + c.message});
   }
   H5Tclose(text);
@@ -622,8 +624,10 @@ TEST(Grid, ClassicFilesCutShortAreRefused) {
     bool oneRecordVariable;  // its records are not padded to 4 bytes
     std::size_t headerRoom;
   };
-  const Layout layouts[] = {
-      {"fixed", false, false, 0}, {"records", true, false, 0}, {"one-record", true, true, 0}, {"roomy", false, false, 64}};
+  const Layout layouts[] = {{"fixed", false, false, 0},
+                            {"records", true, false, 0},
+                            {"one-record", true, true, 0},
+                            {"roomy", false, false, 64}};
   const std::pair<const char*, int> formats[] = {{"cdf1", 0}, {"cdf2", NC_64BIT_OFFSET}, {"cdf5", NC_64BIT_DATA}};
   for (const auto& [formatName, format] : formats)
     for (const Layout& layout : layouts) {
@@ -846,13 +850,12 @@ TEST(Grid, ThreadsAndBlocksDoNotChangeTheOutput) {
   write(dir.file("in.nc"), g);
   run(dir.file("in.nc"), dir.file("one.nc"), 1, 8192);
   run(dir.file("in.nc"), dir.file("two.nc"), 2, 8192);
-  run(dir.file("in.nc"), dir.file("row.nc"), 2, cols);      // a row at a time
-  run(dir.file("in.nc"), dir.file("windows.nc"), 2, 700);   // windows of 700, 700 and 400 cells of a row
-  run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);   // the whole grid at once
+  run(dir.file("in.nc"), dir.file("row.nc"), 2, cols);     // a row at a time
+  run(dir.file("in.nc"), dir.file("windows.nc"), 2, 700);  // windows of 700, 700 and 400 cells of a row
+  run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);  // the whole grid at once
   const std::string one = dump(dir.file("one.nc"));
   EXPECT_GT(one.size(), 1000000u);
-  for (const char* other : {"two.nc", "row.nc", "windows.nc", "all.nc"})
-    EXPECT_EQ(dump(dir.file(other)), one) << other;
+  for (const char* other : {"two.nc", "row.nc", "windows.nc", "all.nc"}) EXPECT_EQ(dump(dir.file(other)), one) << other;
 }
 
 // A row longer than a chunk of the output (64 K cells) is written in
@@ -926,7 +929,10 @@ TEST(Grid, MemoryDoesNotGrowWithTheLengthOfARow) {
         const std::size_t months = v < 2 ? 12 : 1;
         for (std::size_t t = 0; t < months; ++t)
           for (std::size_t c = 0; c < kPiece; ++c)
-            values[t * kPiece + c] = (c0 + c) % 10000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
+            values[t * kPiece + c] = (c0 + c) % 10000 != 0 ? fill
+                                     : v == 0              ? static_cast<float>(mt[t])
+                                     : v == 1              ? 50.f
+                                                           : 200.f;
         const std::size_t start3[3] = {0, 0, c0}, count3[3] = {12, 1, kPiece};
         const std::size_t start2[2] = {0, c0}, count2[2] = {1, kPiece};
         ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
