@@ -475,7 +475,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
             orvalis::parseWholeNumber(text, cells);
             options.blockCells = static_cast<std::size_t>(cells);
           },
-          "Cells read, run and written at a time (whole rows; default 8192); the file is the same")
+          "Cells read, run and written at a time (whole rows, or a window of a longer row; default 8192); "
+          "the file is the same")
       ->check([](const std::string& text) {
         long long cells = 0;
         if (orvalis::parseWholeNumber(text, cells) && cells >= 1 && cells <= kMaxBlockCells) return std::string();

@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/constants.h"
@@ -52,6 +53,23 @@ bool isCoordinate(Input input, const std::string& name, const std::string& units
 
 using Role = AxisRole;
 
+// Whether netCDF takes name as a name, in every format: well-formed UTF-8
+// that starts with a letter, a digit, an underscore or a character past
+// ASCII, holds no control character nor '/', and does not end in a space.
+// A classic header may hold any bytes; the output repeats the coordinates'
+// names.
+bool isNetcdfName(std::string_view name) {
+  if (name.empty() || name.back() == ' ') return false;
+  for (std::size_t at = 0; at < name.size();) {
+    unsigned code = 0;
+    const std::size_t length = Utf8Sequence(name.substr(at), &code);
+    if (length == 0 || code < 0x20 || code == 0x7f || code == '/') return false;
+    if (at == 0 && code < 0x80 && std::isalnum(static_cast<int>(code)) == 0 && code != '_') return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct NetcdfGridReader::Variable {
@@ -82,10 +100,11 @@ struct NetcdfGridReader::Coordinates {
   int latVar = -1, lonVar = -1, latDim = -1, lonDim = -1;
 };
 
-NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud)
+NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
+                                   std::size_t blockCells)
     : path_(path), defaultCloud_(defaultCloud) {
   std::lock_guard lock(NetcdfLock());
-  Check(nc_open(path.c_str(), NC_NOWRITE, &ncid_), path, "cannot open the grid as NetCDF");
+  ncid_ = netcdf::OpenInput(path);
   try {
     const Coordinates coordinates = findCoordinates();
     readAxis(axes_.lat, coordinates.latVar, coordinates.latDim, kLatitudeRange);
@@ -95,7 +114,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
       vars_[static_cast<std::size_t>(i)] =
           openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)], coordinates);
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
-    setChunkCaches();
+    setChunkCaches(blockCells);
     listUnused(coordinates, names);
   } catch (...) {
     nc_close(ncid_);
@@ -119,7 +138,7 @@ void NetcdfGridReader::listUnused(const Coordinates& coordinates, const Variable
     for (int i = 0; i < kVariableCount; ++i)
       used = used || (vars_[static_cast<std::size_t>(i)] != nullptr && names[static_cast<std::size_t>(i)] == name);
     if (used) continue;
-    const std::string units = TextAttribute(ncid_, v, "units");
+    const std::string units = TextAttribute(ncid_, v, "units", path_);
     unused_.push_back(units.empty() ? std::string(name) : std::string(name) + " (units " + units + ")");
   }
 }
@@ -134,7 +153,8 @@ NetcdfGridReader::Coordinates NetcdfGridReader::findCoordinates() const {
     char name[NC_MAX_NAME + 1];
     if (nc_inq_varndims(ncid_, v, &ndims) != NC_NOERR || ndims != 1) continue;
     Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
-    const std::string units = TextAttribute(ncid_, v, "units"), standard = TextAttribute(ncid_, v, "standard_name");
+    const std::string units = TextAttribute(ncid_, v, "units", path_),
+                      standard = TextAttribute(ncid_, v, "standard_name", path_);
     int dim = -1;
     nc_inq_vardimid(ncid_, v, &dim);
     if (found.latVar < 0 && isCoordinate(kLat, name, units, standard)) found.latVar = v, found.latDim = dim;
@@ -152,12 +172,15 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
   Check(nc_inq_varname(ncid_, var, name), path_, "cannot read a coordinate");
   Check(nc_inq_dimlen(ncid_, dim, &len), path_, "cannot read a coordinate");
   axis.name = name;
+  if (!isNetcdfName(axis.name))
+    Fail(path_, "the coordinate " + Quoted(axis.name) +
+                    " has a name that netCDF does not allow (not UTF-8, a control character or '/')");
   axis.values.resize(len);
   if (len > 0)
     Check(nc_get_var_double(ncid_, var, axis.values.data()), path_, "cannot read the coordinate " + axis.name);
   CheckAxisValues(path_, axis.name, axis.values, range);
   for (const char* a : {"standard_name", "long_name", "units", "axis"}) {
-    const std::string value = TextAttribute(ncid_, var, a);
+    const std::string value = TextAttribute(ncid_, var, a, path_);
     if (!value.empty()) axis.attributes.emplace_back(a, value);
   }
 }
@@ -180,7 +203,7 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
   const std::string where = "variable " + Shown(name) + " (" + InputOf(i).longName + ")";
   readRoles(*var, where, coordinates);
   readEncoding(*var, where);
-  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units"), path_, name);
+  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units", path_), path_, name);
   return var;
 }
 
@@ -206,11 +229,27 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
 }
 
 // How a variable's values are stored: its type, the values that mark no
-// data, the valid range and the packing (scale_factor, add_offset).
+// data, the valid range and the packing (scale_factor, add_offset). A
+// _FillValue of another type than the values, or packing that is not one
+// finite number (or a scale_factor of 0, which would make every value 0), is
+// refused rather than guessed at.
 void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) const {
   nc_type type;
   Check(nc_inq_vartype(ncid_, var.id, &type), path_, "cannot read " + where);
-  var.missing = NumberAttribute(ncid_, var.id, "_FillValue");
+  const auto typeName = [&](nc_type t) {
+    char name[NC_MAX_NAME + 1] = "";
+    nc_inq_type(ncid_, t, name, nullptr);
+    return std::string(name);
+  };
+  nc_type fillType;
+  std::size_t fillCount = 0;
+  if (nc_inq_att(ncid_, var.id, "_FillValue", &fillType, &fillCount) == NC_NOERR &&
+      (fillType != type || fillCount != 1))
+    Fail(path_, where + ": its _FillValue is " +
+                    (fillType != type ? "of type " + typeName(fillType) + ", the values of type " + typeName(type)
+                                      : std::to_string(fillCount) + " values") +
+                    " (it must be one value of the variable's type)");
+  var.missing = NumberAttribute(ncid_, var.id, "_FillValue", path_);
   if (var.missing.empty()) {
     // Without a _FillValue, the library's default fill marks values
     // never written (bytes have none).
@@ -224,26 +263,40 @@ void NetcdfGridReader::readEncoding(Variable& var, const std::string& where) con
       default: break;
     }
   }
-  for (double m : NumberAttribute(ncid_, var.id, "missing_value")) var.missing.push_back(m);
-  if (const auto range = NumberAttribute(ncid_, var.id, "valid_range"); range.size() == 2) {
+  for (double m : NumberAttribute(ncid_, var.id, "missing_value", path_)) var.missing.push_back(m);
+  if (const auto range = NumberAttribute(ncid_, var.id, "valid_range", path_); range.size() == 2) {
     var.validMin = range[0];
     var.validMax = range[1];
   }
-  if (const auto lo = NumberAttribute(ncid_, var.id, "valid_min"); lo.size() == 1) var.validMin = lo[0];
-  if (const auto hi = NumberAttribute(ncid_, var.id, "valid_max"); hi.size() == 1) var.validMax = hi[0];
-  if (const auto s = NumberAttribute(ncid_, var.id, "scale_factor", true); s.size() == 1) var.scale = s[0];
-  if (const auto o = NumberAttribute(ncid_, var.id, "add_offset", true); o.size() == 1) var.offset = o[0];
+  if (const auto lo = NumberAttribute(ncid_, var.id, "valid_min", path_); lo.size() == 1) var.validMin = lo[0];
+  if (const auto hi = NumberAttribute(ncid_, var.id, "valid_max", path_); hi.size() == 1) var.validMax = hi[0];
+  var.scale = packing(var, "scale_factor", 1.0, where);
+  var.offset = packing(var, "add_offset", 0.0, where);
+  if (var.scale == 0) Fail(path_, where + ": its scale_factor is 0, which would make every value 0");
   // A float holds the decimal it was written from (15.3, not
   // 15.300000190734863), as a table or input data file would give it.
   var.shortestFloat = type == NC_FLOAT;
   var.type = type;
 }
 
-void NetcdfGridReader::setChunkCaches() {
+// A packing attribute's value, or absent when there is none; anything but
+// one finite number is refused.
+double NetcdfGridReader::packing(const Variable& var, const char* name, double absent, const std::string& where) const {
+  nc_type type;
+  std::size_t len = 0;
+  if (nc_inq_att(ncid_, var.id, name, &type, &len) != NC_NOERR) return absent;
+  const auto values = NumberAttribute(ncid_, var.id, name, path_, true);
+  if (values.size() != 1 || !std::isfinite(values[0]))
+    Fail(path_, where + ": its " + name + " is not one finite number");
+  return values[0];
+}
+
+void NetcdfGridReader::setChunkCaches(std::size_t blockCells) {
   const auto inputs =
       static_cast<int>(std::count_if(vars_.begin(), vars_.end(), [](const auto& v) { return v != nullptr; }));
+  const std::size_t blockCols = std::min(axes_.cols(), std::max<std::size_t>(1, blockCells));
   for (const auto& var : vars_)
-    if (var != nullptr) setChunkCache(*var, var->type, inputs);
+    if (var != nullptr) setChunkCache(*var, var->type, inputs, blockCols);
 }
 
 // A file chunked by month and whole map (as much CMIP output is) holds a
@@ -252,19 +305,25 @@ void NetcdfGridReader::setChunkCaches() {
 // touches, or every block decompresses them again. It gets room for them, up
 // to a share of a fixed budget, so that memory stays bounded for any grid (a
 // file whose chunks need more still reads right, only slower: slowInputs()
-// names its variables, to be rechunked with nccopy -c).
-void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs) {
+// names its variables, to be rechunked with nccopy -c). A row longer than a
+// block is read in windows: chunks of one row each are then met by one
+// window or two, and only the chunks under a window need the room.
+void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs, std::size_t blockCols) {
   constexpr std::size_t kBudget = std::size_t{256} << 20;  // bytes, over all the inputs
   int storage = NC_CONTIGUOUS;
   std::vector<std::size_t> chunks(var.roles.size(), 1);
   if (nc_inq_var_chunking(ncid_, var.id, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
   std::size_t typeSize = 0;
   if (nc_inq_type(ncid_, type, nullptr, &typeSize) != NC_NOERR) return;
-  std::size_t chunkBytes = typeSize, count = 1;
+  std::size_t chunkBytes = typeSize, count = 1, rowsPerChunk = 1;
+  for (std::size_t d = 0; d < var.roles.size(); ++d)
+    if (var.roles[d] == Role::Lat) rowsPerChunk = chunks[d];
   for (std::size_t d = 0; d < var.roles.size(); ++d) {
     chunkBytes *= chunks[d];
     std::size_t extent = 1;
-    if (var.roles[d] == Role::Lon) extent = axes_.cols();
+    if (var.roles[d] == Role::Lon)
+      extent =
+          rowsPerChunk == 1 && blockCols < axes_.cols() ? std::min(axes_.cols(), blockCols + chunks[d]) : axes_.cols();
     if (var.roles[d] == Role::Time) extent = 12;
     if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
     count *= (extent + chunks[d] - 1) / chunks[d];
@@ -285,21 +344,25 @@ bool NetcdfGridReader::provided(Input i) const { return vars_[static_cast<std::s
 
 namespace {
 
-// Where the values of a block of rows lie: the start and count of each
-// dimension in the file, and the step between rows, columns and months in
-// the values read.
+// Where the values of a block lie: the start and count of each dimension in
+// the file, and the step between rows, columns and months in the values
+// read.
 struct Slab {
   std::vector<std::size_t> start, count;
   std::size_t values = 1, sLat = 0, sLon = 0, sTime = 0;
 };
 
-Slab slabOf(const std::vector<Role>& roles, std::size_t row0, std::size_t rows, std::size_t cols) {
+Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
   const std::size_t n = roles.size();
   Slab slab{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
   for (std::size_t d = 0; d < n; ++d) {
     switch (roles[d]) {
-      case Role::Lat: slab.start[d] = row0, slab.count[d] = rows; break;
-      case Role::Lon: slab.count[d] = cols; break;
+      case Role::Lat:
+        slab.start[d] = block.row0, slab.count[d] = block.rows;
+        break;
+      case Role::Lon:
+        slab.start[d] = block.col0, slab.count[d] = block.cols;
+        break;
       case Role::Time: slab.count[d] = 12; break;
       case Role::One: break;
     }
@@ -315,8 +378,8 @@ Slab slabOf(const std::vector<Role>& roles, std::size_t row0, std::size_t rows, 
 
 }  // namespace
 
-void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block) {
-  startBlock(row0, rows, block);
+void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
+  startBlock(row0, rows, col0, cols, block);
   for (const auto& var : vars_)
     if (var != nullptr) readVariable(*var, block);
   checkSites(block);
@@ -324,10 +387,12 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, CellBlock& block
 
 // Every cell a site until a value is missing; the series the grid does not
 // provide empty.
-void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const {
-  const std::size_t cols = axes_.cols(), cells = rows * cols;
+void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                                  CellBlock& block) const {
+  const std::size_t cells = rows * cols;
   block.row0 = row0;
   block.rows = rows;
+  block.col0 = col0;
   block.cols = cols;
   block.site.assign(cells, 1);
   block.elev.resize(cells);
@@ -344,7 +409,7 @@ void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, CellBlock&
 // the mean of its months.
 void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
   const std::size_t rows = block.rows, cols = block.cols;
-  const Slab slab = slabOf(var.roles, block.row0, rows, cols);
+  const Slab slab = slabOf(var.roles, block);
   buffer_.resize(slab.values);
   {
     std::lock_guard lock(NetcdfLock());
@@ -382,7 +447,7 @@ void NetcdfGridReader::checkSites(const CellBlock& block) const {
   const std::size_t cols = block.cols;
   for (std::size_t cell = 0; cell < block.cells(); ++cell) {
     if (!block.site[cell]) continue;
-    const std::size_t lat = block.row0 + cell / cols, lon = cell % cols;
+    const std::size_t lat = block.row0 + cell / cols, lon = block.col0 + cell % cols;
     SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;

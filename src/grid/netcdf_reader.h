@@ -1,7 +1,8 @@
 #pragma once
 // The reader of a gridded climatology in NetCDF: monthly normals on a
 // latitude-longitude grid, checked (grid, time steps, units) when the file
-// is opened, and read in blocks of whole rows in the models' units.
+// is opened, and read in blocks of cells in the models' units: whole rows,
+// or a window of one row when a row is longer than a block.
 
 #include <array>
 #include <cstddef>
@@ -51,11 +52,13 @@ struct GridAxes {
   std::size_t cols() const { return lon.values.size(); }
 };
 
-// The inputs of a block of whole rows (latitudes), in the models' units: a
-// cell is a site when every provided input holds a value there; elsewhere
-// (sea, no data) its values are undefined.
+// The inputs of a block of cells, rows [row0, row0 + rows) by columns
+// [col0, col0 + cols) (whole rows, or a window of one row), in the models'
+// units: a cell is a site when every provided input holds a value there;
+// elsewhere (sea, no data) its values are undefined. Cell k is row k / cols,
+// column k % cols of the block.
 struct CellBlock {
-  std::size_t row0 = 0, rows = 0, cols = 0;
+  std::size_t row0 = 0, rows = 0, col0 = 0, cols = 0;
   std::vector<std::uint8_t> site;               // per cell: 1 a site, 0 not
   std::vector<double> elev, cloud;              // per cell
   // per cell 12 values, month 1 first; empty for a series the grid does not provide
@@ -70,9 +73,11 @@ SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, doub
 class NetcdfGridReader {
  public:
   // Opens the file and checks every variable: its grid, its time steps and
-  // its units. A cell without cloudiness in the file gets defaultCloud.
-  // Throws IoError naming the file and the variable.
-  NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud);
+  // its units. A cell without cloudiness in the file gets defaultCloud;
+  // blocks will be of at most blockCells cells (the chunk caches are sized
+  // for them). Throws IoError naming the file and the variable.
+  NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
+                   std::size_t blockCells = SIZE_MAX);
   ~NetcdfGridReader();
   NetcdfGridReader(const NetcdfGridReader&) = delete;
   NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
@@ -83,9 +88,10 @@ class NetcdfGridReader {
   // provided for any cell).
   bool provided(Input i) const;
 
-  // Reads rows [row0, row0 + rows) into block. Throws IoError naming the
-  // file, variable and cell for a value no climate holds.
-  void read(std::size_t row0, std::size_t rows, CellBlock& block);
+  // Reads rows [row0, row0 + rows), columns [col0, col0 + cols) into
+  // block. Throws IoError naming the file, variable and cell for a value no
+  // climate holds.
+  void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block);
 
  private:
   struct Variable;     // an input as the file holds it
@@ -97,11 +103,12 @@ class NetcdfGridReader {
   std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
   void readEncoding(Variable& var, const std::string& where) const;
-  void setChunkCaches();
-  void setChunkCache(const Variable& var, int type, int inputs);
+  double packing(const Variable& var, const char* name, double absent, const std::string& where) const;
+  void setChunkCaches(std::size_t blockCells);
+  void setChunkCache(const Variable& var, int type, int inputs, std::size_t blockCols);
 
   // The steps of reading a block.
-  void startBlock(std::size_t row0, std::size_t rows, CellBlock& block) const;
+  void startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) const;
   void readVariable(const Variable& var, CellBlock& block);
   void checkSites(const CellBlock& block) const;
 

@@ -15,13 +15,12 @@ using netcdf::TextAttribute;
 ClassSample ReadClassSample(const std::string& path, const std::string& variable, std::size_t maxRows,
                             std::size_t maxCols) {
   std::lock_guard lock(NetcdfLock());
-  int ncid = -1;
-  Check(nc_open(path.c_str(), NC_NOWRITE, &ncid), path, "cannot open the grid as NetCDF");
+  const int ncid = netcdf::OpenInput(path);
   ClassSample sample;
   try {
     int id = -1;
     if (nc_inq_varid(ncid, variable.c_str(), &id) != NC_NOERR) Fail(path, "there is no variable " + variable);
-    const std::string meanings = TextAttribute(ncid, id, "flag_meanings");
+    const std::string meanings = TextAttribute(ncid, id, "flag_meanings", path);
     if (meanings.empty()) Fail(path, "variable " + variable + " is not a class variable (it has no flag_meanings)");
     for (std::size_t at = 0; at < meanings.size();) {
       const std::size_t end = std::min(meanings.find(' ', at), meanings.size());

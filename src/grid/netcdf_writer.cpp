@@ -15,12 +15,15 @@ namespace {
 using netcdf::Check;
 using netcdf::Fail;
 
-// Rows per chunk: bands of about 64 K cells, so that a chunk of a class
-// variable is 64 KB and a map reads a band at a time.
+// Rows and columns per chunk: bands of about 64 K cells, so that a chunk of
+// a class variable is 64 KB and a map reads a band at a time; a row longer
+// than that in pieces of 64 K cells.
+constexpr std::size_t kChunkCells = 65536;
 std::size_t chunkRows(std::size_t rows, std::size_t cols) {
-  const std::size_t band = std::max<std::size_t>(1, (65536 + cols - 1) / cols);
+  const std::size_t band = std::max<std::size_t>(1, (kChunkCells + cols - 1) / cols);
   return std::min(band, rows);
 }
+std::size_t chunkCols(std::size_t cols) { return std::min(cols, kChunkCells); }
 
 std::string joined(const std::vector<std::string>& words) {
   std::string s;
@@ -90,6 +93,7 @@ NetcdfGridWriter::NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::
       rows_(axes.rows()),
       cols_(axes.cols()),
       bandRows_(chunkRows(axes.rows(), axes.cols())),
+      bandCols_(chunkCols(axes.cols())),
       vars_(std::move(variables)) {
   // The library writes the file reserved for it by name, over the empty
   // file, which the descriptor held no longer locks.
@@ -119,9 +123,10 @@ NetcdfGridWriter::NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::
 }
 
 // A variable of the output on lat and lon, deflated in chunks of a band of
-// rows: classes as bytes (16-bit past 255 classes), numbers as floats.
+// rows (or a piece of a long row): classes as bytes (16-bit past 255
+// classes), numbers as floats.
 void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)[2]) {
-  const std::size_t chunks[2] = {bandRows_, cols_};
+  const std::size_t chunks[2] = {bandRows_, bandCols_};
   int id = -1;
   const bool isClass = v.isClass();
   const bool wide = isClass && v.flagMeanings.size() > 255;
@@ -132,7 +137,7 @@ void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)
   // Each chunk is written whole, once: the library need not keep it
   // afterwards (by default it would keep up to 16 MB for each of the
   // variables, most of the memory of a large grid).
-  const std::size_t chunkBytes = bandRows_ * cols_ * (isClass ? (wide ? 2 : 1) : 4);
+  const std::size_t chunkBytes = bandRows_ * bandCols_ * (isClass ? (wide ? 2 : 1) : 4);
   checkWrite(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f), path_);
   checkWrite(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()), path_);
   if (isClass) putClassFlags(ncid_, id, v, wide, path_);
@@ -147,30 +152,42 @@ NetcdfGridWriter::~NetcdfGridWriter() {
   nc_close(ncid_);
 }
 
+// The cells of each block go to the chunk under way in the order they come:
+// blocks come row by row, so a chunk of whole rows fills row after row, and
+// a chunk of a piece of a row from left to right.
 void NetcdfGridWriter::write(const OutputBlock& block) {
-  if (block.row0 != nextRow_ || block.row0 + block.rows > rows_)
+  const bool wholeRows = block.col0 == 0 && block.cols == cols_;
+  if (block.row0 != nextRow_ || block.col0 != nextCol_ || block.row0 + block.rows > rows_ ||
+      block.col0 + block.cols > cols_ || (block.rows > 1 && !wholeRows))
     Fail(path_, "rows written out of order");
-  nextRow_ += block.rows;
-  for (std::size_t r = 0; r < block.rows;) {
-    if (band_.rows == 0) band_.row0 = block.row0 + r;
-    const std::size_t take = std::min(bandRows_ - band_.rows, block.rows - r);
-    const std::size_t from = r * cols_, to = (r + take) * cols_;
-    for (std::size_t k = 0; k < band_.classes.size(); ++k)
-      band_.classes[k].insert(band_.classes[k].end(), block.classes[k].begin() + static_cast<std::ptrdiff_t>(from),
-                              block.classes[k].begin() + static_cast<std::ptrdiff_t>(to));
-    for (std::size_t k = 0; k < band_.numbers.size(); ++k)
-      band_.numbers[k].insert(band_.numbers[k].end(), block.numbers[k].begin() + static_cast<std::ptrdiff_t>(from),
-                              block.numbers[k].begin() + static_cast<std::ptrdiff_t>(to));
-    band_.rows += take;
-    r += take;
-    if (band_.rows == bandRows_) flush();
-  }
+  for (std::size_t r = 0; r < block.rows; ++r)
+    for (std::size_t c = 0; c < block.cols;) {
+      if (bandCells_ == 0) {
+        band_.row0 = nextRow_;
+        band_.col0 = nextCol_;
+        band_.rows = std::min(bandRows_, rows_ - nextRow_);
+        band_.cols = std::min(bandCols_, cols_ - nextCol_);
+      }
+      const std::size_t take = std::min(block.cols - c, band_.col0 + band_.cols - nextCol_);
+      const auto from = static_cast<std::ptrdiff_t>(r * block.cols + c), to = from + static_cast<std::ptrdiff_t>(take);
+      for (std::size_t k = 0; k < band_.classes.size(); ++k)
+        band_.classes[k].insert(band_.classes[k].end(), block.classes[k].begin() + from, block.classes[k].begin() + to);
+      for (std::size_t k = 0; k < band_.numbers.size(); ++k)
+        band_.numbers[k].insert(band_.numbers[k].end(), block.numbers[k].begin() + from, block.numbers[k].begin() + to);
+      c += take;
+      bandCells_ += take;
+      nextCol_ += take;
+      if (nextCol_ == cols_) {
+        nextCol_ = 0;
+        ++nextRow_;
+      }
+      if (bandCells_ == band_.rows * band_.cols) flush();
+    }
 }
 
 void NetcdfGridWriter::flush() {
-  if (band_.rows == 0) return;
   std::lock_guard lock(NetcdfLock());
-  const std::size_t start[2] = {band_.row0, 0}, count[2] = {band_.rows, cols_};
+  const std::size_t start[2] = {band_.row0, band_.col0}, count[2] = {band_.rows, band_.cols};
   std::size_t c = 0, n = 0;
   std::vector<unsigned char> small;
   for (std::size_t k = 0; k < vars_.size(); ++k) {
@@ -190,11 +207,10 @@ void NetcdfGridWriter::flush() {
   }
   for (auto& v : band_.classes) v.clear();
   for (auto& v : band_.numbers) v.clear();
-  band_.rows = 0;
+  bandCells_ = 0;
 }
 
 void NetcdfGridWriter::finish() {
-  flush();
   if (nextRow_ != rows_) Fail(path_, "not every row was written");
   std::lock_guard lock(NetcdfLock());
   const int status = nc_close(ncid_);

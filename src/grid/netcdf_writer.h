@@ -25,20 +25,23 @@ struct OutputVariable {
 inline constexpr std::uint16_t kClassFill = 0;
 float NumberFill();
 
-// The values of a block of rows, per output variable (class codes in
-// classes, numbers in numbers, in the order the variables are given).
+// The values of a block of cells (whole rows, or a window of one row, as
+// CellBlock), per output variable (class codes in classes, numbers in
+// numbers, in the order the variables are given).
 struct OutputBlock {
-  std::size_t row0 = 0, rows = 0;
+  std::size_t row0 = 0, rows = 0, col0 = 0, cols = 0;
   std::vector<std::vector<std::uint16_t>> classes;
   std::vector<std::vector<float>> numbers;
 };
 
 // Writes a NetCDF-4 file with the grid of axes, deflated and chunked in
-// bands of whole rows. Rows must come in order; they are written band by
-// band whatever the blocks they come in, so the file does not depend on how
-// the rows were split. The file is written under the temporary name of file
-// and is whole once finish() has closed it; file.commit() then names it
-// (with the other outputs of its run).
+// bands of whole rows of about 64 K cells (a row longer than that in
+// pieces of 64 K cells). Blocks must come in order, row by row; they are
+// written chunk by chunk whatever the blocks they come in, so the file does
+// not depend on how the grid was split, and memory does not grow with the
+// length of a row. The file is written under the temporary name of file and
+// is whole once finish() has closed it; file.commit() then names it (with
+// the other outputs of its run).
 class NetcdfGridWriter {
  public:
   NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::vector<OutputVariable> variables,
@@ -57,12 +60,13 @@ class NetcdfGridWriter {
   void flush();
   std::string path_;  // the output's name, for messages
   int ncid_ = -1;
-  std::size_t rows_, cols_, bandRows_;
+  std::size_t rows_, cols_, bandRows_, bandCols_;
   std::vector<OutputVariable> vars_;
   std::vector<int> ids_;
   std::vector<bool> wide_;  // class variables of more than 255 classes are 16-bit
-  OutputBlock band_;        // the rows not yet written
-  std::size_t nextRow_ = 0;
+  OutputBlock band_;        // a chunk's place and its cells not yet written, as they came
+  std::size_t bandCells_ = 0;
+  std::size_t nextRow_ = 0, nextCol_ = 0;
 };
 
 }  // namespace orvalis::grid

@@ -17,7 +17,8 @@ namespace orvalis {
 
 namespace {
 
-// A block of rows on its way through the threads.
+// A block of cells (whole rows, or a window of one row) on its way through
+// the threads.
 struct Work {
   grid::CellBlock in;
   grid::OutputBlock out;
@@ -76,9 +77,11 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
 void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs) {
   const grid::CellBlock& in = work.in;
   grid::OutputBlock& out = work.out;
-  const std::size_t cells = in.cells(), cols = axes.cols();
+  const std::size_t cells = in.cells(), cols = in.cols;
   out.row0 = in.row0;
   out.rows = in.rows;
+  out.col0 = in.col0;
+  out.cols = in.cols;
   out.classes.assign(outputs.classFields().size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
   out.numbers.assign(outputs.numberFields().size(), std::vector<float>(cells, grid::NumberFill()));
   std::vector<std::uint16_t*> classes;
@@ -90,8 +93,9 @@ void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs
   for (std::size_t cell = 0; cell < cells; ++cell) {
     if (!in.site[cell]) continue;
     s = SiteRecord{};
-    SiteFromArrays(grid::CellArrays(in, cell, axes.lat.values[in.row0 + cell / cols], axes.lon.values[cell % cols]),
-                   s, flags);
+    SiteFromArrays(
+        grid::CellArrays(in, cell, axes.lat.values[in.row0 + cell / cols], axes.lon.values[in.col0 + cell % cols]), s,
+        flags);
     outputs.run(s, flags, classes.data(), numbers.data(), cell);
     ++work.sites;
   }
@@ -152,7 +156,7 @@ std::vector<grid::OutputVariable> GridOutputVariables() {
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
   checkOutputs(o);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  grid::NetcdfGridReader reader(o.input, o.names, o.cloud);
+  grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells);
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const SiteOutputs outputs;
@@ -168,11 +172,16 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
   grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(), globalAttributes(o, notRun));
 
-  const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / cols);
+  // A block is as many whole rows as it holds, or, when a row is longer
+  // than a block, a window of one row: memory is bounded by the block
+  // whatever the length of a row.
+  const std::size_t blockCells = std::max<std::size_t>(1, o.blockCells);
+  const std::size_t blockCols = std::min(cols, blockCells);
+  const std::size_t blockRows = blockCols == cols ? std::max<std::size_t>(1, blockCells / cols) : 1;
   GridSummary summary{rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables()};
-  std::size_t nextRow = 0;
+  std::size_t nextRow = 0, nextCol = 0;
   OrderedStages<Work> stages;
-  // Read a block of rows, in order.
+  // Read a block, in order.
   stages.read = [&]() -> std::unique_ptr<Work> {
     if (nextRow >= rows) return nullptr;
     if (stopRequested && stopRequested()) {
@@ -180,9 +189,13 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
       return nullptr;
     }
     auto work = std::make_unique<Work>();
-    const std::size_t n = std::min(blockRows, rows - nextRow);
-    reader.read(nextRow, n, work->in);
-    nextRow += n;
+    const std::size_t n = std::min(blockRows, rows - nextRow), width = std::min(blockCols, cols - nextCol);
+    reader.read(nextRow, n, nextCol, width, work->in);
+    nextCol += width;
+    if (nextCol == cols) {
+      nextCol = 0;
+      nextRow += n;
+    }
     return work;
   };
   // Run its sites, on any thread.

@@ -1,9 +1,10 @@
 #pragma once
 // Grids run: every cell of a gridded climatology that holds data is one
 // independent site, run with all ten models on a fresh state as the first
-// site of a batch is. Rows are read, run and written in blocks, so that the
-// memory a grid needs does not grow with its size, and the output does not
-// depend on the number of threads or the block size.
+// site of a batch is. Cells are read, run and written in blocks (whole rows,
+// or windows of a row longer than a block), so that the memory a grid needs
+// grows neither with its size nor with the length of its rows, and the
+// output does not depend on the number of threads or the block size.
 
 #include <cstddef>
 #include <functional>
@@ -25,7 +26,7 @@ struct GridOptions {
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
   // Quick-look pictures of class variables: the variable and its PNG file.
   std::vector<std::pair<std::string, std::string>> maps;
-  std::size_t blockCells = 8192;  // cells per block of rows (at least one row)
+  std::size_t blockCells = 8192;  // cells per block: whole rows, or a window of a longer row
   std::string history;     // the output's history attribute: when and how it was made
 };
 

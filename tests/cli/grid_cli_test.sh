@@ -153,6 +153,28 @@ done
 printf 'not a grid' >bad.nc
 "$CLI" grid bad.nc -o none.nc 2>err.txt
 check "a file that is not NetCDF" "[ $? -ne 0 ] && grep -q 'bad.nc: cannot open the grid as NetCDF' err.txt && [ ! -e none.nc ]"
+# A full disk, as a limit on the size of the files the run may write (the
+# signal it sends ignored, so that a write fails as on a full disk): a clear
+# error and exit 1 wherever the writing stops, never a crash as the program
+# exits, and no output left.
+for kib in 4 16 40; do
+  (ulimit -f "$kib"; trap '' XFSZ; exec "$CLI" grid in.nc -o full.nc --var tas=tmean --geotiff maps) 2>err.txt
+  status=$?
+  check "a full disk after $kib KiB: exit 1 and a clear error" \
+    "[ $status -eq 1 ] && grep -q 'full.nc: cannot write the output file' err.txt && [ ! -e full.nc ]"
+done
+# A classic file cut short is refused naming it, whatever its format, rather
+# than read with zeros for the missing end.
+for kind in classic 64-bit-offset cdf5; do
+  ncgen -k "$kind" -o "whole-$kind.nc" in.cdl
+  head -c $(($(stat -c %s "whole-$kind.nc") - 100)) "whole-$kind.nc" >"cut-$kind.nc"
+  "$CLI" grid "cut-$kind.nc" -o none.nc --var tas=tmean 2>err.txt
+  check "a $kind file cut short is refused" \
+    "[ $? -eq 1 ] && grep -q 'cut-$kind.nc: the file is cut short: its header describes at least' err.txt && [ ! -e none.nc ]"
+  "$CLI" grid "whole-$kind.nc" -o whole.nc --var tas=tmean 2>/dev/null
+  check "the whole $kind file gives the same maps" \
+    "diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump whole.nc | grep -v history | sed 1d) >/dev/null"
+done
 ls ./*.partial* >/dev/null 2>&1
 check "no temporary file is left" "[ $? -ne 0 ]"
 

@@ -2,10 +2,22 @@
 // the same site read from an input data file, whatever the units, threads
 // and blocks; bad grids fail naming the file and leave no output.
 
+#include <H5Apublic.h>
+#include <H5Dpublic.h>
+#include <H5Fpublic.h>
+#include <H5Ppublic.h>
+#include <H5Spublic.h>
+#include <H5Tpublic.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -18,9 +30,9 @@
 #include "data/site_series.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_grid.h"
+#include "run/compute_site.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
-#include "run/compute_site.h"
 #include "run/state.h"
 #include "support/test_support.h"
 
@@ -55,18 +67,25 @@ struct Grid {
   std::vector<std::pair<std::string, std::size_t>> dims{{"time", 12}};
   std::vector<double> lat, lon;
   std::vector<Var> vars;
+  int format = NC_NETCDF4;     // or NC_64BIT_OFFSET, NC_64BIT_DATA (0: CDF-1)
+  bool timeIsRecord = false;   // time the unlimited dimension (classic records)
+  std::size_t headerRoom = 0;  // bytes left free after a classic header
 };
 
 void ok(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
 
 void write(const std::string& path, const Grid& g) {
   int nc = -1;
-  ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+  ok(nc_create(path.c_str(), g.format | NC_CLOBBER, &nc));
   std::map<std::string, int> dimIds;
+  std::map<std::string, std::size_t> dimLens;
   auto dims = g.dims;
   dims.emplace_back("lat", g.lat.size());
   dims.emplace_back("lon", g.lon.size());
-  for (const auto& [name, len] : dims) ok(nc_def_dim(nc, name.c_str(), len, &dimIds[name]));
+  for (const auto& [name, len] : dims) {
+    dimLens[name] = len;
+    ok(nc_def_dim(nc, name.c_str(), g.timeIsRecord && name == "time" ? NC_UNLIMITED : len, &dimIds[name]));
+  }
   int latId, lonId;
   ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &dimIds["lat"], &latId));
   ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
@@ -83,11 +102,48 @@ void write(const std::string& path, const Grid& g) {
     for (const auto& [name, value] : v.numbers) ok(nc_put_att_double(nc, id, name.c_str(), NC_FLOAT, 1, &value));
     ids.push_back(id);
   }
-  ok(nc_enddef(nc));
+  const bool classic = (g.format & NC_NETCDF4) == 0;
+  ok(classic ? nc__enddef(nc, g.headerRoom, 4, 0, 4) : nc_enddef(nc));
   ok(nc_put_var_double(nc, latId, g.lat.data()));
   ok(nc_put_var_double(nc, lonId, g.lon.data()));
-  for (std::size_t i = 0; i < g.vars.size(); ++i) ok(nc_put_var_double(nc, ids[i], g.vars[i].values.data()));
+  for (std::size_t i = 0; i < g.vars.size(); ++i) {
+    std::vector<std::size_t> start(g.vars[i].dims.size(), 0), count;
+    for (const auto& n : g.vars[i].dims) count.push_back(dimLens.at(n));
+    ok(nc_put_vara_double(nc, ids[i], start.data(), count.data(), g.vars[i].values.data()));
+  }
   ok(nc_close(nc));
+}
+
+// Sets an attribute of a variable of a written file through netCDF.
+template <class Put>
+void putAttribute(const std::string& path, const std::string& variable, Put put) {
+  int nc = -1, id = -1;
+  ok(nc_open(path.c_str(), NC_WRITE, &nc));
+  ok(nc_redef(nc));
+  ok(nc_inq_varid(nc, variable.c_str(), &id));
+  ok(put(nc, id));
+  ok(nc_close(nc));
+}
+
+// Replaces an attribute of a dataset of a NetCDF-4 file through HDF5, as
+// other writers than netCDF may leave it (netCDF itself refuses a
+// _FillValue of another type than the variable's). A count of 0 is one
+// value without dimensions, as netCDF writes text.
+void putHdf5Attribute(const std::string& path, const char* dataset, const char* name, hid_t type, hsize_t count,
+                      const void* values) {
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hid_t ds = H5Dopen2(file, dataset, H5P_DEFAULT);
+  ASSERT_GE(ds, 0);
+  if (H5Aexists(ds, name) > 0) H5Adelete(ds, name);
+  const hid_t space = count == 0 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
+  const hid_t att = H5Acreate2(ds, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(att, 0);
+  EXPECT_GE(H5Awrite(att, type, values), 0);
+  H5Aclose(att);
+  H5Sclose(space);
+  H5Dclose(ds);
+  H5Fclose(file);
 }
 
 // A variable's values and the text of its attributes, as read back.
@@ -500,6 +556,188 @@ TEST(Grid, BadGridsFailNamingFileAndVariable) {
 // The values of a cell are checked as ValidateSite checks any site from
 // arrays, with the variable and the cell named; a cloudiness the grid does
 // not give is not the grid's fault.
+// Values that would be read wrong rather than refused: a _FillValue that is
+// not one value of the variable's type marks no cell as missing (or the
+// wrong ones), a scale_factor of 0 makes every value 0.
+TEST(Grid, EncodingsThatCannotBeReadRightAreRefusedNamingTheVariable) {
+  test::TempDir dir;
+  Grid g = temperateRow(2);
+  g.vars[0].type = NC_FLOAT;
+  const float twoFills[2] = {-999.f, -998.f};
+  const double doubleFill = -999.0;
+  const char* stringFill[1] = {"-999"};
+  const hid_t text = H5Tcopy(H5T_C_S1), string = H5Tcopy(H5T_C_S1);
+  H5Tset_size(text, 4);
+  H5Tset_size(string, H5T_VARIABLE);
+  const float zero = 0.f, nan = std::numeric_limits<float>::quiet_NaN(), two[2] = {0.1f, 0.2f};
+  const double inf = HUGE_VAL;
+  // Written through HDF5 when hdf5Type is given, else through netCDF as
+  // ncType.
+  struct Case {
+    const char* file;
+    const char* attribute;
+    hid_t hdf5Type;
+    nc_type ncType;
+    std::size_t count;
+    const void* values;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fill-string.nc", "_FillValue", string, NC_NAT, 1, stringFill,
+       "its _FillValue is of type string, the values of type float"},
+      {"fill-text.nc", "_FillValue", text, NC_NAT, 0, "-999",
+       "its _FillValue is of type char, the values of type float"},
+      {"fill-double.nc", "_FillValue", H5T_NATIVE_DOUBLE, NC_NAT, 1, &doubleFill,
+       "its _FillValue is of type double, the values of type float"},
+      {"fill-two.nc", "_FillValue", H5T_NATIVE_FLOAT, NC_NAT, 2, twoFills, "its _FillValue is 2 values"},
+      {"scale-zero.nc", "scale_factor", -1, NC_FLOAT, 1, &zero, "its scale_factor is 0"},
+      {"scale-text.nc", "scale_factor", -1, NC_CHAR, 3, "0.1", "its scale_factor is not one finite number"},
+      {"scale-two.nc", "scale_factor", -1, NC_FLOAT, 2, two, "its scale_factor is not one finite number"},
+      {"scale-nan.nc", "scale_factor", -1, NC_FLOAT, 1, &nan, "its scale_factor is not one finite number"},
+      {"offset-inf.nc", "add_offset", -1, NC_DOUBLE, 1, &inf, "its add_offset is not one finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.file(c.file);
+    write(path, g);
+    if (c.hdf5Type >= 0)
+      putHdf5Attribute(path, "tas", c.attribute, c.hdf5Type, c.count, c.values);
+    else
+      putAttribute(path, "tas",
+                   [&](int nc, int id) { return nc_put_att(nc, id, c.attribute, c.ncType, c.count, c.values); });
+    expectFails(path, dir.file("none.nc"), {path + ": variable tas (mean temperature): " + c.message});
+  }
+  H5Tclose(text);
+  H5Tclose(string);
+  // Untouched, the same grid runs.
+  write(dir.file("plain.nc"), g);
+  EXPECT_EQ(run(dir.file("plain.nc"), dir.file("out.nc")).sites, 2u);
+}
+
+// A classic file (CDF-1, CDF-2, CDF-5) whose end is lost reads as zeros in
+// the library; the reader measures it against its header and refuses it.
+TEST(Grid, ClassicFilesCutShortAreRefused) {
+  test::TempDir dir;
+  struct Layout {
+    const char* name;
+    bool records;
+    bool oneRecordVariable;  // its records are not padded to 4 bytes
+    std::size_t headerRoom;
+  };
+  const Layout layouts[] = {{"fixed", false, false, 0},
+                            {"records", true, false, 0},
+                            {"one-record", true, true, 0},
+                            {"roomy", false, false, 64}};
+  const std::pair<const char*, int> formats[] = {{"cdf1", 0}, {"cdf2", NC_64BIT_OFFSET}, {"cdf5", NC_64BIT_DATA}};
+  for (const auto& [formatName, format] : formats)
+    for (const Layout& layout : layouts) {
+      const std::string name = std::string(formatName) + "-" + layout.name;
+      SCOPED_TRACE(name);
+      Grid g = temperateRow(3);
+      g.format = format;
+      g.timeIsRecord = layout.records;
+      g.headerRoom = layout.headerRoom;
+      if (layout.oneRecordVariable) {
+        g.vars.erase(g.vars.begin() + 1);  // pr
+        g.vars[0].type = NC_SHORT;         // 6 bytes a record
+        for (double& v : g.vars[0].values) v = std::round(v);
+      }
+      const std::string whole = dir.file(name + ".nc");
+      write(whole, g);
+      const auto size = fs::file_size(whole);
+      int nc = -1;
+      ok(nc_open(whole.c_str(), NC_NOWRITE, &nc));
+      // The library writes exactly what its header describes; the room left
+      // after the header is the only slack.
+      EXPECT_EQ(grid::netcdf::ClassicLeastLength(nc) + layout.headerRoom, size);
+      nc_close(nc);
+      EXPECT_EQ(run(whole, dir.file("out.nc")).sites, 3u);
+      if (layout.headerRoom > 0) continue;
+      // Cut in the values, then in the header.
+      const std::string shorter = dir.file(name + "-cut.nc");
+      for (std::uintmax_t cut : {std::uintmax_t{4}, std::uintmax_t{20}, size - 40}) {
+        fs::copy_file(whole, shorter, fs::copy_options::overwrite_existing);
+        fs::resize_file(shorter, size - cut);
+        // The library reads some headers cut short as shorter headers; the
+        // file is refused either way.
+        if (cut < 40)
+          expectFails(shorter, dir.file("none.nc"),
+                      {shorter + ": the file is cut short: its header describes at least " + std::to_string(size) +
+                       " bytes, the file has " + std::to_string(size - cut)});
+        else
+          expectFails(shorter, dir.file("none.nc"), {shorter + ": ", "cut short"});
+      }
+    }
+}
+
+// A classic header that declares more than its file holds is refused before
+// the library reads it (netCDF-C 4.9 would allocate and read it all: a
+// minute and gigabytes for a file of 1 KB).
+TEST(Grid, ClassicHeadersDeclaringMoreThanTheirFileAreRefusedUnread) {
+  test::TempDir dir;
+  const std::string whole = dir.file("whole.nc");
+  Grid g = temperateRow(3);
+  g.format = 0;
+  write(whole, g);
+  const std::string bytes = test::readFile(whole);
+  // The first "units": its name's length 4 bytes before it, its count 12
+  // bytes after it (name padded to 8, then the type).
+  const std::size_t units = bytes.find("units");
+  ASSERT_NE(units, std::string::npos);
+  const std::pair<const char*, std::size_t> patches[] = {{"attribute", units + 12}, {"name", units - 4}};
+  for (const auto& [what, at] : patches) {
+    SCOPED_TRACE(what);
+    std::string spoiled = bytes;
+    spoiled.replace(at, 4, "\x7f\xff\xff\xf0");
+    const std::string path = dir.file(std::string(what) + ".nc");
+    test::writeFile(path, spoiled);
+    expectFails(path, dir.file("none.nc"),
+                {path + ": cannot open the grid as NetCDF: its classic header is damaged or cut short"});
+  }
+}
+
+// A classic header may name a coordinate with bytes that netCDF does not take
+// as a name (found by the fuzzer): the output, which repeats the name, could
+// not be written; the grid is refused naming it.
+TEST(Grid, CoordinateNamesNetcdfDoesNotAllowAreRefused) {
+  test::TempDir dir;
+  const std::string whole = dir.file("whole.nc");
+  Grid g = temperateRow(2);
+  g.format = 0;
+  write(whole, g);
+  std::string bytes = test::readFile(whole);
+  // "lat" names the dimension, then the variable.
+  const std::size_t variable = bytes.find("lat", bytes.find("lat") + 3);
+  ASSERT_NE(variable, std::string::npos);
+  for (const char* name : {"l\xe1t", "l/t", "l\x01t"}) {
+    bytes.replace(variable, 3, name);
+    const std::string path = dir.file("name.nc");
+    test::writeFile(path, bytes);
+    expectFails(path, dir.file("none.nc"), {path + ": the coordinate \"l", "has a name that netCDF does not allow"});
+  }
+}
+
+// HDF5 can keep a dataset's values in other files, which it then reads: a
+// grid from anywhere could make the program read any file. Such a grid is
+// refused before any value is read.
+TEST(Grid, NetCdf4VariablesStoredInOtherFilesAreRefused) {
+  test::TempDir dir;
+  const std::string secret = dir.file("secret.txt"), path = dir.file("elsewhere.nc");
+  test::writeFile(secret, std::string(48, 's'));
+  const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hsize_t count = 12;
+  const hid_t space = H5Screate_simple(1, &count, nullptr), creation = H5Pcreate(H5P_DATASET_CREATE);
+  ASSERT_GE(H5Pset_external(creation, secret.c_str(), 0, 48), 0);
+  const hid_t dataset = H5Dcreate2(file, "tas", H5T_NATIVE_FLOAT, space, H5P_DEFAULT, creation, H5P_DEFAULT);
+  ASSERT_GE(dataset, 0);
+  H5Dclose(dataset);
+  H5Pclose(creation);
+  H5Sclose(space);
+  H5Fclose(file);
+  expectFails(path, dir.file("none.nc"), {path + ": variable tas keeps its values in other files"});
+}
+
 TEST(Grid, SiteValuesNoClimateHoldsAreRefusedNamingTheCell) {
   test::TempDir dir;
   const std::string out = dir.file("out.nc");
@@ -612,14 +850,119 @@ TEST(Grid, ThreadsAndBlocksDoNotChangeTheOutput) {
   write(dir.file("in.nc"), g);
   run(dir.file("in.nc"), dir.file("one.nc"), 1, 8192);
   run(dir.file("in.nc"), dir.file("two.nc"), 2, 8192);
-  run(dir.file("in.nc"), dir.file("rows.nc"), 2, 1);       // a row at a time
+  run(dir.file("in.nc"), dir.file("row.nc"), 2, cols);     // a row at a time
+  run(dir.file("in.nc"), dir.file("windows.nc"), 2, 700);  // windows of 700, 700 and 400 cells of a row
   run(dir.file("in.nc"), dir.file("all.nc"), 2, 1 << 24);  // the whole grid at once
   const std::string one = dump(dir.file("one.nc"));
   EXPECT_GT(one.size(), 1000000u);
-  EXPECT_EQ(dump(dir.file("two.nc")), one);
-  EXPECT_EQ(dump(dir.file("rows.nc")), one);
-  EXPECT_EQ(dump(dir.file("all.nc")), one);
+  for (const char* other : {"two.nc", "row.nc", "windows.nc", "all.nc"}) EXPECT_EQ(dump(dir.file(other)), one) << other;
 }
+
+// A row longer than a chunk of the output (64 K cells) is written in
+// pieces, and read in windows of a block: the same maps as at once.
+TEST(Grid, LongRowsRunInWindows) {
+  test::TempDir dir;
+  const std::size_t cols = 70001;
+  Grid g = temperateRow(cols);
+  for (std::size_t c = 0; c < cols; ++c) g.lon[c] = -180.0 + 0.005 * static_cast<double>(c);
+  // Sea with land in every 997th cell and the last.
+  for (Var& v : g.vars) {
+    for (std::size_t i = 0; i < v.values.size(); ++i)
+      if (i % cols % 997 != 0 && i % cols != cols - 1) v.values[i] = -999;
+    v.fill = -999;
+  }
+  write(dir.file("in.nc"), g);
+  EXPECT_EQ(run(dir.file("in.nc"), dir.file("windows.nc"), 2, 8192).sites, cols / 997 + 2);
+  run(dir.file("in.nc"), dir.file("whole.nc"), 1, 1 << 24);
+  EXPECT_EQ(dump(dir.file("windows.nc")), dump(dir.file("whole.nc")));
+  const auto k = koeppen(dir.file("windows.nc"));
+  ASSERT_EQ(k.size(), cols);
+  EXPECT_GT(k[cols - 1], 0);
+  EXPECT_GT(k[997 * 70], 0);
+  EXPECT_EQ(k[997 * 70 + 1], 0);
+}
+
+#ifdef ORVALIS_CLI
+// Memory is bounded by the block, not by the length of a row: orvalis-cli
+// on one row of 10^7 cells, 1,000 of them land, in a process of its own
+// whose peak resident memory the system reports (README states the bound).
+TEST(Grid, MemoryDoesNotGrowWithTheLengthOfARow) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 10000000, kPiece = 1000000;
+  constexpr long kBoundKiB = 400 * 1024;
+  const std::string in = dir.file("row.nc"), out = dir.file("out.nc"), err = dir.file("err.txt");
+  {
+    // Written a piece at a time, chunked as a climatology of one row would
+    // be, mostly fill values.
+    int nc = -1, time, lat, lon, latId, lonId, ids[3];
+    ok(nc_create(in.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+    ok(nc_def_dim(nc, "time", 12, &time));
+    ok(nc_def_dim(nc, "lat", 1, &lat));
+    ok(nc_def_dim(nc, "lon", kCols, &lon));
+    ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
+    ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+    ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
+    ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+    const char* names[3] = {"tas", "pr", "orog"};
+    const char* units[3] = {"degC", "mm", "m"};
+    const float fill = -999.f;
+    for (int v = 0; v < 3; ++v) {
+      const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
+      ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
+      const std::size_t chunks3[3] = {12, 1, 8192}, chunks2[2] = {1, 8192};
+      ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
+      ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
+      ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
+      ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
+    }
+    ok(nc_enddef(nc));
+    const double lat0 = 48.25;
+    ok(nc_put_var_double(nc, latId, &lat0));
+    const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+    std::vector<double> lons(kPiece);
+    std::vector<float> values(12 * kPiece);
+    for (std::size_t c0 = 0; c0 < kCols; c0 += kPiece) {
+      for (std::size_t c = 0; c < kPiece; ++c) lons[c] = -180.0 + 3.6e-5 * static_cast<double>(c0 + c);
+      const std::size_t start1[1] = {c0}, count1[1] = {kPiece};
+      ok(nc_put_vara_double(nc, lonId, start1, count1, lons.data()));
+      for (int v = 0; v < 3; ++v) {
+        const std::size_t months = v < 2 ? 12 : 1;
+        for (std::size_t t = 0; t < months; ++t)
+          for (std::size_t c = 0; c < kPiece; ++c)
+            values[t * kPiece + c] = (c0 + c) % 10000 != 0 ? fill
+                                     : v == 0              ? static_cast<float>(mt[t])
+                                     : v == 1              ? 50.f
+                                                           : 200.f;
+        const std::size_t start3[3] = {0, 0, c0}, count3[3] = {12, 1, kPiece};
+        const std::size_t start2[2] = {0, c0}, count2[2] = {1, kPiece};
+        ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
+      }
+    }
+    ok(nc_close(nc));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(err);
+  EXPECT_NE(test::readFile(err).find("1000 of 10000000 cells run as sites (1 x 10000000)"), std::string::npos)
+      << test::readFile(err);
+  EXPECT_LT(usage.ru_maxrss, kBoundKiB) << "peak resident memory in KiB";
+  const auto k = koeppen(out);
+  ASSERT_EQ(k.size(), kCols);
+  EXPECT_GT(k[9990000], 0);
+  EXPECT_EQ(k[9990001], 0);
+}
+#endif
 
 TEST(Grid, ClassVariablesCarryTheirFlags) {
   test::TempDir dir;
