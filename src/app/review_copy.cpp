@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "app/file_dialogs.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/site_state.h"
 
 namespace orvalis {
@@ -28,13 +30,9 @@ void FileCopy(SiteState& s) {
   errno = 0;
   std::ifstream in(source, std::ios::binary);
   if (!in) throw IoError(describeSystemError(source, "cannot open the report to make the review copy"));
-  errno = 0;
-  std::ofstream copy(PRINTFILE, std::ios::binary | std::ios::trunc);
-  if (!copy) throw IoError(describeSystemError(PRINTFILE, "cannot create the review copy"));
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) copy.write(buf, in.gcount());
-  copy.close();
-  if (!copy || in.bad()) throw IoError(describeSystemError(PRINTFILE, "cannot write the review copy"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw IoError(describeSystemError(source, "cannot read the report to make the review copy"));
+  WriteWholeFile(PRINTFILE, text, "review copy");
   s.OFILE.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "chart/chart_image_service.h"
 #include "chart/class_map.h"
 #include "chart/png_image.h"
+#include "core/errors.h"
 #include "core/files.h"
 #include "grid/netcdf_grid.h"
 #include "run/class_style.h"
@@ -134,7 +135,7 @@ std::string ChartSession::classMapPng(const std::string& grid, const std::string
   const auto field = std::find_if(fields.begin(), fields.end(), [&](const OutputField& f) {
     return f.kind == OutputKind::Class && variable == f.name;
   });
-  if (field == fields.end()) throw IoError(variable + " is not a class variable of the grid output");
+  if (field == fields.end()) throw IoError(Shown(variable) + " is not a class variable of the grid output");
   // At most about one sample per pixel of a wide screen, whatever the grid.
   const grid::ClassSample sample = grid::ReadClassSample(grid, variable, 720, 1440);
   chart::ClassMapData map;

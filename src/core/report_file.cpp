@@ -38,7 +38,7 @@ void ReportFile::createStaged(const std::string& path) {
     if (::fstat(held, &st) == 0 && S_ISREG(st.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) != 0 &&
         errno == EWOULDBLOCK) {
       ::close(held);
-      throw IoError(path + ": another run is writing this report; wait until it has finished or choose another name");
+      throw IoError(Shown(path) + ": another run is writing this report; wait until it has finished or choose another name");
     }
     heldFd_ = held;
   }
@@ -65,13 +65,13 @@ void ReportFile::create(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     ::close(fd);
-    throw IoError(path + ": cannot create the output file (it is a pipe or a device)");
+    throw IoError(Shown(path) + ": cannot create the output file (it is a pipe or a device)");
   }
   // One run writes a report at a time: two runs writing the same file would
   // interleave their lines. The lock lasts until the file is closed.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    throw IoError(path + ": another run is writing this report; wait until it has finished or choose another name");
+    throw IoError(Shown(path) + ": another run is writing this report; wait until it has finished or choose another name");
   }
   if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
@@ -160,7 +160,7 @@ void ReportFile::reopen() {
     staged_->flush();
     return;
   }
-  if (file_ == nullptr) throw IoError(path_ + ": the output file is not open");
+  if (file_ == nullptr) throw IoError(Shown(path_) + ": the output file is not open");
   // Handing everything written so far to the operating system is what
   // closing and opening again at the end achieves, without the cost of two
   // more system calls to open and close per section.

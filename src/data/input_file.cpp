@@ -156,13 +156,9 @@ std::string SiteDataText(const SiteRecord& s, const DataFlags& flags) {
 }
 
 void WriteInputDataFile(const std::string& name, const SiteRecord& site, const DataFlags& flags) {
-  const std::string text = SiteDataText(site, flags);
-  errno = 0;
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) throw IoError(describeSystemError(name, "cannot create the input data file"));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw IoError(describeSystemError(name, "cannot write the input data file"));
+  // Written whole under a temporary name and then named, so that a failure
+  // leaves the file of that name as it was.
+  WriteWholeFile(name, SiteDataText(site, flags), "input data file");
 }
 
 }  // namespace orvalis

@@ -19,7 +19,7 @@ namespace orvalis::grid {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& file, const std::string& what) { throw IoError(file + ": " + what); }
+[[noreturn]] void fail(const std::string& file, const std::string& what) { throw IoError(Shown(file) + ": " + what); }
 
 // The step of equally spaced coordinates; throws when they are not.
 double spacing(const Axis& axis, const std::string& file) {

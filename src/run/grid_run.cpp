@@ -32,7 +32,7 @@ void checkOutputs(const GridOptions& o) {
   files.output(o.output, "output grid");
   if (!o.geotiffDir.empty()) {
     if (!std::filesystem::is_directory(o.geotiffDir))
-      throw IoError(o.geotiffDir + ": there is no such folder for the GeoTIFF maps");
+      throw IoError(Shown(o.geotiffDir) + ": there is no such folder for the GeoTIFF maps");
     for (const OutputField& f : OutputFields()) {
       if (f.kind != OutputKind::Class) continue;
       const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, f.name);
