@@ -41,35 +41,10 @@ namespace {
 using orvalis::kModelEntryCount;
 using orvalis::ModelEntry;
 
-struct ModelName {
-  const char* name;
-  ModelEntry entry;
-};
-constexpr ModelName kModelNames[] = {
-    {"budyko", ModelEntry::Budyko},
-    {"holdridge", ModelEntry::Holdridge},
-    {"koeppen", ModelEntry::Koeppen},
-    {"lieth-whittaker", ModelEntry::LiethWhittaker},
-    {"thornthwaite", ModelEntry::Thornthwaite},
-    {"woodward", ModelEntry::Woodward},
-};
-
 std::array<bool, kModelEntryCount> parseModels(const std::vector<std::string>& names) {
-  std::array<bool, kModelEntryCount> ticked{};
-  for (const std::string& n : names) {
-    if (n == "all") {
-      ticked.fill(true);
-      continue;
-    }
-    if (n == "none") continue;
-    bool known = false;
-    for (const ModelName& m : kModelNames)
-      if (n == m.name) ticked[static_cast<int>(m.entry)] = known = true;
-    if (!known)
-      throw CLI::ValidationError("--models", "unknown model " + orvalis::Quoted(n) +
-                                                 " (budyko, holdridge, koeppen, lieth-whittaker, "
-                                                 "thornthwaite, woodward, all, none)");
-  }
+  orvalis::ModelSelection ticked{};
+  if (const std::string problem = orvalis::ReadModelList(names, ticked); !problem.empty())
+    throw CLI::ValidationError("--models", problem);
   return ticked;
 }
 
@@ -248,7 +223,11 @@ int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
   if (result.stopped)
     return interrupted(shell, "stopped after row " + std::to_string(result.rows) + "; no results file was written" +
                                   (options.reportsDir.empty() ? "" : ", the reports of those rows are complete"));
-  std::fprintf(stderr, "orvalis-cli: %ld site(s) run\n", result.rows);
+  if (result.noSites > 0)
+    std::fprintf(stderr, "orvalis-cli: %ld site(s) run; %ld row(s) hold no site (sea or no data) and have empty results\n",
+                 result.rows - result.noSites, result.noSites);
+  else
+    std::fprintf(stderr, "orvalis-cli: %ld site(s) run\n", result.rows);
   return 0;
 }
 
@@ -337,10 +316,13 @@ struct GridCommand {
   orvalis::GridOptions options;
   std::vector<std::string> names;  // --var KEY=NAME, taken into options.names as read
   std::vector<std::string> maps;   // --map VARIABLE=PNG
+  std::vector<std::string> models;  // --models, when given
 };
 
 struct Commands {
   bool verbose = false;
+  CLI::Option* jobsBefore = nullptr;  // -j given before the subcommand
+  int jobs = 1;
   std::string chartName = "classic";  // --chart of batch and table
   RunCommand run;
   BatchCommand batch;
@@ -427,6 +409,21 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
   table.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
   addJobsOption(table.app, options.jobs, "Threads to run on (default: every core)");
   addCloudOption(table.app, options.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)");
+  table.app
+      ->add_option_function<std::string>(
+          "--nodata",
+          [&options](const std::string& text) {
+            double v = 0;
+            orvalis::parseDecimal(text, v);
+            options.noData = v;
+          },
+          "A number that marks a cell without data (e.g. -9999). Such cells, NaN and empty cells are void: a row whose "
+          "mean temperatures are all void holds no site and gets empty results")
+      ->check([](const std::string& text) {
+        double v = 0;
+        return orvalis::parseDecimal(text, v) ? std::string() : orvalis::Quoted(text) + " is not a number";
+      })
+      ->type_name("FLOAT");
 }
 
 // --map VARIABLE=PNG names a class variable of the output.
@@ -448,6 +445,11 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       "maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative humidity), orog "
       "(elevation, required), clt (cloudiness); units from each variable's units attribute");
   grid.app->add_option("input", options.input, "Climatology (.nc)")->required()->check(existingFile);
+  grid.app->add_option("-m,--models", grid.models,
+                       std::string(kModelHelp) +
+                           ". Only their maps are computed; an entry asked for whose series the grid lacks stops the "
+                           "run. Without --models, such entries are skipped with a warning")
+      ->delimiter(',');
   grid.app->add_option("-o,--output", options.output, "Maps to write (.nc); an existing file is replaced")
       ->required()
       ->check(nonEmpty("the output name"));
@@ -466,6 +468,10 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         ->add_option("--map", grid.maps,
                      "VARIABLE=PNG: save a quick-look picture of a class variable (e.g. koeppen_modified=koeppen.png)")
         ->check(classMapCheck);
+  std::string needs = "Each model entry and the series it needs (with orog, the elevation, always):";
+  for (const orvalis::ModelTableEntry& e : orvalis::kModelTable)
+    needs += std::string("\n  ") + orvalis::EntryKey(e.id) + ": " + orvalis::SeriesNeeded(e.id);
+  grid.app->footer(needs);
   constexpr long long kMaxBlockCells = 1 << 26;
   grid.app
       ->add_option_function<std::string>(
@@ -488,17 +494,37 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
 void addCommands(CLI::App& app, Commands& commands) {
   app.set_version_flag("--version", std::string("orvalis-cli ") + orvalis::VERSION);
   app.require_subcommand(1);
+  // -v and -j may come before or after the subcommand.
+  app.fallthrough();
   app.add_flag("-v,--verbose", commands.verbose, "Print the progress log on standard error");
+  commands.jobsBefore = addJobsOption(&app, commands.jobs, "Threads to run on, for batch, table and grid");
   addRunCommand(app, commands.run);
   addBatchCommand(app, commands.batch, commands.chartName);
   addTableCommand(app, commands.table, commands.chartName);
   addGridCommand(app, commands.grid);
 }
 
+// -j before the subcommand, unless the subcommand has its own.
+void takeJobsGivenBefore(Commands& c) {
+  if (c.jobsBefore->count() == 0) return;
+  auto take = [&](CLI::App* sub, int& jobs) {
+    if (sub->get_option("--jobs")->count() == 0) jobs = c.jobs;
+  };
+  if (*c.batch.app)
+    take(c.batch.app, c.batch.jobs);
+  else if (*c.table.app)
+    take(c.table.app, c.table.options.jobs);
+  else if (*c.grid.app)
+    take(c.grid.app, c.grid.options.jobs);
+  else
+    throw CLI::ValidationError("--jobs", "run has one site and no threads to choose");
+}
+
 // The subcommand given, after its options were read. A site's run draws no
 // climate chart, so --chart concerns the others only.
 int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts,
                const char* program) {
+  takeJobsGivenBefore(commands);
   if (const RunCommand& run = commands.run; *run.app) {
     const orvalis::ModelSelection selected = parseModels(run.models);
     shell.selectModels(selected);
@@ -510,7 +536,13 @@ int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::
   charts.drawSiteCharts();
   if (const BatchCommand& batch = commands.batch; *batch.app)
     return runBatch(shell, charts, program, batch.file, batch.folder, batch.noImages, batch.jobs);
-  if (*commands.grid.app) return runGrid(shell, charts, program, commands.grid.options, commands.grid.maps);
+  if (GridCommand& grid = commands.grid; *grid.app) {
+    if (!grid.models.empty()) {
+      grid.options.models = parseModels(grid.models);
+      grid.options.modelsAsked = true;
+    }
+    return runGrid(shell, charts, program, grid.options, grid.maps);
+  }
   commands.table.options.models = parseModels(commands.table.models);
   return runTable(shell, charts, program, commands.table.options, isatty(STDERR_FILENO) != 0 && !commands.verbose);
 }

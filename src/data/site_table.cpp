@@ -1,6 +1,7 @@
 #include "data/site_table.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/constants.h"
 #include "core/errors.h"
@@ -109,6 +110,30 @@ void SiteTableReader::fail(const TableRow& row, std::size_t column, const std::s
   throw IoError(where + ": " + what);
 }
 
+bool SiteTableReader::isVoid(std::string_view cell) const {
+  cell = trimmed(cell);
+  if (cell.empty()) return true;
+  if (cell.size() == 3 && normalised(cell) == "nan") return true;
+  double v = 0;
+  return noData_ && parseDecimal(cell, v) && v == *noData_;
+}
+
+void SiteTableReader::readNoSite(const std::vector<std::string_view>& cells, TableRow& row) const {
+  row.hasSite = false;
+  row.site = SiteRecord{};
+  row.flags = DataFlags{};
+  row.site.SITENAME.assign(cells[name_]);
+  for (std::size_t v = 0; v < kSiteValues.size(); ++v) {
+    const InputRow& info = InputOf(kSiteValues[v]);
+    const std::size_t column = site_[v];
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (column != npos && !isVoid(cells[column]) && parseDecimal(trimmed(cells[column]), value) &&
+        !InRange(info.range, value))
+      value = std::numeric_limits<double>::quiet_NaN();
+    row.site.*info.value = value;
+  }
+}
+
 bool SiteTableReader::readBlock(RowBlock& block, std::size_t count) {
   block.firstRow = rows_ + 1;
   do {
@@ -146,12 +171,19 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     return v;
   };
 
+  row.carried.resize(carried_.size());
+  for (std::size_t c = 0; c < carried_.size(); ++c) row.carried[c].assign(cells[carried_[c]]);
+  if (std::all_of(series_[kTas].begin(), series_[kTas].end(), [&](std::size_t c) { return isVoid(cells[c]); })) {
+    readNoSite(cells, row);
+    return;
+  }
+  row.hasSite = true;
   SiteRecord& s = row.site;
   s.SITENAME.assign(cells[name_]);
   for (std::size_t v = 0; v < kSiteValues.size(); ++v) {
     const InputRow& info = InputOf(kSiteValues[v]);
     const std::size_t column = site_[v];
-    if (kSiteValues[v] == kClt && (column == npos || blank(cells[column])))
+    if (kSiteValues[v] == kClt && (column == npos || isVoid(cells[column])))
       s.CLOUD = defaultCloud_;
     else
       s.*info.value = number(column, info.range);
@@ -167,7 +199,7 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
     if (columns[0] == npos) {
       empty = 12;
     } else {
-      for (std::size_t c : columns) empty += blank(cells[c]) ? 1 : 0;
+      for (std::size_t c : columns) empty += isVoid(cells[c]) ? 1 : 0;
     }
     if (empty == 12 && k != kTas) {
       values.fill(MISSING_MONTH);
@@ -176,7 +208,7 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
       continue;
     }
     if (empty > 0) {
-      const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return blank(cells[c]); });
+      const auto gap = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return isVoid(cells[c]); });
       fail(row, *gap, std::string("the series ") + info.column + " is partly empty: give all twelve months or none");
     }
     for (int m = 1; m <= 12; ++m) values[m] = number(columns[static_cast<std::size_t>(m - 1)], info.range);
@@ -189,9 +221,6 @@ void SiteTableReader::parse(RowBlock& block, std::size_t i, TableRow& row, std::
   if (const auto markers = SeriesOfMarkers(s, ProvidedInputs(row.flags)))
     fail(row, series_[*markers][0], SeriesOfMarkersExplanation(*markers));
   CompleteSite(s, row.flags);
-
-  row.carried.resize(carried_.size());
-  for (std::size_t c = 0; c < carried_.size(); ++c) row.carried[c].assign(cells[carried_[c]]);
 }
 
 }  // namespace orvalis

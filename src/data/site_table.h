@@ -12,8 +12,15 @@
 // entry estimates it, to one decimal as an input data file would hold it. The
 // mean temperature must be given. Numbers are written with a point, whatever
 // the locale, and must lie in the ranges a climate can hold.
+//
+// A row whose twelve mean temperatures are all void (empty, NaN, or the
+// table's no-data value when one is set) holds no site: sea and no-data
+// cells of a grid written as a table. It is read with its name, its position
+// where the cells hold one, and its carried cells, and gets empty results.
+// A void cell elsewhere is an empty cell: a series all void is not provided.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +37,9 @@ struct TableRow {
   SiteRecord site;
   DataFlags flags;
   std::vector<std::string> carried;  // the cells of the carried columns, in header order
+  // false: the row holds no site. Its lat, lon and elev are NaN where their
+  // cells hold no number, and nothing else of site and flags is read.
+  bool hasSite = true;
 };
 
 // The text of a block of rows, as read in order; parse() turns each into a
@@ -48,6 +58,10 @@ class SiteTableReader {
   // column that takes one of the taken names (the fields of the results,
   // which the carried columns join).
   SiteTableReader(const std::string& path, double defaultCloud, const std::vector<std::string>& taken = {});
+
+  // A number that marks a cell without data (-9999, say), as a grid
+  // exported to a table writes sea cells.
+  void setNoData(double value) { noData_ = value; }
 
   // The names of the carried columns, as the header gives them.
   const std::vector<std::string>& carriedColumns() const { return carriedNames_; }
@@ -69,9 +83,12 @@ class SiteTableReader {
 
  private:
   [[noreturn]] void fail(const TableRow& row, std::size_t column, const std::string& what) const;
+  bool isVoid(std::string_view cell) const;
+  void readNoSite(const std::vector<std::string_view>& cells, TableRow& row) const;
 
   CsvReader csv_;
   double defaultCloud_;
+  std::optional<double> noData_;
   std::vector<std::string_view> cells_;
   RowBlock one_;
   std::vector<std::string> header_;

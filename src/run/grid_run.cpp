@@ -26,22 +26,25 @@ struct Work {
 };
 
 // No output may replace the input grid or another output.
-void checkOutputs(const GridOptions& o) {
+void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
   RunFiles files;
   files.input(o.input, "input grid");
   files.output(o.output, "output grid");
   if (!o.geotiffDir.empty()) {
-    if (!std::filesystem::is_directory(o.geotiffDir))
-      throw IoError(Shown(o.geotiffDir) + ": there is no such folder for the GeoTIFF maps");
-    for (const OutputField& f : OutputFields()) {
-      if (f.kind != OutputKind::Class) continue;
-      const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, f.name);
+    MakeOutputFolder(o.geotiffDir, "folder for the GeoTIFF maps");
+    for (const OutputField* f : outputs.classFields()) {
+      const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, f->name);
       files.output(paths.tiff, "GeoTIFF", OutputName::Derived);
       files.output(paths.tiff + ".aux.xml", "class names of the GeoTIFF", OutputName::Derived);
       files.output(paths.legend, "legend", OutputName::Derived);
     }
   }
-  for (const auto& [variable, png] : o.maps) files.output(png, "map image");
+  for (const auto& [variable, png] : o.maps) {
+    files.output(png, "map image");
+    const auto& classes = outputs.classFields();
+    if (std::none_of(classes.begin(), classes.end(), [&](const OutputField* f) { return variable == f->name; }))
+      throw IoError(Shown(png) + ": the map of " + Shown(variable) + " is not made: its model is not among --models");
+  }
 }
 
 // Which series the grid provides for every cell.
@@ -54,9 +57,19 @@ DataFlags gridFlags(const grid::NetcdfGridReader& reader) {
   return f;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {
   std::string text;
-  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  for (const std::string& p : parts) text += (text.empty() ? "" : separator) + p;
+  return text;
+}
+
+// Why the entries asked for cannot run, with the variables on the grid that
+// no input reads: one of them may be the series under another name.
+std::string notRunMessage(const std::vector<std::string>& notRun, const grid::NetcdfGridReader& reader) {
+  std::string text = "cannot run the models asked for: " + joined(notRun);
+  const std::vector<std::string> unused = reader.unusedVariables();
+  text += unused.empty() ? "; the grid holds no other variable"
+                         : "; variables not used: " + joined(unused, ", ") + " (name one with --var KEY=NAME)";
   return text;
 }
 
@@ -114,9 +127,11 @@ std::vector<grid::ClassLegend> classLegends(const SiteOutputs& outputs) {
 
 }  // namespace
 
-std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names) {
+std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
+                                       const ModelSelection& models, bool asked) {
   std::vector<std::string> notRun;
   for (const ModelTableEntry& entry : kModelTable) {
+    if (!models[static_cast<std::size_t>(entry.id)]) continue;
     const InputSet missing = MissingInputs(entry.id, grid);
     if (missing.none()) continue;
     std::string lacks, keys, looked;
@@ -130,17 +145,20 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
     }
     std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; looked for the variable" +
                        (missing.count() > 1 ? "s " : " ") + looked + ")";
-    // The polar classes need no precipitation.
-    text += entry.id == ModelEntry::Koeppen ? ": classified only where the warmest month is at most 11 degrees C"
-                                            : ": its maps hold no values";
+    // What a run that goes on makes of its maps; the polar classes need no
+    // precipitation.
+    if (!asked)
+      text += entry.id == ModelEntry::Koeppen ? ": classified only where the warmest month is at most 11 degrees C"
+                                              : ": its maps hold no values";
     notRun.push_back(std::move(text));
   }
   return notRun;
 }
 
-std::vector<grid::OutputVariable> GridOutputVariables() {
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models) {
   std::vector<grid::OutputVariable> vars;
-  for (const OutputField& f : OutputFields()) {
+  for (const OutputField* field : SelectedFields(models)) {
+    const OutputField& f = *field;
     grid::OutputVariable v;
     v.name = f.name;
     v.longName = f.longName;
@@ -154,13 +172,15 @@ std::vector<grid::OutputVariable> GridOutputVariables() {
 }
 
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
-  checkOutputs(o);
+  const SiteOutputs outputs(o.models);
+  checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
   grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells);
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
-  const SiteOutputs outputs;
-  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names);
+  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);
+  // An entry asked for by name runs everywhere or the run does not start.
+  if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(o.input) + ": " + notRunMessage(notRun, reader));
   // Every output is reserved before the work; a failure or a stop removes
   // them all, and they get their names together at the end.
   OutputGroup files;
@@ -170,7 +190,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
-  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(), globalAttributes(o, notRun));
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models), globalAttributes(o, notRun));
 
   // A block is as many whole rows as it holds, or, when a row is longer
   // than a block, a window of one row: memory is bounded by the block

@@ -14,6 +14,7 @@
 
 #include "core/site.h"
 #include "grid/netcdf_grid.h"
+#include "run/model_table.h"
 
 namespace orvalis {
 
@@ -21,6 +22,11 @@ struct GridOptions {
   std::string input;   // NetCDF monthly normals
   std::string output;  // NetCDF-4 class and number maps
   grid::VariableNames names = grid::DefaultVariableNames();
+  // The entries to run: their maps alone are computed and written. When the
+  // user asked for them (modelsAsked), an entry the grid lacks a series for
+  // stops the run before any work; otherwise it is skipped with a warning.
+  ModelSelection models = kAllModels;
+  bool modelsAsked = false;
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
@@ -41,11 +47,13 @@ struct GridSummary {
   std::vector<std::string> unusedVariables;
 };
 
-// The entries that cannot run for lack of a series the grid does not hold,
-// each with what it lacks and what that leaves of its maps ("Budyko: no
-// relative humidity (hurs; looked for the variable hurs): its maps hold no
-// values").
-std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names);
+// The selected entries that cannot run for lack of a series the grid does
+// not hold, each with what it lacks and what that leaves of its maps
+// ("Budyko: no relative humidity (hurs; looked for the variable hurs): its
+// maps hold no values"). Entries asked for by name stop the run instead:
+// their texts end at what they lack.
+std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
+                                       const ModelSelection& models = kAllModels, bool asked = false);
 
 // Draws the quick-look picture of a class variable of a finished grid output
 // (read from the file grid) as PNG bytes.
@@ -59,8 +67,9 @@ using ClassMapPainter = std::function<std::string(const std::string& grid, const
 GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {},
                     const ClassMapPainter& drawMap = {});
 
-// The variables of every output, as the grid command writes them: each class
-// field with its flag words, each number field with its units.
-std::vector<grid::OutputVariable> GridOutputVariables();
+// The variables of an output of the selected entries, as the grid command
+// writes them: each class field with its flag words, each number field with
+// its units.
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kAllModels);
 
 }  // namespace orvalis

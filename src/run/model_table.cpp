@@ -1,5 +1,6 @@
 #include "run/model_table.h"
 
+#include "core/errors.h"
 #include "core/report_file.h"
 #include "run/model_inputs.h"
 
@@ -71,14 +72,15 @@ namespace {
 struct EntryNeeds {
   bool absTemps, precip, humidity;
   const char* name;
+  const char* key;
 };
 constexpr EntryNeeds kNeeds[kModelEntryCount] = {
-    {false, true, true, "Budyko"},
-    {true, true, false, "Holdridge"},
-    {false, true, false, "Koeppen"},
-    {false, true, false, "Lieth-Whittaker"},
-    {false, true, false, "Thornthwaite (with BIOME, ecosieve, Mather-Yoshioka and Stephenson)"},
-    {true, true, true, "Woodward"},
+    {false, true, true, "Budyko", "budyko"},
+    {true, true, false, "Holdridge", "holdridge"},
+    {false, true, false, "Koeppen", "koeppen"},
+    {false, true, false, "Lieth-Whittaker", "lieth-whittaker"},
+    {false, true, false, "Thornthwaite (with BIOME, ecosieve, Mather-Yoshioka and Stephenson)", "thornthwaite"},
+    {true, true, true, "Woodward", "woodward"},
 };
 
 }  // namespace
@@ -93,6 +95,37 @@ InputSet MissingInputs(ModelEntry entry, const DataFlags& f) {
 }
 
 const char* EntryName(ModelEntry entry) { return kNeeds[static_cast<std::size_t>(entry)].name; }
+
+const char* EntryKey(ModelEntry entry) { return kNeeds[static_cast<std::size_t>(entry)].key; }
+
+std::string SeriesNeeded(ModelEntry entry) {
+  const EntryNeeds& needs = kNeeds[static_cast<std::size_t>(entry)];
+  std::string text = InputOf(kTas).key;
+  if (needs.absTemps) text += std::string(", ") + InputOf(kTxx).key + ", " + InputOf(kTnn).key;
+  if (needs.precip) text += std::string(", ") + InputOf(kPr).key;
+  if (needs.humidity) text += std::string(", ") + InputOf(kHurs).key;
+  return text;
+}
+
+std::string ReadModelList(const std::vector<std::string>& keys, ModelSelection& selected) {
+  selected = {};
+  for (const std::string& k : keys) {
+    if (k == "all") {
+      selected.fill(true);
+      continue;
+    }
+    if (k == "none") continue;
+    bool known = false;
+    for (std::size_t e = 0; e < kModelEntryCount; ++e)
+      if (k == kNeeds[e].key) selected[e] = known = true;
+    if (!known) {
+      std::string list;
+      for (const EntryNeeds& n : kNeeds) list += std::string(n.key) + ", ";
+      return "unknown model " + Quoted(k) + " (" + list + "all, none)";
+    }
+  }
+  return {};
+}
 
 bool EntryHasData(ModelEntry entry, const DataFlags& f, const Statistics& st) {
   const InputSet missing = MissingInputs(entry, f);

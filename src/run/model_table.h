@@ -5,6 +5,8 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/site.h"
 #include "core/stats.h"
@@ -63,6 +65,18 @@ const char* EntryName(ModelEntry entry);
 // --models of the command line.
 using ModelSelection = std::array<bool, kModelEntryCount>;
 inline constexpr ModelSelection kAllModels{true, true, true, true, true, true};
+
+// An entry as the command line and Python name it: "koeppen".
+const char* EntryKey(ModelEntry entry);
+
+// The series an entry needs, by their keys: "tas, pr, hurs" (Koeppen's
+// polar classes need tas alone).
+std::string SeriesNeeded(ModelEntry entry);
+
+// Reads a list of entry keys (and "all", "none") into the entries it
+// selects. Returns what is wrong with the list ("unknown model 'x' (budyko,
+// holdridge, ...)"), or nothing when it was read.
+std::string ReadModelList(const std::vector<std::string>& keys, ModelSelection& selected);
 
 // The selected entries whose data the site has: those that run, in a run
 // with or without a report.

@@ -227,6 +227,13 @@ const OutputField kFields[] = {
 
 std::span<const OutputField> OutputFields() { return kFields; }
 
+std::vector<const OutputField*> SelectedFields(const ModelSelection& models) {
+  std::vector<const OutputField*> fields;
+  for (const OutputField& f : OutputFields())
+    if (f.entry == kStatisticsEntry || models[static_cast<std::size_t>(f.entry)]) fields.push_back(&f);
+  return fields;
+}
+
 bool HasValue(const OutputField& f, const SiteResult& r) {
   if (f.entry != kStatisticsEntry && !r.ran[static_cast<std::size_t>(f.entry)]) return false;
   return f.present == nullptr || f.present(r);

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/tables.h"
 #include "run/model_table.h"
@@ -35,6 +36,10 @@ inline constexpr int kStatisticsEntry = -1;
 // Every field, the statistics first, then the model table's entries in run
 // order.
 std::span<const OutputField> OutputFields();
+
+// The fields of a run of the selected entries: the statistics, then the
+// fields of each selected entry, in the order of OutputFields().
+std::vector<const OutputField*> SelectedFields(const ModelSelection& models);
 
 // Whether the field has a value for a site with these results.
 bool HasValue(const OutputField& f, const SiteResult& r);

@@ -5,8 +5,9 @@
 
 namespace orvalis {
 
-SiteOutputs::SiteOutputs() {
-  for (const OutputField& f : OutputFields()) {
+SiteOutputs::SiteOutputs(const ModelSelection& models) : models_(models) {
+  for (const OutputField* field : SelectedFields(models)) {
+    const OutputField& f = *field;
     if (f.kind == OutputKind::Class) {
       classFields_.push_back(&f);
       auto& codes = codes_.emplace_back();
@@ -21,7 +22,7 @@ SiteOutputs::SiteOutputs() {
 void SiteOutputs::run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
                       std::size_t i) const {
   CompleteSite(site, flags);
-  store(ComputeSite(site, flags, kAllModels), classes, numbers, i);
+  store(ComputeSite(site, flags, models_), classes, numbers, i);
 }
 
 void SiteOutputs::store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers,

@@ -17,13 +17,16 @@ namespace orvalis {
 
 class SiteOutputs {
  public:
-  SiteOutputs();
+  // The outputs of the statistics and the selected entries, which alone run.
+  explicit SiteOutputs(const ModelSelection& models = kAllModels);
 
   const std::vector<const OutputField*>& classFields() const { return classFields_; }
   const std::vector<const OutputField*>& numberFields() const { return numberFields_; }
 
+  const ModelSelection& models() const { return models_; }
+
   // Runs the site (complete with its stand-ins first, as every reader does)
-  // with all the models whose data it has, as the first site of a batch, and
+  // with the selected models whose data it has, as the first site of a batch, and
   // stores its outputs at index i: classes[k][i] for the k-th class field,
   // numbers[k][i] for the k-th number field. Touches nothing else; any
   // thread may call it.
@@ -33,6 +36,7 @@ class SiteOutputs {
   void store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const;
 
  private:
+  ModelSelection models_;
   std::vector<const OutputField*> classFields_, numberFields_;
   std::vector<std::unordered_map<ClassText, std::uint16_t>> codes_;  // per class field
 };

@@ -3,6 +3,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,7 @@ constexpr std::size_t kBlockRows = 256;
 struct BlockMemory {
   RowBlock text;           // the rows as read
   std::vector<long> rows;  // the row numbers of the rows run
+  std::vector<bool> sites;  // whether each of them holds a site
   TableText results;       // their lines of the results table
 };
 
@@ -52,6 +54,7 @@ class BlockPool {
   }
   void give(std::unique_ptr<BlockMemory> memory) {
     memory->rows.clear();
+    memory->sites.clear();
     memory->results.clear();
     const std::lock_guard lock(mutex_);
     free_.push_back(std::move(memory));
@@ -83,17 +86,15 @@ bool jsonLines(const std::string& output) {
   return output.size() > 6 && output.compare(output.size() - 6, 6, ".jsonl") == 0;
 }
 
-std::vector<const OutputField*> selectedFields(const ModelSelection& models) {
-  std::vector<const OutputField*> fields;
-  for (const OutputField& f : OutputFields())
-    if (f.entry == kStatisticsEntry || models[static_cast<std::size_t>(f.entry)]) fields.push_back(&f);
-  return fields;
-}
+// The position of each row, after its carried cells: where a results table
+// of grid cells joins the map.
+constexpr const char* kPosition[] = {"lat", "lon", "elev"};
 
 // The names of the fields of the results, which no carried column may take.
 std::vector<std::string> fieldNames(const ModelSelection& models) {
   std::vector<std::string> names;
-  for (const OutputField* f : selectedFields(models)) names.emplace_back(f->name);
+  for (const char* p : kPosition) names.emplace_back(p);
+  for (const OutputField* f : SelectedFields(models)) names.emplace_back(f->name);
   return names;
 }
 
@@ -110,6 +111,7 @@ class TableWriter {
       keys_.push_back(k + ':');
     };
     for (const std::string& c : carried_) key(c);
+    for (const char* p : kPosition) key(p);
     for (const OutputField* f : fields_) key(f->name);
   }
 
@@ -118,12 +120,14 @@ class TableWriter {
     if (json_) return {};
     std::string line;
     for (const std::string& c : carried_) AppendCsvField(line += ',', c);
+    for (const char* p : kPosition) AppendCsvField(line += ',', p);
     for (const OutputField* f : fields_) AppendCsvField(line += ',', f->name);
     return line.substr(1) + "\r\n";
   }
 
-  // Appends the row's line; each field is laid out in place.
-  void row(TableText& out, const TableRow& row, const SiteResult& r) const {
+  // Appends the row's line; each field is laid out in place. A row without a
+  // site (r null) has its carried cells and position and no results.
+  void row(TableText& out, const TableRow& row, const SiteResult* r) const {
     std::size_t k = 0;  // the place of the field in the line
     // Room for the separator, the JSON name and room more characters; the
     // field goes after them.
@@ -136,17 +140,28 @@ class TableWriter {
     auto text = [&](std::string_view t) {
       out.used(json_ ? WriteJsonString(field(JsonStringRoom(t)), t) : WriteCsvField(field(CsvFieldRoom(t)), t));
     };
+    auto none = [&] {
+      char* p = field(4);
+      out.used(json_ ? std::copy_n("null", 4, p) : p);
+    };
+    auto number = [&](double v) {
+      if (std::isnan(v))
+        none();
+      else
+        out.used(WriteNumber(field(kMaxNumberChars), v));
+    };
     if (json_) out.append("{");
     for (const std::string& cell : row.carried) text(cell);
+    number(row.site.LAT);
+    number(row.site.LON);
+    number(row.site.ELEV);
     for (const OutputField* f : fields_) {
-      if (!HasValue(*f, r)) {
-        char* p = field(4);
-        out.used(json_ ? std::copy_n("null", 4, p) : p);
-      } else if (f->kind == OutputKind::Number) {
-        out.used(WriteNumber(field(kMaxNumberChars), f->number(r)));
-      } else {
-        text(f->text(r));
-      }
+      if (r == nullptr || !HasValue(*f, *r))
+        none();
+      else if (f->kind == OutputKind::Number)
+        out.used(WriteNumber(field(kMaxNumberChars), f->number(*r)));
+      else
+        text(f->text(*r));
     }
     out.append(json_ ? "}\n" : "\r\n");
   }
@@ -245,11 +260,12 @@ class TableRun {
         hooks_(hooks),
         reportsLock_(prepareFolders(o)),
         reader_(o.input, o.cloud, fieldNames(o.models)),
-        writer_(jsonLines(o.output), reader_.carriedColumns(), selectedFields(o.models)),
+        writer_(jsonLines(o.output), reader_.carriedColumns(), SelectedFields(o.models)),
         results_(o.output, "output file"),
         reports_(!o.reportsDir.empty()),
         charts_(!o.chartsDir.empty()) {
     if (charts_ && !hooks.newPainter) throw IoError("this build makes no chart images");
+    if (o.noData) reader_.setNoData(*o.noData);
   }
 
   TableResult run() {
@@ -286,14 +302,24 @@ class TableRun {
     try {
       for (std::size_t i = 0; i < memory.text.records.size(); ++i) {
         reader_.parse(memory.text, i, row, cells);
+        memory.rows.push_back(row.row);
+        memory.sites.push_back(row.hasSite);
+        if (!row.hasSite) {
+          writer_.row(memory.results, row, nullptr);
+          if (reports_) block.reports.emplace_back();
+          if (charts_) {
+            block.charts.emplace_back();
+            block.siteCharts.emplace_back();
+          }
+          continue;
+        }
         const SiteResult r = ComputeSite(row.site, row.flags, o_.models);
-        writer_.row(memory.results, row, r);
+        writer_.row(memory.results, row, &r);
         if (reports_) block.reports.push_back(rowReport(row, r, reader_.name(), o_.models));
         if (charts_) {
           block.charts.push_back(painter->png(row.site, row.flags));
           block.siteCharts.push_back(painter->sitePngs(row.site, r));
         }
-        memory.rows.push_back(row.row);
       }
     } catch (...) {
       block.error = std::current_exception();
@@ -307,13 +333,17 @@ class TableRun {
     results_.write(memory.results.view());
     for (std::size_t i = 0; i < memory.rows.size(); ++i) {
       const long row = memory.rows[i];
+      result_.rows = row;
+      if (!memory.sites[i]) {
+        ++result_.noSites;
+        continue;
+      }
       if (reports_) WriteWholeFile(rowFile(o_.reportsDir, row, ".out"), block.reports[i], "report", reportRules_);
       if (charts_) {
         WriteWholeFile(rowFile(o_.chartsDir, row, ".png"), block.charts[i], "chart image", chartRules_);
         for (const NamedPng& image : block.siteCharts[i])
           WriteWholeFile(rowFile(o_.chartsDir, row, image.suffix.c_str()), image.png, "chart image", chartRules_);
       }
-      result_.rows = row;
     }
     if (block.error) std::rethrow_exception(block.error);
     if (hooks_.progress) hooks_.progress(result_.rows);

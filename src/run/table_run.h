@@ -1,12 +1,15 @@
 #pragma once
 // Site tables run: every row of a table is one independent site, run on a
 // fresh state as the first site of a batch is, on as many threads as asked
-// for. The results go to a table (CSV, or JSON Lines), one row per site in
-// the order of the input whatever the number of threads; each row's report
-// and chart image, when asked for, to files of their own.
+// for. The results go to a table (CSV, or JSON Lines), one row per row of
+// the input in its order whatever the number of threads: its carried cells,
+// its position (lat, lon, elev) and its results, empty for a row that holds
+// no site; each site's report and chart image, when asked for, to files of
+// their own.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/site.h"
@@ -24,6 +27,7 @@ struct TableOptions {
   std::string chartsDir;   // when given, each row's chart as DIR/N.png, with the painter's site charts beside it
   int jobs = 1;
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
+  std::optional<double> noData;  // a number that marks a cell without data
 };
 
 struct TableHooks {
@@ -34,6 +38,7 @@ struct TableHooks {
 
 struct TableResult {
   long rows = 0;         // rows whose results (and files) are written
+  long noSites = 0;      // of them, the rows that hold no site (sea, no data): empty results
   bool stopped = false;  // stopped on request: the results file was not made
 };
 

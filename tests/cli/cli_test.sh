@@ -145,7 +145,7 @@ expect_error() {  # name, expected message (grep -F), command...
 } >sites.csv
 "$CLI" table sites.csv -o results.csv --reports rep -j 2 2>err.txt
 check "table exits 0 and says how many sites ran" "[ $? -eq 0 ] && grep -q '2 site(s) run' err.txt"
-check "table results: a header and one row per site" "[ \$(wc -l <results.csv) -eq 3 ] && head -1 results.csv | grep -q '^name,country,mean_temperature,'"
+check "table results: a header and one row per site" "[ \$(wc -l <results.csv) -eq 3 ] && head -1 results.csv | grep -q '^name,country,lat,lon,elev,mean_temperature,'"
 check "table results carry the quoted name" "sed -n 2p results.csv | grep -q '^\"Vienna, Hohe Warte\",AT,'"
 check "table reports name the table and the row" "grep -q 'Listing of input data from: sites.csv, row 2' rep/2.out"
 if [ "$IMAGES" = ON ]; then
@@ -175,6 +175,32 @@ check "a carried column named as a result field: no results" "[ ! -e field.jsonl
 sed 's/,0,0,0,0,0,0,0,0,0,0,0,0,DZ/,0,0,0,0,0,,0,0,0,0,0,0,DZ/' sites.csv >partial.csv
 expect_error "a partly empty series" "partial.csv, row 2 (line 3), column mpr6: the series mpr is partly empty" "$CLI" table partial.csv -o partial-results.csv
 check "a failed table leaves no results file" "[ ! -e partial-results.csv ] && ! ls partial-results.csv.partial* >/dev/null 2>&1"
+
+# Rows that hold no site (sea and no-data cells of a grid written as a
+# table): empty, NaN, or the --nodata value in every mean temperature.
+{
+  cat sites.csv
+  printf 'Sea,41.5,2.5,'; for m in $(seq 24); do printf ','; done; printf ',ES\r\n'
+  printf 'Lake,,,NaN'; for m in $(seq 24); do printf ',NaN'; done; printf ',XX\r\n'
+  printf 'Void,40,3,-9999'; for m in $(seq 12); do printf ',-9999'; done; for m in $(seq 12); do printf ','; done
+  printf ',ES\r\n'
+} >sea.csv
+"$CLI" table sea.csv -o sea.csv.out.csv --nodata -9999 -m koeppen 2>err.txt
+check "rows without a site are carried with empty results and counted" \
+  "[ $? -eq 0 ] && grep -q '2 site(s) run; 3 row(s) hold no site' err.txt && [ \$(wc -l <sea.csv.out.csv) -eq 6 ] &&
+   sed -n 4p sea.csv.out.csv | grep -q '^Sea,ES,41.5,2.5,,,' && sed -n 5p sea.csv.out.csv | grep -q '^Lake,XX,,,,,' &&
+   sed -n 6p sea.csv.out.csv | grep -q '^Void,ES,40,3,,,'"
+expect_error "without --nodata, -9999 is a value out of range" 'sea.csv, row 5 (line 6), column elev: "-9999" is out of range' \
+  "$CLI" table sea.csv -o sea2.csv
+printf 'Half,40,3,10,5,5,5,5,5,5,NaN,5,5,5,5,5%s\r\n' "$(printf ',%.0s' $(seq 12)),ES" >half.csv
+sed -n 1p sites.csv | cat - half.csv >halfsite.csv
+expect_error "a mean temperature partly void is refused, not taken for sea" \
+  "halfsite.csv, row 1 (line 2), column mt7: the series mt is partly empty" "$CLI" table halfsite.csv -o half.out.csv
+
+# -v and -j before or after the subcommand.
+"$CLI" -j 1 table sites.csv -o before.csv -v 2>err.txt
+check "-j before and -v after the subcommand" "[ $? -eq 0 ] && cmp -s before.csv results.csv"
+expect_error "-j before run" "run has one site and no threads to choose" "$CLI" -j 2 run vienna.dat -o x.out
 
 # Unhappy paths through the command line: each gives a clear error naming the
 # file, exits non-zero and leaves every file as it was.

@@ -68,6 +68,24 @@ check "a series under another name: no map is left empty without a message" \
   "[ $? -eq 0 ] && grep -q 'Lieth-Whittaker: no precipitation (pr; looked for the variable pr): its maps hold no values' pre-err.txt &&
    grep -q 'Koeppen: no precipitation (pr; looked for the variable pr): classified only where the warmest month' pre-err.txt &&
    grep -q 'variables not used: pre (units mm/day) (name one as an input with --var KEY=NAME)' pre-err.txt"
+# --models: only the maps asked for; an entry asked for whose series the
+# grid lacks stops the run before any work, naming what it looked for.
+"$CLI" grid pre.nc -o pre-k.nc --var tas=tmean --models koeppen,holdridge 2>pre-k.txt
+check "an entry asked for without its series stops the run" \
+  "[ $? -ne 0 ] && [ ! -e pre-k.nc ] &&
+   grep -q 'error: pre.nc: cannot run the models asked for: Holdridge: no absolute maximum temperature, absolute minimum temperature, precipitation (txx, tnn, pr; looked for the variables txx, tnn, pr); Koeppen: no precipitation (pr; looked for the variable pr); variables not used: pre (units mm/day)' pre-k.txt"
+"$CLI" -j 1 grid in.nc --models koeppen -o k.nc --var tas=tmean --geotiff new/maps 2>k.txt
+ncdump -h k.nc >k-header.txt
+check "--models koeppen writes the statistics and Koeppen's maps alone, without warnings" \
+  "[ $? -eq 0 ] && ! grep -q warning k.txt && grep -q 'koeppen_modified(lat' k-header.txt &&
+   grep -q 'mean_temperature(lat' k-header.txt && ! grep -q 'thornthwaite\\|holdridge\\|models_not_run' k-header.txt"
+check "--geotiff makes its folder, with the maps of the models run" \
+  "[ -s new/maps/koeppen_modified.tif ] && [ ! -e new/maps/holdridge_life_zone.tif ]"
+"$CLI" grid in.nc -o k2.nc --var tas=tmean -m koeppen -j 1 2>/dev/null
+check "the maps of koeppen are those of a run of all models" \
+  "diff <(ncdump -v koeppen_modified k.nc | sed -n '/^data:/,\$p') <(ncdump -v koeppen_modified out.nc | sed -n '/^data:/,\$p') >/dev/null"
+"$CLI" grid --help >help.txt
+check "grid --help lists the series each model entry needs" "grep -q '  holdridge: tas, txx, tnn, pr' help.txt && grep -q '  budyko: tas, pr, hurs' help.txt"
 "$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null
 check "one thread and a row at a time give the same maps" \
   "diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump again.nc | grep -v history | sed 1d) >/dev/null"

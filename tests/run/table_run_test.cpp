@@ -159,7 +159,15 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
     const std::vector<std::string> cells = cellsOf(line);
     ASSERT_EQ(cells.size(), header.size());
     EXPECT_EQ(cells[1], sites[i].state->SITENAME);
-    for (std::size_t c = 2; c < header.size(); ++c) {
+    // The position, where the results of grid cells join the map.
+    ASSERT_EQ(std::vector<std::string>(header.begin() + 2, header.begin() + 5),
+              (std::vector<std::string>{"lat", "lon", "elev"}));
+    for (const auto& [c, value] : {std::pair{2, m.LAT}, {3, m.LON}, {4, m.ELEV}}) {
+      std::string expected;
+      AppendNumber(expected, value);
+      EXPECT_EQ(cells[static_cast<std::size_t>(c)], expected) << header[static_cast<std::size_t>(c)];
+    }
+    for (std::size_t c = 5; c < header.size(); ++c) {
       const auto f = std::find_if(OutputFields().begin(), OutputFields().end(),
                                   [&](const OutputField& field) { return field.name == header[c]; });
       ASSERT_NE(f, OutputFields().end()) << header[c];
