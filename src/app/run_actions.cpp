@@ -63,7 +63,7 @@ void RunBatchSiteInWindow(State& s, Shell& shell, const BatchGroup& g) {
     shell.saveBatchChart(s, s.GFILE);
     s.CLOUD = g.cloud();
     line = g.reportLine();
-    RunSite(s, shell, kAllModels, [&] { return shell.stopRequested(); });
+    RunSite(s, shell, kReportModels, [&] { return shell.stopRequested(); });
     Close1Click(s, shell, shell, shell);
   } catch (const RunStopped&) {
     // The report, whole up to its last section, keeps what the stop says it holds.
@@ -129,7 +129,7 @@ void Runsitetable1Click(State& s, ProgressLog& log, FileDialogs& files, RunContr
   TableOptions o;
   o.input = *table;
   o.output = *results;
-  o.models = TickedModels(control);
+  o.models = o.reportModels = TickedModels(control);
   o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   o.cloud = s.CLOUD;
   log.clearProgress();

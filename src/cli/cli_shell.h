@@ -54,7 +54,7 @@ class CliShell : public HeadlessShell {
   bool lineOpen_ = false;
   bool images_ = true;
   chart::ChartStyle style_ = chart::ChartStyle::Classic;
-  std::array<bool, kModelEntryCount> ticked_{true, true, true, true, true, true};
+  std::array<bool, kModelEntryCount> ticked_ = kReportModels;
 #if ORVALIS_CLI_CHARTS
   struct WriterDeleter {
     void operator()(chart::ChartImageWriter* w) const;

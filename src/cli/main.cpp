@@ -41,7 +41,10 @@ namespace {
 using orvalis::kModelEntryCount;
 using orvalis::ModelEntry;
 
-std::array<bool, kModelEntryCount> parseModels(const std::vector<std::string>& names) {
+// --models, or the command's default when it was not given.
+std::array<bool, kModelEntryCount> parseModels(const std::vector<std::string>& names,
+                                               const orvalis::ModelSelection& byDefault) {
+  if (names.empty()) return byDefault;
   orvalis::ModelSelection ticked{};
   if (const std::string problem = orvalis::ReadModelList(names, ticked); !problem.empty())
     throw CLI::ValidationError("--models", problem);
@@ -294,7 +297,7 @@ struct RunCommand {
   CLI::App* app = nullptr;
   std::string input, output;
   double cloud = 0.5;
-  std::vector<std::string> models{"all"};
+  std::vector<std::string> models;  // --models; none given: the default of the command
   std::string chartsDir;
 };
 
@@ -308,7 +311,7 @@ struct BatchCommand {
 struct TableCommand {
   CLI::App* app = nullptr;
   orvalis::TableOptions options;
-  std::vector<std::string> models{"all"};
+  std::vector<std::string> models;  // --models; none given: the default of the command
 };
 
 struct GridCommand {
@@ -335,9 +338,13 @@ struct Commands {
   }
 };
 
-constexpr const char* kModelHelp =
+constexpr const char* kModelList =
     "Model entries to run, comma-separated: budyko, holdridge, koeppen, lieth-whittaker, thornthwaite (the water "
-    "balance with BIOME, ecosieve, Mather-Yoshioka and Stephenson), woodward, all, none (default all)";
+    "balance with BIOME, ecosieve, Mather-Yoshioka and Stephenson), woodward, koeppen-geiger (Peel et al. 2007), "
+    "koeppen-geiger-beck2018 (the arid border of the Beck et al. 2018 maps), all, none";
+const std::string kModelHelp = std::string(kModelList) + " (default: all but koeppen-geiger-beck2018)";
+const std::string kReportModelHelp =
+    std::string(kModelList) + " (default: the six of the report, without the two koeppen-geiger entries)";
 constexpr const char* kChartHelp =
     "Style of the climate chart images: classic (default) or walter-lieth (a Walter-Lieth climate diagram)";
 
@@ -356,7 +363,7 @@ void addRunCommand(CLI::App& app, RunCommand& run) {
                    "Report to write (.out); an existing file is replaced. Left out or \"-\": standard output")
       ->check(nonEmpty("the report name"));
   addCloudOption(run.app, run.cloud, "Cloudiness, the fraction of the sky obscured (default 0.5)");
-  run.app->add_option("-m,--models", run.models, kModelHelp)->delimiter(',');
+  run.app->add_option("-m,--models", run.models, kReportModelHelp)->delimiter(',');
   run.app->add_option("--charts", run.chartsDir,
                       "Folder for the charts that place the site among the classes (Holdridge, Lieth-Whittaker, "
                       "Budyko, Koeppen dry border, Mather-Yoshioka, Stephenson) as PNG images, one for each model "
@@ -526,7 +533,7 @@ int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::
                const char* program) {
   takeJobsGivenBefore(commands);
   if (const RunCommand& run = commands.run; *run.app) {
-    const orvalis::ModelSelection selected = parseModels(run.models);
+    const orvalis::ModelSelection selected = parseModels(run.models, orvalis::kReportModels);
     shell.selectModels(selected);
     return runSite(shell, charts, program, run.input, run.output, run.cloud, run.chartsDir);
   }
@@ -538,12 +545,14 @@ int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::
     return runBatch(shell, charts, program, batch.file, batch.folder, batch.noImages, batch.jobs);
   if (GridCommand& grid = commands.grid; *grid.app) {
     if (!grid.models.empty()) {
-      grid.options.models = parseModels(grid.models);
+      grid.options.models = parseModels(grid.models, orvalis::kDefaultModels);
       grid.options.modelsAsked = true;
     }
     return runGrid(shell, charts, program, grid.options, grid.maps);
   }
-  commands.table.options.models = parseModels(commands.table.models);
+  orvalis::TableOptions& table = commands.table.options;
+  table.models = parseModels(commands.table.models, orvalis::kDefaultModels);
+  if (!commands.table.models.empty()) table.reportModels = table.models;
   return runTable(shell, charts, program, commands.table.options, isatty(STDERR_FILENO) != 0 && !commands.verbose);
 }
 

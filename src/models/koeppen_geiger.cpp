@@ -5,6 +5,9 @@
 #include <cassert>
 #include <string_view>
 
+#include "core/progress_log.h"
+#include "core/report_file.h"
+
 namespace orvalis {
 
 namespace {
@@ -143,5 +146,47 @@ KoeppenGeigerResult KoeppenGeiger(const KoeppenGeigerInput& in, KoeppenGeigerThr
 std::span<const KoeppenGeigerClass> KoeppenGeigerClasses() { return kKoeppenGeigerClasses; }
 
 std::span<const ClassText> KoeppenGeigerClassTexts() { return kClassTexts; }
+
+namespace {
+
+void writeSection(ReportFile& out, const char* title, const KoeppenGeigerInput& in, const KoeppenGeigerResult& r) {
+  out.reopen();
+  out.sectionHeader(title);
+  out.label("Mean annual temperature (MAT) =", 36).num(r.MAT, 7, 1).text(" degrees C").endl();
+  out.label("Coldest month (Tcold) =", 36).num(r.Tcold, 7, 1).text(" degrees C").endl();
+  out.label("Warmest month (Thot) =", 36).num(r.Thot, 7, 1).text(" degrees C").endl();
+  out.label("Months above 10 degrees C =", 36).num(r.Tmon10, 7, 0).endl();
+  out.label("Summer half-year is", 36).text(r.summerAprSep ? "April-September" : "October-March").endl();
+  if (in.precipProvided) {
+    out.label("Mean annual precipitation (MAP) =", 36).num(r.MAP, 7, 0).text(" mm").endl();
+    out.label("Summer precipitation =", 36).num(r.Psummer, 7, 0).text(" mm").endl();
+    out.label("Winter precipitation =", 36).num(r.Pwinter, 7, 0).text(" mm").endl();
+    out.label("Arid border (10 x Pthreshold) =", 36).num(10.0 * r.Pthreshold, 7, 0).text(" mm").endl();
+  }
+  out.blank();
+  out.line("Koeppen-Geiger climate class is: ");
+  if (r.code == 0) {
+    out.line("none: without precipitation only the polar classes can be given");
+  } else {
+    const KoeppenGeigerClass& c = KoeppenGeigerClasses()[static_cast<std::size_t>(r.code - 1)];
+    out.text(c.text).text(" (").text(c.name).text(")").endl();
+  }
+  out.reopen();
+}
+
+}  // namespace
+
+void WriteKoeppenGeiger(ReportFile& out, const KoeppenGeigerInput& in, const KoeppenGeigerResult& r) {
+  writeSection(out, "RESULTS OF KOEPPEN-GEIGER CLIMATE CLASSIFICATION (PEEL ET AL. 2007): ", in, r);
+}
+
+void WriteKoeppenGeigerBeck(ReportFile& out, const KoeppenGeigerInput& in, const KoeppenGeigerResult& r) {
+  writeSection(out, "RESULTS OF KOEPPEN-GEIGER CLIMATE CLASSIFICATION (BECK ET AL. 2018 MAPS): ", in, r);
+}
+
+void LogKoeppenGeiger(ProgressLog& log, std::string_view siteName, const KoeppenGeigerInput&,
+                      const KoeppenGeigerResult&) {
+  LogSiteHeading(log, "Saving input parameters for Koeppen-Geiger classification for site:", siteName);
+}
 
 }  // namespace orvalis

@@ -31,12 +31,16 @@
 //   (code 0). The precipitation values of the result are then 0.
 
 #include <span>
+#include <string_view>
 
 #include "core/arrays.h"
 #include "core/tables.h"
 #include "models/koeppen_geiger_tables.h"
 
 namespace orvalis {
+
+class ReportFile;
+class ProgressLog;
 
 // Which border between arid and humid climates (Pthreshold) the
 // classification uses; every other rule is the same for both.
@@ -76,6 +80,13 @@ struct KoeppenGeigerResult {
 };
 
 KoeppenGeigerResult KoeppenGeiger(const KoeppenGeigerInput& in, KoeppenGeigerThreshold threshold);
+
+// The report's section of each border: its title, the values the class is
+// decided from, and the class with its name.
+void WriteKoeppenGeiger(ReportFile& out, const KoeppenGeigerInput& in, const KoeppenGeigerResult& r);
+void WriteKoeppenGeigerBeck(ReportFile& out, const KoeppenGeigerInput& in, const KoeppenGeigerResult& r);
+void LogKoeppenGeiger(ProgressLog& log, std::string_view siteName, const KoeppenGeigerInput& in,
+                      const KoeppenGeigerResult& r);
 
 // The 30 classes with their numbers, names and map colours, in code order.
 std::span<const KoeppenGeigerClass> KoeppenGeigerClasses();

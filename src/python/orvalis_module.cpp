@@ -220,12 +220,27 @@ std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& out
 // The computation over n sites. Series are flat (n * 12), site values flat
 // (n, or one for all). A site whose values hold a NaN is no site: its
 // outputs stay the fill values (class 0, number NaN).
+// The entries of models= (keys as the command line's --models takes them),
+// or the default of tables and grids for None.
+ModelSelection selectionOf(const std::optional<std::vector<std::string>>& models) {
+  if (!models) return kDefaultModels;
+  ModelSelection selected{};
+  if (const std::string problem = ReadModelList(*models, selected); !problem.empty())
+    throw py::value_error("models: " + problem);
+  return selected;
+}
+
 py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
                   const std::vector<std::optional<py::array>>& seriesA,
-                  const std::vector<std::optional<std::string>>& units, const py::object& jobs) {
+                  const std::vector<std::optional<std::string>>& units, const py::object& jobs,
+                  const std::optional<std::vector<std::string>>& models) {
   const int threads = threadsOf(jobs);
+  const ModelSelection selected = selectionOf(models);
   const SiteInputs in = readInputs(latA, lonA, elevA, cloudA, seriesA, units);
-  static const SiteOutputs outputs;
+  static const SiteOutputs byDefault;
+  const std::optional<SiteOutputs> asked =
+      selected == kDefaultModels ? std::nullopt : std::optional<SiteOutputs>(std::in_place, selected);
+  const SiteOutputs& outputs = asked ? *asked : byDefault;
   OutputArrays out = makeOutputArrays(outputs, in.n);
   if (const auto error = runSites(in, outputs, out, threads)) throw py::value_error(*error);
   return py::make_tuple(out.classes, out.numbers);
@@ -233,9 +248,10 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
 
 // Every output field: name, long name, units, kind, and for classes their
 // texts, CF flag words and map colours.
-py::list fields() {
+py::list fields(const std::optional<std::vector<std::string>>& models) {
   py::list list;
-  for (const OutputField& f : OutputFields()) {
+  for (const OutputField* field : SelectedFields(selectionOf(models))) {
+    const OutputField& f = *field;
     py::dict d;
     d["name"] = f.name;
     d["long_name"] = f.longName;
@@ -281,7 +297,7 @@ py::str report(const std::string& name, double lat, double lon, double elev, dou
   std::string text;
   {
     py::gil_scoped_release unlocked;
-    text = SiteReport(s, flags, source, kAllModels);
+    text = SiteReport(s, flags, source, kReportModels);
   }
   // Bytes that are not UTF-8 (a name from a file in another code page)
   // survive as surrogates: text.encode("utf-8", "surrogateescape") gives the
@@ -363,8 +379,8 @@ PYBIND11_MODULE(_orvalis, m) {
   py::register_exception<orvalis::IoError>(m, "UnitError", PyExc_ValueError);
   m.attr("version") = ORVALIS_VERSION;
   m.def("compute", &compute, py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"), py::arg("series"),
-        py::arg("units"), py::arg("jobs"));
-  m.def("fields", &fields);
+        py::arg("units"), py::arg("jobs"), py::arg("models") = py::none());
+  m.def("fields", &fields, py::arg("models") = py::none());
   m.def("threads", &threadsOf, py::arg("jobs"));
   m.def("report", &report, py::arg("name"), py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"),
         py::arg("series"), py::arg("source"));

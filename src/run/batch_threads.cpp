@@ -112,7 +112,7 @@ class ThreadedBatch {
       CheckSiteCanRun(g.input(), site.record, site.flags);
       site.record.CLOUD = cloud;
     });
-    keepError(site, g.imageLine(), [&] { site.result = ComputeSite(site.record, site.flags, kAllModels); });
+    keepError(site, g.imageLine(), [&] { site.result = ComputeSite(site.record, site.flags, kReportModels); });
   }
 
   // Passes on what each site inherits from the sites before it.
@@ -124,7 +124,7 @@ class ThreadedBatch {
   void draw(Site& site) {
     const BatchGroup& g = *site.group;
     keepError(site, g.imageLine(), [&] {
-      site.reportText = SiteReport(site.record, site.flags, site.result, g.input(), g.report(), kAllModels);
+      site.reportText = SiteReport(site.record, site.flags, site.result, g.input(), g.report(), kReportModels);
       if (hooks_.newPainter) {
         std::unique_ptr<ChartPainter>& painter = painters_.local();
         if (!painter) painter = hooks_.newPainter();

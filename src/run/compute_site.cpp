@@ -33,6 +33,12 @@ SiteResult ComputeSite(const SiteRecord& site, const DataFlags& flags, const Mod
   }
   // Woodward: the largest leaf area index that the site's water supports.
   if (r.entryRan(ModelEntry::Woodward)) r.woodward = Woodward(WoodwardInputOf(site, r));
+  // Koeppen-Geiger after Peel et al. (2007), and with the arid border of the
+  // maps of Beck et al. (2018).
+  if (r.entryRan(ModelEntry::KoeppenGeiger))
+    r.koeppenGeiger = KoeppenGeiger(KoeppenGeigerInputOf(site, r), KoeppenGeigerThreshold::Peel2007);
+  if (r.entryRan(ModelEntry::KoeppenGeigerBeck))
+    r.koeppenGeigerBeck = KoeppenGeiger(KoeppenGeigerInputOf(site, r), KoeppenGeigerThreshold::Beck2018);
   return r;
 }
 

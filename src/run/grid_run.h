@@ -25,7 +25,7 @@ struct GridOptions {
   // The entries to run: their maps alone are computed and written. When the
   // user asked for them (modelsAsked), an entry the grid lacks a series for
   // stops the run before any work; otherwise it is skipped with a warning.
-  ModelSelection models = kAllModels;
+  ModelSelection models = kDefaultModels;
   bool modelsAsked = false;
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
   int jobs = 1;
@@ -53,7 +53,7 @@ struct GridSummary {
 // maps hold no values"). Entries asked for by name stop the run instead:
 // their texts end at what they lack.
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
-                                       const ModelSelection& models = kAllModels, bool asked = false);
+                                       const ModelSelection& models = kDefaultModels, bool asked = false);
 
 // Draws the quick-look picture of a class variable of a finished grid output
 // (read from the file grid) as PNG bytes.
@@ -70,6 +70,6 @@ GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& sto
 // The variables of an output of the selected entries, as the grid command
 // writes them: each class field with its flag words, each number field with
 // its units.
-std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kAllModels);
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kDefaultModels);
 
 }  // namespace orvalis

@@ -29,6 +29,10 @@ inline KoeppenInput KoeppenInputOf(const SiteRecord& s, const SiteResult& r) {
           st.MAXAVGTEMP,  st.MINAVGTEMP, st.MINPRECIP,                         st.WARMCOUNT, KoeppenResult{}};
 }
 
+inline KoeppenGeigerInput KoeppenGeigerInputOf(const SiteRecord& s, const SiteResult& r) {
+  return {s.LAT, s.MT, s.MPR, !notProvided(r.provided.PRECIPDATA)};
+}
+
 inline LiethWhittakerInput LiethWhittakerInputOf(const SiteRecord&, const SiteResult& r) {
   return {r.stats.AVGTEMP, r.stats.PRECIPSUM};
 }

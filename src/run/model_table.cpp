@@ -46,6 +46,16 @@ constexpr ModelRow kThornthwaite[] = {
      "RESULTS OF MATHER-YOSHIOKA WATER-BALANCE MODEL: ", "The minimum data requirements for the Mather-Yoshioka model"},
     {"Stephenson", writeModel<StephensonInputOf, &SiteResult::stephenson, LogStephenson, WriteStephenson>,
      "RESULTS OF STEPHENSON WATER-BALANCE MODEL: ", "The minimum data requirements for the Stephenson model"}};
+constexpr ModelRow kKoeppenGeiger[] = {
+    {"Koeppen-Geiger",
+     writeModel<KoeppenGeigerInputOf, &SiteResult::koeppenGeiger, LogKoeppenGeiger, WriteKoeppenGeiger>,
+     "RESULTS OF KOEPPEN-GEIGER CLIMATE CLASSIFICATION (PEEL ET AL. 2007): ",
+     "The minimum data requirements for the Koeppen-Geiger classification"}};
+constexpr ModelRow kKoeppenGeigerBeck[] = {
+    {"Koeppen-Geiger (Beck et al. 2018)",
+     writeModel<KoeppenGeigerInputOf, &SiteResult::koeppenGeigerBeck, LogKoeppenGeiger, WriteKoeppenGeigerBeck>,
+     "RESULTS OF KOEPPEN-GEIGER CLIMATE CLASSIFICATION (BECK ET AL. 2018 MAPS): ",
+     "The minimum data requirements for the Koeppen-Geiger classification"}};
 constexpr ModelRow kWoodward[] = {
     {"Woodward", writeModel<WoodwardInputOf, &SiteResult::woodward, LogWoodward, WriteWoodward>,
      "LISTING OF OUTPUT FROM WOODWARD WATER-BALANCE MODEL:", "The minimum data requirements for the Woodward model"}};
@@ -63,6 +73,8 @@ const std::array<ModelTableEntry, kModelEntryCount> kModelTable{{
     // The Thornthwaite group: its five models always run together.
     {ModelEntry::Thornthwaite, kThornthwaite, SkipFlush::AfterFirst},
     {ModelEntry::Woodward, kWoodward, SkipFlush::BeforeAndAfter},
+    {ModelEntry::KoeppenGeiger, kKoeppenGeiger, SkipFlush::AfterEach},
+    {ModelEntry::KoeppenGeigerBeck, kKoeppenGeigerBeck, SkipFlush::AfterEach},
 }};
 
 namespace {
@@ -81,6 +93,8 @@ constexpr EntryNeeds kNeeds[kModelEntryCount] = {
     {false, true, false, "Lieth-Whittaker", "lieth-whittaker"},
     {false, true, false, "Thornthwaite (with BIOME, ecosieve, Mather-Yoshioka and Stephenson)", "thornthwaite"},
     {true, true, true, "Woodward", "woodward"},
+    {false, true, false, "Koeppen-Geiger", "koeppen-geiger"},
+    {false, true, false, "Koeppen-Geiger (Beck et al. 2018)", "koeppen-geiger-beck2018"},
 };
 
 }  // namespace
@@ -129,8 +143,10 @@ std::string ReadModelList(const std::vector<std::string>& keys, ModelSelection& 
 
 bool EntryHasData(ModelEntry entry, const DataFlags& f, const Statistics& st) {
   const InputSet missing = MissingInputs(entry, f);
-  // Koeppen's polar classes need no precipitation.
+  // Koeppen's polar classes need no precipitation, nor do Koeppen-Geiger's.
   if (entry == ModelEntry::Koeppen) return missing.none() || st.MAXAVGTEMP <= 11.0;
+  if (entry == ModelEntry::KoeppenGeiger || entry == ModelEntry::KoeppenGeigerBeck)
+    return missing.none() || st.MAXAVGTEMP <= kKgWarmestAbovePolar;
   return missing.none();
 }
 

@@ -18,9 +18,19 @@ class ProgressLog;
 class ReportFile;
 struct SiteResult;
 
-// The six entries of the model table, in run order.
-enum class ModelEntry { Budyko = 0, Holdridge, Koeppen, LiethWhittaker, Thornthwaite, Woodward };
-inline constexpr int kModelEntryCount = 6;
+// The entries of the model table, in run order: the six of the reports,
+// then the two Koeppen-Geiger borders, which a report shows only when asked.
+enum class ModelEntry {
+  Budyko = 0,
+  Holdridge,
+  Koeppen,
+  LiethWhittaker,
+  Thornthwaite,
+  Woodward,
+  KoeppenGeiger,
+  KoeppenGeigerBeck
+};
+inline constexpr int kModelEntryCount = 8;
 
 // What a section writer needs: the report, the progress log, the site and
 // its results.
@@ -61,10 +71,16 @@ InputSet MissingInputs(ModelEntry entry, const DataFlags& flags);
 // Mather-Yoshioka and Stephenson)".
 const char* EntryName(ModelEntry entry);
 
-// Which of the six entries run: the check boxes of an interactive run, the
-// --models of the command line.
+// Which entries run: the check boxes of an interactive run, the --models of
+// the command line.
 using ModelSelection = std::array<bool, kModelEntryCount>;
-inline constexpr ModelSelection kAllModels{true, true, true, true, true, true};
+inline constexpr ModelSelection kAllModels{true, true, true, true, true, true, true, true};
+// What a report holds unless asked otherwise (the window's ticked boxes, run
+// and batch): the six entries of the reports.
+inline constexpr ModelSelection kReportModels{true, true, true, true, true, true, false, false};
+// What a table, a grid and Python compute unless asked otherwise: every
+// entry but the border of the Beck et al. (2018) maps.
+inline constexpr ModelSelection kDefaultModels{true, true, true, true, true, true, true, false};
 
 // An entry as the command line and Python name it: "koeppen".
 const char* EntryKey(ModelEntry entry);

@@ -8,6 +8,7 @@
 #include "models/budyko_tables.h"
 #include "models/ecosieve_tables.h"
 #include "models/holdridge_tables.h"
+#include "models/koeppen_geiger.h"
 #include "models/koeppen_tables.h"
 #include "models/lieth_whittaker_tables.h"
 #include "models/mather_yoshioka_stephenson_tables.h"
@@ -100,6 +101,8 @@ bool precip(const SiteResult& r) { return !notProvided(r.provided.PRECIPDATA); }
 bool humidity(const SiteResult& r) { return !notProvided(r.provided.RHDATA); }
 bool koeppenOriginal(const SiteResult& r) { return r.koeppen->originalAssigned; }
 bool koeppenModified(const SiteResult& r) { return r.koeppen->modifiedAssigned; }
+bool koeppenGeiger(const SiteResult& r) { return r.koeppenGeiger->code != 0; }
+bool koeppenGeigerBeck(const SiteResult& r) { return r.koeppenGeigerBeck->code != 0; }
 
 // The form of the ecosieve's listing with the highest fitness (the first of
 // several equally fit); no value when no form passes.
@@ -111,7 +114,8 @@ ClassText fittestForm(const SiteResult& r) {
 }
 bool anyForm(const SiteResult& r) { return r.ecosieve->listing.count > 0; }
 
-constexpr int kBudyko = 0, kHoldridge = 1, kKoeppen = 2, kLiethWhittaker = 3, kThornthwaite = 4, kWoodward = 5;
+constexpr int kBudyko = 0, kHoldridge = 1, kKoeppen = 2, kLiethWhittaker = 3, kThornthwaite = 4, kWoodward = 5,
+              kKoeppenGeiger = 6, kKoeppenGeigerBeck = 7;
 
 #define NUM(expr) OutputKind::Number, [](const SiteResult& r) -> double { return expr; }, nullptr, nullptr
 #define TXT(expr, list) OutputKind::Class, nullptr, [](const SiteResult& r) -> ClassText { return expr; }, list
@@ -218,6 +222,17 @@ const OutputField kFields[] = {
     {"woodward_max_lai", "Woodward maximum leaf area index", "1", kWoodward, NUM(r.woodward->LAREA), nullptr},
     {"woodward_heat_sum", "Woodward annual heat sum", "degC d", kWoodward, NUM(r.woodward->HEATSUM), nullptr},
     {"woodward_max_soil_water_deficit", "Woodward maximum soil water deficit", "mm", kWoodward, NUM(r.woodward->SWDMAX), nullptr},
+    // Koeppen-Geiger: the classes in the order of their codes in the maps
+    // of Beck et al. (2018), so that a class's code here is its code there.
+    {"koeppen_geiger", "Koeppen-Geiger climate class (Peel et al. 2007)", "", kKoeppenGeiger,
+     TXT(r.koeppenGeiger->klass, KoeppenGeigerClassTexts), koeppenGeiger},
+    {"koeppen_geiger_arid_border", "Koeppen-Geiger border of the arid climates, 10 x Pthreshold (Peel et al. 2007)",
+     "mm", kKoeppenGeiger, NUM(10.0 * r.koeppenGeiger->Pthreshold), precip},
+    {"koeppen_geiger_beck2018", "Koeppen-Geiger climate class (arid border of the Beck et al. 2018 maps)", "",
+     kKoeppenGeigerBeck, TXT(r.koeppenGeigerBeck->klass, KoeppenGeigerClassTexts), koeppenGeigerBeck},
+    {"koeppen_geiger_beck2018_arid_border",
+     "Koeppen-Geiger border of the arid climates, 10 x Pthreshold (Beck et al. 2018 maps)", "mm", kKoeppenGeigerBeck,
+     NUM(10.0 * r.koeppenGeigerBeck->Pthreshold), precip},
 };
 
 #undef NUM

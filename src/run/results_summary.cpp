@@ -45,6 +45,10 @@ constexpr SummaryRule kSummary[] = {
      ModelEntry::Thornthwaite, 3},
     {"Stephenson", "stephenson", "thornthwaite_deficit", "water deficit", 0, " mm", ModelEntry::Thornthwaite, 4},
     {"Woodward", "woodward_vegetation", "woodward_max_lai", "maximum leaf area index", 2, "", ModelEntry::Woodward, 0},
+    {"Koeppen-Geiger", "koeppen_geiger", "koeppen_geiger_arid_border", "arid border", 0, " mm",
+     ModelEntry::KoeppenGeiger, 0},
+    {"Koeppen-Geiger (Beck et al. 2018)", "koeppen_geiger_beck2018", "koeppen_geiger_beck2018_arid_border",
+     "arid border", 0, " mm", ModelEntry::KoeppenGeigerBeck, 0},
 };
 
 const OutputField& Field(const char* name) {

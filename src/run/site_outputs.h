@@ -18,7 +18,7 @@ namespace orvalis {
 class SiteOutputs {
  public:
   // The outputs of the statistics and the selected entries, which alone run.
-  explicit SiteOutputs(const ModelSelection& models = kAllModels);
+  explicit SiteOutputs(const ModelSelection& models = kDefaultModels);
 
   const std::vector<const OutputField*>& classFields() const { return classFields_; }
   const std::vector<const OutputField*>& numberFields() const { return numberFields_; }

@@ -13,6 +13,7 @@
 #include "models/ecosieve.h"
 #include "models/holdridge.h"
 #include "models/koeppen.h"
+#include "models/koeppen_geiger.h"
 #include "models/lieth_whittaker.h"
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite.h"
@@ -35,6 +36,7 @@ struct SiteResult {
   std::optional<MatherYoshiokaResult> matherYoshioka;
   std::optional<StephensonResult> stephenson;
   std::optional<WoodwardResult> woodward;
+  std::optional<KoeppenGeigerResult> koeppenGeiger, koeppenGeigerBeck;
 
   bool entryRan(ModelEntry e) const { return ran[static_cast<std::size_t>(e)]; }
 };

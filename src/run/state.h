@@ -29,6 +29,8 @@ struct State : SiteState {
     latest(result.matherYoshioka, r.matherYoshioka);
     latest(result.stephenson, r.stephenson);
     latest(result.woodward, r.woodward);
+    latest(result.koeppenGeiger, r.koeppenGeiger);
+    latest(result.koeppenGeigerBeck, r.koeppenGeigerBeck);
     result.provided = r.provided;
     result.stats = r.stats;
     result.ran = r.ran;

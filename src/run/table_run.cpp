@@ -315,7 +315,7 @@ class TableRun {
         }
         const SiteResult r = ComputeSite(row.site, row.flags, o_.models);
         writer_.row(memory.results, row, &r);
-        if (reports_) block.reports.push_back(rowReport(row, r, reader_.name(), o_.models));
+        if (reports_) block.reports.push_back(rowReport(row, r, reader_.name(), o_.reportModels));
         if (charts_) {
           block.charts.push_back(painter->png(row.site, row.flags));
           block.siteCharts.push_back(painter->sitePngs(row.site, r));

@@ -21,7 +21,10 @@ namespace orvalis {
 struct TableOptions {
   std::string input;   // the site table; "-" reads standard input
   std::string output;  // the results; a name ending in ".jsonl" gets JSON Lines, any other CSV
-  ModelSelection models = kAllModels;
+  ModelSelection models = kDefaultModels;
+  // The sections of each row's report: those of a batch's report unless
+  // the entries were asked for.
+  ModelSelection reportModels = kReportModels;
   std::string reportsDir;  // when given, each row's report as DIR/N.out
   bool overwrite = false;  // replace the reports (N.out) of an earlier run in reportsDir
   std::string chartsDir;   // when given, each row's chart as DIR/N.png, with the painter's site charts beside it

@@ -47,19 +47,22 @@ void TOrvalisForm::addModelBoxes(QWidget* page, QVBoxLayout* column) {
     ModelEntry entry;
     const char* name;
     const char* caption;
+    bool ticked;  // the Koeppen-Geiger entries are added to a report only when asked for
   };
   const ModelRow models[orvalis::kModelEntryCount] = {
-      {ModelEntry::Budyko, "BudykoBox", "Budyko water- and energy-balance model:"},
-      {ModelEntry::Holdridge, "HoldridgeBox", "Holdridge life zone classification:"},
-      {ModelEntry::Koeppen, "KoeppenBox", "Koeppen climate classification:"},
-      {ModelEntry::LiethWhittaker, "LiethWhittakerBox", "Lieth-Whittaker model:"},
-      {ModelEntry::Thornthwaite, "ThornthwaiteBox", "Thornthwaite and related models:"},
-      {ModelEntry::Woodward, "WoodwardBox", "Woodward water-balance model:"},
+      {ModelEntry::Budyko, "BudykoBox", "Budyko water- and energy-balance model:", true},
+      {ModelEntry::Holdridge, "HoldridgeBox", "Holdridge life zone classification:", true},
+      {ModelEntry::Koeppen, "KoeppenBox", "Koeppen climate classification:", true},
+      {ModelEntry::LiethWhittaker, "LiethWhittakerBox", "Lieth-Whittaker model:", true},
+      {ModelEntry::Thornthwaite, "ThornthwaiteBox", "Thornthwaite and related models:", true},
+      {ModelEntry::Woodward, "WoodwardBox", "Woodward water-balance model:", true},
+      {ModelEntry::KoeppenGeiger, "KoeppenGeigerBox", "Köppen-Geiger (Peel et al. 2007):", false},
+      {ModelEntry::KoeppenGeigerBeck, "KoeppenGeigerBeckBox", "Köppen-Geiger (Beck et al. 2018 maps):", false},
   };
   for (const ModelRow& m : models) {
     auto* box = new QCheckBox(m.caption, page);
     box->setObjectName(m.name);
-    box->setChecked(true);
+    box->setChecked(m.ticked);
     modelBoxes_[static_cast<int>(m.entry)] = box;
     column->addWidget(box);
   }

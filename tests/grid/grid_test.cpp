@@ -325,7 +325,8 @@ void expectCellsAreSites(bool cfUnits, double relTol) {
   std::vector<std::map<std::string, double>> expected;
   for (const Site& s : sites) expected.push_back(siteFields(s, gridFlags));
   int classesChecked = 0;
-  for (const OutputField& f : OutputFields()) {
+  for (const OutputField* field : SelectedFields(kDefaultModels)) {
+    const OutputField& f = *field;
     const ReadBack r = read(dir.file("out.nc"), f.name);
     ASSERT_EQ(r.values.size(), n * n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -72,15 +72,16 @@ def write_grid(path, rows=6, cols=8, float32=True):
     return path
 
 
-def grid_command(tmp_path, grid):
+def grid_command(tmp_path, grid, *options):
     out = tmp_path / "grid-out.nc"
-    subprocess.run([CLI, "grid", str(grid), "-o", str(out), "-j", "2"], check=True, capture_output=True)
+    subprocess.run([CLI, "grid", str(grid), "-o", str(out), "-j", "2", *options], check=True, capture_output=True)
     return xr.open_dataset(out, mask_and_scale=False)
 
 
-def assert_same_as_grid(result, expected):
+def assert_same_as_grid(result, expected, models=None):
     """Every variable equal, value for value and CF attribute for attribute."""
-    for f in orvalis.FIELDS:
+    assert set(result.data_vars) == set(expected.data_vars)
+    for f in orvalis.fields(models):
         name = f["name"]
         got, want = result[name].values, expected[name].values
         if f["kind"] == "class":
@@ -92,7 +93,31 @@ def assert_same_as_grid(result, expected):
             want = np.where(want == orvalis.xarray.NUMBER_FILL, np.nan, want)
             np.testing.assert_array_equal(got, want, err_msg=name)
             assert result[name].attrs["units"] == expected[name].attrs["units"]
-    assert (result["koeppen_modified"].values > 0).sum() > 10
+    # Not a map of fill values: the first class variable classifies the land.
+    first_class = next(f["name"] for f in orvalis.fields(models) if f["kind"] == "class")
+    assert (result[first_class].values > 0).sum() > 10
+
+
+def test_classify_of_the_models_asked_for_equals_the_grid_command(tmp_path, grid):
+    expected = grid_command(tmp_path, grid, "--models", "koeppen-geiger,koeppen-geiger-beck2018,holdridge")
+    with xr.open_dataset(grid) as ds:
+        result = orvalis.xarray.classify(ds, models="koeppen-geiger,koeppen-geiger-beck2018,holdridge")
+    assert_same_as_grid(result, expected, ["koeppen-geiger", "koeppen-geiger-beck2018", "holdridge"])
+    # Beck et al.'s codes: 1 is Af, 30 is EF.
+    assert orvalis.CLASSES["koeppen_geiger"][0] == "Af" and orvalis.CLASSES["koeppen_geiger"][29] == "EF"
+    assert "thornthwaite_pet" not in result and "koeppen_modified" not in result
+
+
+def test_compute_of_the_models_asked_for():
+    site = read_dat(EXAMPLES / "vienna.dat")
+    args = (site["lat"], site["lon"], site["elev"], np.array(site["mt"]))
+    out = orvalis.compute(*args, mpr=np.array(site["mpr"]), models=["koeppen-geiger"])
+    assert set(out) == {f["name"] for f in orvalis.fields("koeppen-geiger")}
+    assert orvalis.CLASSES["koeppen_geiger"][int(out["koeppen_geiger"]) - 1] == "Dfb"
+    assert "koeppen_geiger" in orvalis.compute(*args)  # by default
+    assert "koeppen_geiger_beck2018" not in orvalis.compute(*args)
+    with pytest.raises(ValueError, match='unknown model "koppen"'):
+        orvalis.compute(*args, models="koppen")
 
 
 @pytest.fixture

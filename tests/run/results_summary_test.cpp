@@ -58,7 +58,9 @@ TEST(ResultsSummary, EveryRowsClassIsTheOneItsReportSectionGives) {
                                            "Ecosieve",
                                            "Mather-Yoshioka",
                                            "Stephenson",
-                                           "Woodward"};
+                                           "Woodward",
+                                           "Koeppen-Geiger",
+                                           "Koeppen-Geiger (Beck et al. 2018)"};
   for (const char* file : {"vienna.dat", "manaus.dat", "cairo.dat", "capetown.dat", "fairbanks.dat"}) {
     SCOPED_TRACE(file);
     const SiteRun run = RunExample(file, kAllModels);
@@ -90,8 +92,15 @@ TEST(ResultsSummary, OnlyTheModelsThatRanHaveRows) {
        {"Holdridge", "Koeppen (original method)", "Koeppen (modified method)"}},
       {"vienna.dat", {false, false, false, true, false, true}, {"Lieth-Whittaker", "Woodward"}},
       {"vienna.dat", {}, {}},
-      // Summit lacks precipitation: the entries that need it do not run.
-      {"summit.dat", kAllModels, {"Koeppen (original method)", "Koeppen (modified method)"}},
+      // Summit lacks precipitation: the entries that need it do not run, but
+      // for the polar classes of Koeppen and Koeppen-Geiger.
+      {"summit.dat",
+       kAllModels,
+       {"Koeppen (original method)", "Koeppen (modified method)", "Koeppen-Geiger",
+        "Koeppen-Geiger (Beck et al. 2018)"}},
+      {"vienna.dat", kReportModels, {"Budyko", "Holdridge", "Koeppen (original method)", "Koeppen (modified method)",
+                                     "Lieth-Whittaker", "Thornthwaite", "BIOME", "Ecosieve", "Mather-Yoshioka",
+                                     "Stephenson", "Woodward"}},
   };
   for (const Case& c : cases) {
     const SiteRun run = RunExample(c.file, c.ticked);

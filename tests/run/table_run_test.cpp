@@ -103,7 +103,7 @@ std::string batchReport(const LoadedSite& site) {
   ImportArray(*s, shell, shell);
   s->CLOUD = 0.4;
   s->OUTFILE.createInMemory("report");
-  RunSite(*s, shell, kAllModels);
+  RunSite(*s, shell, kReportModels);
   return s->OUTFILE.takeText();
 }
 
@@ -179,7 +179,10 @@ TEST(TableRun, ResultsAndReportsAreWhatTheSitesGiveRunOneByOne) {
           expected = f->text(r);
       }
       EXPECT_EQ(cells[c], expected) << header[c];
-      if (f->kind == OutputKind::Class && !expected.empty()) {
+      // The report holds the sections of a batch's: the Koeppen-Geiger
+      // classes are in the results alone.
+      const bool reported = f->entry == kStatisticsEntry || kReportModels[static_cast<std::size_t>(f->entry)];
+      if (f->kind == OutputKind::Class && !expected.empty() && reported) {
         EXPECT_THAT(report, HasSubstr(expected)) << header[c];
       }
     }

@@ -1,6 +1,6 @@
 """Orvalis: climate classifications and vegetation models over arrays of sites.
 
-``compute`` runs all ten models over any number of sites at once, in C++ on
+``compute`` runs the models over any number of sites at once, in C++ on
 every core with the interpreter lock released; ``report`` gives one site's
 report, byte for byte as the program writes it; ``orvalis.xarray.classify``
 maps a gridded climatology (xarray, and through it Dask) as the grid command
@@ -13,10 +13,29 @@ from . import _orvalis
 
 __version__ = _orvalis.version
 
-#: Every output field, in the order of the results table: name, long_name,
-#: units, kind ("class" or "number") and, for classes, the class texts
-#: ("classes", code k is classes[k - 1]), CF "flag_meanings" and map "colours".
-FIELDS = _orvalis.fields()
+#: Every output field of every model entry, in the order of the results
+#: table: name, long_name, units, kind ("class" or "number") and, for
+#: classes, the class texts ("classes", code k is classes[k - 1]), CF
+#: "flag_meanings" and map "colours".
+FIELDS = _orvalis.fields(["all"])
+
+#: The model entries, as models= names them (the command line's --models).
+MODELS = ("budyko", "holdridge", "koeppen", "lieth-whittaker", "thornthwaite", "woodward", "koeppen-geiger",
+          "koeppen-geiger-beck2018")
+
+
+def fields(models=None):
+    """The output fields of a run of the given model entries (None: every
+    entry but koeppen-geiger-beck2018), as FIELDS describes them."""
+    return _orvalis.fields(_model_list(models))
+
+
+def _model_list(models):
+    if models is None:
+        return None
+    if isinstance(models, str):
+        models = [m.strip() for m in models.split(",")]
+    return [str(m) for m in models]
 
 #: The class texts of each class field: code k is CLASSES[name][k - 1].
 CLASSES = {f["name"]: f["classes"] for f in FIELDS if f["kind"] == "class"}
@@ -50,8 +69,8 @@ def _units_list(units):
 
 
 def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None, cloud=0.5, units=None,
-            jobs=None):
-    """Runs every model on every site.
+            jobs=None, models=None):
+    """Runs the model entries on every site.
 
     lat, lon, elev: arrays of one shape S (or scalars for lon and elev); the
     monthly series mt (mean temperature, required), mxt and mnt (absolute
@@ -72,7 +91,10 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
     Returns a dict: for each field of FIELDS an array of shape S, class codes
     (uint8, or uint16 for more than 255 classes; 0 where there is none) or
     float32 numbers (NaN where there is none). jobs: threads, from 1 to 1024
-    as for the command line's --jobs (default: every core).
+    as for the command line's --jobs (default: every core). models: the
+    entries to run, a list or comma-separated string of MODELS (and "all",
+    "none"), as --models takes them; None: every entry but
+    koeppen-geiger-beck2018. Only their fields are computed and returned.
     """
     lat = np.asarray(lat)
     shape = lat.shape
@@ -92,10 +114,11 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
         if values.ndim and values.shape != shape:
             raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
         site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
-    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs)
+    models = _model_list(models)
+    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models)
     out = {}
     c = n = 0
-    for f in FIELDS:
+    for f in _orvalis.fields(models):
         if f["kind"] == "class":
             dtype = np.uint8 if len(f["classes"]) < 256 else np.uint16
             out[f["name"]] = classes[c].astype(dtype).reshape(shape)

@@ -10,7 +10,7 @@ module-level ``classify_block``.
 import numpy as np
 import xarray as xr
 
-from . import FIELDS, __version__, _orvalis
+from . import __version__, _model_list, _orvalis
 
 #: The inputs, by the keys of orvalis-cli grid --var, in a site's order.
 INPUTS = ("tas", "txx", "tnn", "pr", "rsds", "hurs", "orog", "clt")
@@ -38,7 +38,7 @@ def _on_grid(a, keep):
     return a.squeeze(extra, drop=True) if extra else a
 
 
-def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None):
+def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None, models=None):
     """The models over one block of cells: every field as the last axis
     (class codes as numbers, 0 for none; numbers, NaN for none)."""
     shape = np.shape(elev)
@@ -47,20 +47,21 @@ def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None):
     site = [np.broadcast_to(np.asarray(a, dtype=np.float64), shape).reshape(-1) for a in (lat, lon, elev)]
     cloud = np.broadcast_to(np.asarray(cloud, dtype=np.float64), shape).reshape(-1)
     flat = [None if a is None else np.ascontiguousarray(a).reshape(-1) for a in full]
-    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), jobs)
-    out = np.empty((len(FIELDS),) + (int(np.prod(shape, dtype=np.int64)),), dtype=np.float64)
+    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), jobs, models)
+    fields = _orvalis.fields(models)
+    out = np.empty((len(fields),) + (int(np.prod(shape, dtype=np.int64)),), dtype=np.float64)
     c = n = 0
-    for i, f in enumerate(FIELDS):
+    for i, f in enumerate(fields):
         if f["kind"] == "class":
             out[i] = classes[c]
             c += 1
         else:
             out[i] = numbers[n]
             n += 1
-    return np.moveaxis(out, 0, -1).reshape(shape + (len(FIELDS),))
+    return np.moveaxis(out, 0, -1).reshape(shape + (len(fields),))
 
 
-def classify(ds, cloud=0.5, jobs=None, **names):
+def classify(ds, cloud=0.5, jobs=None, models=None, **names):
     """Maps of every model's classes and key numbers from a Dataset of
     monthly normals, with the variables and units of orvalis-cli grid (tas and
     orog required; txx, tnn, pr, rsds, hurs, clt optional), each renamable by
@@ -72,12 +73,16 @@ def classify(ds, cloud=0.5, jobs=None, **names):
     chunk of a Dask array. cloud: the cloudiness where ds has no clt. jobs:
     threads per block, from 1 to 1024 (default: every core for data in
     memory, one for Dask, whose workers run the blocks side by side).
+    models: the entries to map, as orvalis.compute takes them (None: every
+    entry but koeppen-geiger-beck2018).
     """
     unknown = set(names) - set(INPUTS)
     if unknown:
         raise ValueError(f"unknown inputs {sorted(unknown)}: use {', '.join(INPUTS)}")
     if jobs is not None:
         _orvalis.threads(jobs)
+    models = _model_list(models)
+    fields = _orvalis.fields(models)
     var = {k: names.get(k, k) for k in INPUTS}
     # The file the Dataset was opened from names it in messages, as the grid
     # command names its input.
@@ -148,11 +153,11 @@ def classify(ds, cloud=0.5, jobs=None, **names):
         output_core_dims=[["field"]],
         dask="parallelized",
         output_dtypes=[np.float64],
-        dask_gufunc_kwargs={"output_sizes": {"field": len(FIELDS)}},
-        kwargs={"present": present, "units": units, "jobs": jobs},
+        dask_gufunc_kwargs={"output_sizes": {"field": len(fields)}},
+        kwargs={"present": present, "units": units, "jobs": jobs, "models": models},
     )
     out = xr.Dataset(coords={lat_name: ds[lat_name], lon_name: ds[lon_name]})
-    for i, f in enumerate(FIELDS):
+    for i, f in enumerate(fields):
         v = result.isel(field=i, drop=True)
         if f["kind"] == "class":
             dtype = np.uint8 if len(f["classes"]) < 256 else np.uint16
