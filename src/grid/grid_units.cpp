@@ -200,14 +200,22 @@ bool spelledAs(const std::array<const char*, N>& spellings, std::string_view uni
 
 const char* quantityName(Quantity q) {
   switch (q) {
-    case Quantity::Temperature: return "a temperature";
-    case Quantity::Precipitation: return "a precipitation";
-    case Quantity::Radiation: return "a radiation";
-    case Quantity::Humidity: return "a relative humidity";
-    case Quantity::Elevation: return "an elevation";
-    case Quantity::Cloud: return "a cloudiness";
-    case Quantity::Latitude: return "a latitude";
-    case Quantity::Longitude: return "a longitude";
+    case Quantity::Temperature:
+      return "a temperature";
+    case Quantity::Precipitation:
+      return "a precipitation";
+    case Quantity::Radiation:
+      return "a radiation";
+    case Quantity::Humidity:
+      return "a relative humidity";
+    case Quantity::Elevation:
+      return "an elevation";
+    case Quantity::Cloud:
+      return "a cloudiness";
+    case Quantity::Latitude:
+      return "a latitude";
+    case Quantity::Longitude:
+      return "a longitude";
   }
   return "";
 }
@@ -264,13 +272,19 @@ Reading modelUnits(Quantity q, const UnitSystem& s, const ut_unit* given) {
       }
       return {c, {}};
     }
-    case Quantity::Precipitation: return precipitation(s, given);
-    case Quantity::Radiation: return radiation(s, given);
-    case Quantity::Humidity: return {linear(given, s.percent.get()), {}};
-    case Quantity::Elevation: return {linear(given, s.metre.get()), {}};
-    case Quantity::Cloud: return {linear(given, s.one.get()), {}};
+    case Quantity::Precipitation:
+      return precipitation(s, given);
+    case Quantity::Radiation:
+      return radiation(s, given);
+    case Quantity::Humidity:
+      return {linear(given, s.percent.get()), {}};
+    case Quantity::Elevation:
+      return {linear(given, s.metre.get()), {}};
+    case Quantity::Cloud:
+      return {linear(given, s.one.get()), {}};
     case Quantity::Latitude:
-    case Quantity::Longitude: break;
+    case Quantity::Longitude:
+      break;
   }
   return {};
 }
@@ -285,11 +299,14 @@ Reading readUnits(Quantity q, std::string_view units) {
     return {};
   }
   if ((q == Quantity::Humidity || q == Quantity::Cloud) && !spelledAs(kFractionUnits, units)) return {};
+  // UDUNITS reads a C string: a NUL inside would end the unit early.
+  if (units.find('\0') != std::string_view::npos) return {std::nullopt, " (UDUNITS-2 reads no unit in them)"};
   UnitSystem& s = UnitSystem::get();
   std::lock_guard lock(s.lock);
   if (!s.ready())
-    return {std::nullopt, " (the unit database of UDUNITS-2 could not be read: install udunits, or set "
-                          "UDUNITS2_XML_PATH to its udunits2.xml)"};
+    return {std::nullopt,
+            " (the unit database of UDUNITS-2 could not be read: install udunits, or set "
+            "UDUNITS2_XML_PATH to its udunits2.xml)"};
   const Unit given = s.parse(udunitsSpelling(q, trimmed(units)));
   if (given == nullptr) return {std::nullopt, " (UDUNITS-2 reads no unit in them)"};
   return modelUnits(q, s, given.get());
@@ -344,7 +361,8 @@ bool IsUnitOf(Quantity q, std::string_view given) {
 
 std::string AcceptedUnits(Quantity q) {
   switch (q) {
-    case Quantity::Temperature: return "K, degC, degrees_Celsius, degF or any temperature that UDUNITS-2 reads";
+    case Quantity::Temperature:
+      return "K, degC, degrees_Celsius, degF or any temperature that UDUNITS-2 reads";
     case Quantity::Precipitation:
       return "a rate of depth or of water mass (kg m-2 s-1, mm d-1), a total per month (mm/month, "
              "kg m-2 month-1), or the month's total in mm or kg m-2";
@@ -352,8 +370,10 @@ std::string AcceptedUnits(Quantity q) {
       return "a power per area (W m-2, kJ m-2 day-1, MJ m-2 d-1, ly/day) or an energy per area summed over a "
              "day (J m-2)";
     case Quantity::Humidity:
-    case Quantity::Cloud: return "%, percent, 1, fraction";
-    case Quantity::Elevation: return "m, km or any length that UDUNITS-2 reads";
+    case Quantity::Cloud:
+      return "%, percent, 1, fraction";
+    case Quantity::Elevation:
+      return "m, km or any length that UDUNITS-2 reads";
     case Quantity::Latitude:
     case Quantity::Longitude: {
       std::string list;

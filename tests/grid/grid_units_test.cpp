@@ -3,6 +3,8 @@
 // file and variable named, the decimals a shift keeps, and a rate summed over
 // the days of each month in the file's own calendar.
 
+#include "grid/grid_units.h"
+
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -16,7 +18,6 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "grid/cf_time.h"
-#include "grid/grid_units.h"
 #include "grid/netcdf_reader.h"
 #include "support/test_support.h"
 
@@ -51,8 +52,9 @@ TEST(GridUnits, EveryUnitOfAQuantityConvertsToTheModelsUnit) {
       {Quantity::Temperature, "degrees Celsius", 12.5, 1, Calendar::Standard, 12.5},
       {Quantity::Temperature, "degree C", 4, 1, Calendar::Standard, 4},
       {Quantity::Temperature, "C", 4, 1, Calendar::Standard, 4},
-      {Quantity::Temperature, "\xc2\xb0"
-                              "C",
+      {Quantity::Temperature,
+       "\xc2\xb0"
+       "C",
        4, 1, Calendar::Standard, 4},
       {Quantity::Temperature, "degF", 53.6, 1, Calendar::Standard, 12},
       // Precipitation, in mm per month: rates over the month's days in its
@@ -129,14 +131,16 @@ TEST(GridUnits, RadiationKeepsTheProgramsFactor) {
 TEST(GridUnits, UnitsOfAnotherQuantityOrNoneAreRefusedNamingTheVariable) {
   struct Case {
     Quantity q;
-    const char* units;
+    std::string_view units;
     const char* message;  // a part of it
   };
   const Case cases[] = {
-      {Quantity::Temperature, "kg", "f.nc: variable v has units \"kg\", which are not a temperature unit Orvalis knows"},
+      {Quantity::Temperature, "kg",
+       "f.nc: variable v has units \"kg\", which are not a temperature unit Orvalis knows"},
       {Quantity::Temperature, "degrees_north", "has units \"degrees_north\", which are not a temperature unit"},
       {Quantity::Temperature, "furlongs per fortnight", "which are not a temperature unit Orvalis knows"},
       {Quantity::Temperature, "kelvins@@", "(UDUNITS-2 reads no unit in them)"},
+      {Quantity::Temperature, std::string_view("K\0junk", 6), "(UDUNITS-2 reads no unit in them)"},
       {Quantity::Precipitation, "m", "has units \"m\", which are not a precipitation unit"},
       {Quantity::Precipitation, "m", "ERA5 gives a mean daily sum in m"},
       {Quantity::Precipitation, "inches", "has units \"inches\", which are not a precipitation unit"},
@@ -157,7 +161,7 @@ TEST(GridUnits, UnitsOfAnotherQuantityOrNoneAreRefusedNamingTheVariable) {
   for (const Case& c : cases) {
     try {
       ParseUnits(c.q, c.units, "f.nc", "v");
-      ADD_FAILURE() << '"' << c.units << "\" was taken";
+      ADD_FAILURE() << Quoted(c.units) << " was taken";
     } catch (const IoError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
@@ -211,9 +215,9 @@ TEST(GridUnits, AMonthOfANormalHasTheDaysOfItsCalendar) {
     int january, february, april, year;
   };
   const Case cases[] = {
-      {Calendar::Standard, 31, 28, 30, 365},   {Calendar::ProlepticGregorian, 31, 28, 30, 365},
-      {Calendar::Julian, 31, 28, 30, 365},     {Calendar::NoLeap, 31, 28, 30, 365},
-      {Calendar::AllLeap, 31, 29, 30, 366},    {Calendar::Day360, 30, 30, 30, 360},
+      {Calendar::Standard, 31, 28, 30, 365}, {Calendar::ProlepticGregorian, 31, 28, 30, 365},
+      {Calendar::Julian, 31, 28, 30, 365},   {Calendar::NoLeap, 31, 28, 30, 365},
+      {Calendar::AllLeap, 31, 29, 30, 366},  {Calendar::Day360, 30, 30, 30, 360},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(grid::CalendarName(c.calendar));
