@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "data/series.h"
 #include "grid/grid_inputs.h"
+#include "grid/cf_time.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_file.h"
 
@@ -84,6 +85,7 @@ struct NetcdfGridReader::Variable {
   double validMin = -HUGE_VAL, validMax = HUGE_VAL;
   double scale = 1.0, offset = 0.0;
   UnitConversion units;
+  Calendar calendar = Calendar::Standard;  // of the months: the days a rate is summed over
 
   bool isMissing(double raw) const {
     if (std::isnan(raw) || raw < validMin || raw > validMax) return true;
@@ -225,7 +227,23 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
   }
   const bool numbers = type != NC_CHAR && type != NC_STRING && type <= NC_STRING;
   var.roles = InputRoles(path_, var.input, var.name, numbers, dims, axes_.lat.name, axes_.lon.name);
-  var.monthly = std::find(var.roles.begin(), var.roles.end(), Role::Time) != var.roles.end();
+  const auto time = std::find(var.roles.begin(), var.roles.end(), Role::Time);
+  var.monthly = time != var.roles.end();
+  if (var.monthly) var.calendar = readCalendar(ids[static_cast<std::size_t>(time - var.roles.begin())]);
+}
+
+// The calendar of the 12 months: that of the time dimension's coordinate
+// variable (the variable of its name on it alone), standard when it has
+// none or names none, as CF has it. Throws IoError naming the file and the
+// time variable for a calendar this program does not know.
+Calendar NetcdfGridReader::readCalendar(int timeDim) const {
+  char name[NC_MAX_NAME + 1];
+  Check(nc_inq_dimname(ncid_, timeDim, name), path_, "cannot read the time dimension");
+  int id = -1, ndims = 0, dim = -1;
+  if (nc_inq_varid(ncid_, name, &id) != NC_NOERR || nc_inq_varndims(ncid_, id, &ndims) != NC_NOERR || ndims != 1 ||
+      nc_inq_vardimid(ncid_, id, &dim) != NC_NOERR || dim != timeDim)
+    return Calendar::Standard;
+  return ParseCalendar(TextAttribute(ncid_, id, "calendar", path_), path_, name);
 }
 
 // How a variable's values are stored: its type, the values that mark no
@@ -427,7 +445,7 @@ void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
           block.site[cell] = 0;
           break;
         }
-        const double v = var.units.apply(var.decode(raw), static_cast<int>(t) + 1);
+        const double v = var.units.apply(var.decode(raw), static_cast<int>(t) + 1, var.calendar);
         if (var.input < kSeriesCount) block.series[static_cast<std::size_t>(var.input)][cell * 12 + t] = v;
         else sum += v;
       }

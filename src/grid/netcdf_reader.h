@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/series.h"
+#include "grid/cf_time.h"
 
 namespace orvalis::grid {
 
@@ -73,7 +74,7 @@ SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, doub
 class NetcdfGridReader {
  public:
   // Opens the file and checks every variable: its grid, its time steps and
-  // its units. A cell without cloudiness in the file gets defaultCloud;
+  // their calendar, and its units. A cell without cloudiness in the file gets defaultCloud;
   // blocks will be of at most blockCells cells (the chunk caches are sized
   // for them). Throws IoError naming the file and the variable.
   NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
@@ -102,6 +103,7 @@ class NetcdfGridReader {
   void readAxis(Axis& axis, int var, int dim, const ValueRange& range);
   std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
+  Calendar readCalendar(int timeDim) const;
   void readEncoding(Variable& var, const std::string& where) const;
   double packing(const Variable& var, const char* name, double absent, const std::string& where) const;
   void setChunkCaches(std::size_t blockCells);

@@ -160,14 +160,17 @@ bool siteValues(const SiteInputs& in, std::size_t i, std::array<std::array<doubl
   auto at = [&](const Values& v) { return v.scalar ? v.v[0] : v.v[i]; };
   const double la = at(in.lat), lo = at(in.lon), el = at(in.elev), cl = at(in.cloud);
   if (std::isnan(la) || std::isnan(lo) || std::isnan(el) || std::isnan(cl)) return false;
-  a = SiteArrays{la, lo, in.elevConv.apply(el, 1), in.cloudConv.apply(cl, 1)};
+  // Arrays carry no calendar: a rate is summed over the months of the
+  // standard calendar, February 28 days.
+  a = SiteArrays{la, lo, in.elevConv.apply(el, 1, grid::Calendar::Standard),
+                 in.cloudConv.apply(cl, 1, grid::Calendar::Standard)};
   bool isSite = true;
   for (std::size_t k = 0; k < kMonthlyCount && isSite; ++k) {
     if (!in.series[k]) continue;
     for (int month = 1; month <= 12 && isSite; ++month) {
       const double raw = in.series[k]->v[i * 12 + static_cast<std::size_t>(month - 1)];
       isSite = !std::isnan(raw);
-      months[k][static_cast<std::size_t>(month - 1)] = in.conv[k].apply(raw, month);
+      months[k][static_cast<std::size_t>(month - 1)] = in.conv[k].apply(raw, month, grid::Calendar::Standard);
     }
     a.series[k] = months[k].data();
   }

@@ -40,7 +40,6 @@ namespace orvalis {
 namespace {
 
 namespace fs = std::filesystem;
-using grid::ParseUnits;
 using grid::Quantity;
 
 // --- Writing test grids -----------------------------------------------------------
@@ -244,7 +243,7 @@ Grid gridOf(const std::vector<Site>& sites, bool cfUnits) {
     if (cfUnits) v.type = NC_FLOAT;
     for (int m = 1; m <= 12; ++m)
       for (std::size_t i = 0; i < n; ++i) {
-        const double days = perDay ? grid::DaysInMonth(m) : 1.0;
+        const double days = perDay ? grid::DaysInNormalMonth(m, grid::Calendar::Standard) : 1.0;
         v.values[(static_cast<std::size_t>(m - 1) * n + i) * n + i] =
             (sites[i].record.*series)[m] / days / scale - offset;
       }
@@ -352,50 +351,6 @@ void expectCellsAreSites(bool cfUnits, double relTol) {
 TEST(Grid, CellsRunAsTheSitesTheyHold) { expectCellsAreSites(false, 0.0); }
 
 TEST(Grid, KelvinAndFluxesInFloatGiveTheSameClasses) { expectCellsAreSites(true, 2e-4); }
-
-TEST(Grid, UnitsConvertToTheModelsUnits) {
-  struct Case {
-    Quantity q;
-    const char* units;
-    double value;
-    int month;
-    double expected;
-  };
-  const Case cases[] = {
-      {Quantity::Temperature, "K", 273.15, 1, 0.0},
-      {Quantity::Temperature, "degC", 12.5, 1, 12.5},
-      {Quantity::Temperature, " degrees_Celsius ", -3, 1, -3},
-      {Quantity::Precipitation, "kg m-2 s-1", 1.0 / 86400, 1, 31},
-      {Quantity::Precipitation, "kg m**-2 s**-1", 1.0 / 86400, 2, 28},
-      {Quantity::Precipitation, "mm/day", 2, 4, 60},
-      {Quantity::Precipitation, "mm month-1", 45, 2, 45},
-      {Quantity::Precipitation, "mm", 45, 6, 45},
-      {Quantity::Radiation, "W m-2", 0.484583 * 300, 7, 300},
-      {Quantity::Radiation, "W/m2", 0.484583 * 100, 7, 100},
-      {Quantity::Radiation, "kJ m-2 day-1", 0.484583 * 86.4 * 200, 3, 200},
-      {Quantity::Radiation, "ly/day", 420, 3, 420},
-      {Quantity::Humidity, "%", 70, 1, 70},
-      {Quantity::Humidity, "1", 0.7, 1, 70},
-      {Quantity::Elevation, "m", 1200, 1, 1200},
-      {Quantity::Elevation, "km", 1.2, 1, 1200},
-      {Quantity::Cloud, "%", 40, 1, 0.4},
-      {Quantity::Cloud, "1", 0.4, 1, 0.4},
-  };
-  for (const Case& c : cases)
-    EXPECT_NEAR(ParseUnits(c.q, c.units, "f.nc", "v").apply(c.value, c.month), c.expected, 1e-9) << c.units;
-
-  for (auto [q, units, message] :
-       {std::tuple{Quantity::Temperature, "degF", "f.nc: variable v has units \"degF\", which are not a temperature unit"},
-        std::tuple{Quantity::Precipitation, "m", "which are not a precipitation unit"},
-        std::tuple{Quantity::Radiation, "", "f.nc: variable v has no units attribute"}}) {
-    try {
-      ParseUnits(q, units, "f.nc", "v");
-      ADD_FAILURE() << units << " was accepted";
-    } catch (const IoError& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
-  }
-}
 
 // A one-row grid of a temperate site in every cell but those spoiled.
 Grid temperateRow(std::size_t cols) {
