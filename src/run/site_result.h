@@ -17,6 +17,7 @@
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite.h"
 #include "models/woodward.h"
+#include "run/margins.h"
 #include "run/model_table.h"
 
 namespace orvalis {
@@ -35,6 +36,7 @@ struct SiteResult {
   std::optional<MatherYoshiokaResult> matherYoshioka;
   std::optional<StephensonResult> stephenson;
   std::optional<WoodwardResult> woodward;
+  std::optional<SiteMargins> margins;  // only when asked for (ComputeMargins): each trial runs a model again
 
   bool entryRan(ModelEntry e) const { return ran[static_cast<std::size_t>(e)]; }
 };
