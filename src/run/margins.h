@@ -16,8 +16,10 @@
 // a border costs few trials. The first step that gives another class is
 // refined by bisection, between it and the step before, to 0.01 degrees C or
 // 0.01 %: the margin gives another class, and the same change 0.01 smaller
-// does not. When both directions change the class within the same step, the
-// smaller refined change is the margin; on a tie, the warmer (wetter) one.
+// does not. A margin is a whole number of hundredths, exactly the change that
+// was tried, so ChangeClimate with it gives that other class again. When both
+// directions change the class within the same step, the smaller refined
+// change is the margin; on a tie, the warmer (wetter) one.
 //
 // A class is a step function of the change, and none of these models is
 // monotone in it everywhere (a Holdridge life zone can carry the same name in
@@ -67,11 +69,11 @@ inline constexpr MarginTarget kMarginTargets[] = {
 inline constexpr std::size_t kMarginTargetCount = std::size(kMarginTargets);
 
 // The limits of the search and its steps.
-inline constexpr double kMarginTemperatureLimit = 10.0;     // degrees C, either way
-inline constexpr double kMarginTemperatureStep = 0.1;       // degrees C
-inline constexpr double kMarginPrecipitationDrier = -50.0;  // percent: x0.5
-inline constexpr double kMarginPrecipitationWetter = 100.0; // percent: x2
-inline constexpr double kMarginPrecipitationStep = 1.0;     // percent
+inline constexpr double kMarginTemperatureLimit = 10.0;      // degrees C, either way
+inline constexpr double kMarginTemperatureStep = 0.1;        // degrees C
+inline constexpr double kMarginPrecipitationDrier = -50.0;   // percent: x0.5
+inline constexpr double kMarginPrecipitationWetter = 100.0;  // percent: x2
+inline constexpr double kMarginPrecipitationStep = 1.0;      // percent
 
 // The margins of one classification: none where the site has no class, where
 // no change within the limits gives another class, and for precipitation on

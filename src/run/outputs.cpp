@@ -273,10 +273,10 @@ class AllFields {
     const int entry = static_cast<int>(kMarginTargets[t].entry);
     const auto& [tName, tLong] = texts_[2 * t];
     const auto& [pName, pLong] = texts_[2 * t + 1];
-    fields_.push_back({tName.c_str(), tLong.c_str(), "degC", entry, OutputKind::Number, temperature, nullptr,
-                       nullptr, hasTemperature});
-    fields_.push_back({pName.c_str(), pLong.c_str(), "%", entry, OutputKind::Number, precipitation, nullptr,
-                       nullptr, hasPrecipitation});
+    fields_.push_back({tName.c_str(), tLong.c_str(), "degC", entry, OutputKind::Number, temperature, nullptr, nullptr,
+                       hasTemperature});
+    fields_.push_back({pName.c_str(), pLong.c_str(), "%", entry, OutputKind::Number, precipitation, nullptr, nullptr,
+                       hasPrecipitation});
   }
 
   std::array<std::pair<std::string, std::string>, 2 * kMarginTargetCount> texts_;  // name and long name
@@ -294,9 +294,7 @@ std::span<const OutputField> OutputFields() { return allFields().all().first(std
 
 std::span<const OutputField> MarginFields() { return allFields().margins(); }
 
-std::span<const OutputField> OutputFields(bool withMargins) {
-  return withMargins ? allFields().all() : OutputFields();
-}
+std::span<const OutputField> OutputFields(bool withMargins) { return withMargins ? allFields().all() : OutputFields(); }
 
 bool HasValue(const OutputField& f, const SiteResult& r) {
   if (f.entry != kStatisticsEntry && !r.ran[static_cast<std::size_t>(f.entry)]) return false;

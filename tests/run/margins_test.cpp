@@ -119,8 +119,7 @@ std::array<double, 12> Same(double v) {
 std::array<double, 12> Seasons(double coldest, double warmest) {
   std::array<double, 12> a;
   for (int m = 0; m < 12; ++m)
-    a[static_cast<std::size_t>(m)] =
-        coldest + (warmest - coldest) * (1.0 - std::cos(std::acos(-1.0) * m / 6.0)) / 2.0;
+    a[static_cast<std::size_t>(m)] = coldest + (warmest - coldest) * (1.0 - std::cos(std::acos(-1.0) * m / 6.0)) / 2.0;
   return a;
 }
 
@@ -281,12 +280,12 @@ TEST(Margins, EachMarginChangesTheClassAndNoSmallerChangeDoes) {
         double limitDown, limitUp, step;
         bool temperature;
       };
-      const Axis axes[] = {{m.temperature, -10, 10, 0.1, true},
-                           {m.precipitation, -50, 100, 1, false},};
+      const Axis axes[] = {
+          {m.temperature, -10, 10, 0.1, true},
+          {m.precipitation, -50, 100, 1, false},
+      };
       for (const Axis& a : axes) {
-        const auto classAt = [&](double x) {
-          return a.temperature ? ClassAfter(s, t, x, 0) : ClassAfter(s, t, 0, x);
-        };
+        const auto classAt = [&](double x) { return a.temperature ? ClassAfter(s, t, x, 0) : ClassAfter(s, t, 0, x); };
         if (!a.temperature && notProvided(s.flags.PRECIPDATA)) continue;
         if (!a.margin) {
           // Nothing within the limits: not at the far ends either.
