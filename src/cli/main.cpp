@@ -345,6 +345,11 @@ constexpr const char* kModelList =
 const std::string kModelHelp = std::string(kModelList) + " (default: all but koeppen-geiger-beck2018)";
 const std::string kReportModelHelp =
     std::string(kModelList) + " (default: the six of the report, without the two koeppen-geiger entries)";
+constexpr const char* kMarginsHelp =
+    "Also give, for each class of Koeppen (both methods), Koeppen-Geiger, Holdridge and the Thornthwaite climate "
+    "type, the smallest uniform change of the monthly temperatures (degC) and of the precipitation (%) that "
+    "changes it, within +-10 degC and x0.5..x2 (fields <class>_margin_temperature and "
+    "<class>_margin_precipitation; empty where none is found)";
 constexpr const char* kChartHelp =
     "Style of the climate chart images: classic (default) or walter-lieth (a Walter-Lieth climate diagram)";
 
@@ -405,6 +410,7 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
   table.app->add_option("--reports", options.reportsDir,
                         "Folder for each row's report, as N.out (N the row number); created when missing. A folder "
                         "that holds reports already is refused, unless --overwrite");
+  table.app->add_flag("--margins", options.margins, kMarginsHelp);
   table.app->add_flag("--overwrite", options.overwrite,
                       "Replace the reports of an earlier run in the --reports folder");
   if (orvalis::cli::kMakesChartImages)
@@ -467,6 +473,7 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
       });
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
+  grid.app->add_flag("--margins", options.margins, kMarginsHelp);
   addJobsOption(grid.app, options.jobs, "Threads to run on (default: every core); the file is the same");
   grid.app->add_option("--geotiff", options.geotiffDir,
                        "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");

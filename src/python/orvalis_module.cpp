@@ -236,13 +236,14 @@ ModelSelection selectionOf(const std::optional<std::vector<std::string>>& models
 py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
                   const std::vector<std::optional<py::array>>& seriesA,
                   const std::vector<std::optional<std::string>>& units, const py::object& jobs,
-                  const std::optional<std::vector<std::string>>& models) {
+                  const std::optional<std::vector<std::string>>& models, bool margins) {
   const int threads = threadsOf(jobs);
   const ModelSelection selected = selectionOf(models);
   const SiteInputs in = readInputs(latA, lonA, elevA, cloudA, seriesA, units);
   static const SiteOutputs byDefault;
-  const std::optional<SiteOutputs> asked =
-      selected == kDefaultModels ? std::nullopt : std::optional<SiteOutputs>(std::in_place, selected);
+  const std::optional<SiteOutputs> asked = selected == kDefaultModels && !margins
+                                               ? std::nullopt
+                                               : std::optional<SiteOutputs>(std::in_place, selected, margins);
   const SiteOutputs& outputs = asked ? *asked : byDefault;
   OutputArrays out = makeOutputArrays(outputs, in.n);
   if (const auto error = runSites(in, outputs, out, threads)) throw py::value_error(*error);
@@ -251,9 +252,9 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
 
 // Every output field: name, long name, units, kind, and for classes their
 // texts, CF flag words and map colours.
-py::list fields(const std::optional<std::vector<std::string>>& models) {
+py::list fields(const std::optional<std::vector<std::string>>& models, bool margins) {
   py::list list;
-  for (const OutputField* field : SelectedFields(selectionOf(models))) {
+  for (const OutputField* field : SelectedFields(selectionOf(models), margins)) {
     const OutputField& f = *field;
     py::dict d;
     d["name"] = f.name;
@@ -382,8 +383,8 @@ PYBIND11_MODULE(_orvalis, m) {
   py::register_exception<orvalis::IoError>(m, "UnitError", PyExc_ValueError);
   m.attr("version") = ORVALIS_VERSION;
   m.def("compute", &compute, py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"), py::arg("series"),
-        py::arg("units"), py::arg("jobs"), py::arg("models") = py::none());
-  m.def("fields", &fields, py::arg("models") = py::none());
+        py::arg("units"), py::arg("jobs"), py::arg("models") = py::none(), py::arg("margins") = false);
+  m.def("fields", &fields, py::arg("models") = py::none(), py::arg("margins") = false);
   m.def("threads", &threadsOf, py::arg("jobs"));
   m.def("report", &report, py::arg("name"), py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"),
         py::arg("series"), py::arg("source"));

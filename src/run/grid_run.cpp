@@ -155,9 +155,9 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
   return notRun;
 }
 
-std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models) {
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models, bool margins) {
   std::vector<grid::OutputVariable> vars;
-  for (const OutputField* field : SelectedFields(models)) {
+  for (const OutputField* field : SelectedFields(models, margins)) {
     const OutputField& f = *field;
     grid::OutputVariable v;
     v.name = f.name;
@@ -172,7 +172,7 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
 }
 
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
-  const SiteOutputs outputs(o.models);
+  const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
   grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells);
@@ -190,7 +190,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
-  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models), globalAttributes(o, notRun));
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins), globalAttributes(o, notRun));
 
   // A block is as many whole rows as it holds, or, when a row is longer
   // than a block, a window of one row: memory is bounded by the block

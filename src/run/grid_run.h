@@ -27,6 +27,7 @@ struct GridOptions {
   // stops the run before any work; otherwise it is skipped with a warning.
   ModelSelection models = kDefaultModels;
   bool modelsAsked = false;
+  bool margins = false;  // the margins of each class, as variables of their own
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
@@ -70,6 +71,7 @@ GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& sto
 // The variables of an output of the selected entries, as the grid command
 // writes them: each class field with its flag words, each number field with
 // its units.
-std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kDefaultModels);
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kDefaultModels,
+                                                      bool margins = false);
 
 }  // namespace orvalis

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "models/biome_tables.h"
@@ -238,13 +240,80 @@ const OutputField kFields[] = {
 #undef NUM
 #undef TXT
 
+// --- Margins -----------------------------------------------------------------
+
+template <std::size_t T>
+bool hasMarginTemperature(const SiteResult& r) {
+  return r.margins && r.margins->byTarget[T].temperature;
+}
+template <std::size_t T>
+double marginTemperature(const SiteResult& r) {
+  return *r.margins->byTarget[T].temperature;
+}
+template <std::size_t T>
+bool hasMarginPrecipitation(const SiteResult& r) {
+  return r.margins && r.margins->byTarget[T].precipitation;
+}
+template <std::size_t T>
+double marginPrecipitation(const SiteResult& r) {
+  return *r.margins->byTarget[T].precipitation;
+}
+
+// Every field followed by the two margin fields of each target, built once
+// in place: the fields point into the names kept beside them.
+class AllFields {
+ public:
+  AllFields() : AllFields(std::make_index_sequence<kMarginTargetCount>()) {}
+
+  std::span<const OutputField> all() const { return fields_; }
+  std::span<const OutputField> margins() const { return all().subspan(std::size(kFields)); }
+
+ private:
+  template <std::size_t... T>
+  explicit AllFields(std::index_sequence<T...>) {
+    for (std::size_t t = 0; t < kMarginTargetCount; ++t) {
+      const MarginTarget& target = kMarginTargets[t];
+      texts_[2 * t] = {std::string(target.stem) + "_margin_temperature",
+                       std::string("Smallest uniform temperature change that changes ") + target.subject};
+      texts_[2 * t + 1] = {std::string(target.stem) + "_margin_precipitation",
+                           std::string("Smallest uniform change of precipitation that changes ") + target.subject};
+    }
+    fields_.assign(std::begin(kFields), std::end(kFields));
+    (addTarget(T, hasMarginTemperature<T>, marginTemperature<T>, hasMarginPrecipitation<T>, marginPrecipitation<T>),
+     ...);
+  }
+
+  void addTarget(std::size_t t, bool (*hasTemperature)(const SiteResult&), double (*temperature)(const SiteResult&),
+                 bool (*hasPrecipitation)(const SiteResult&), double (*precipitation)(const SiteResult&)) {
+    const int entry = static_cast<int>(kMarginTargets[t].entry);
+    const auto& [tName, tLong] = texts_[2 * t];
+    const auto& [pName, pLong] = texts_[2 * t + 1];
+    fields_.push_back({tName.c_str(), tLong.c_str(), "degC", entry, OutputKind::Number, temperature, nullptr, nullptr,
+                       hasTemperature});
+    fields_.push_back({pName.c_str(), pLong.c_str(), "%", entry, OutputKind::Number, precipitation, nullptr, nullptr,
+                       hasPrecipitation});
+  }
+
+  std::array<std::pair<std::string, std::string>, 2 * kMarginTargetCount> texts_;  // name and long name
+  std::vector<OutputField> fields_;
+};
+
+const AllFields& allFields() {
+  static const AllFields fields;
+  return fields;
+}
+
 }  // namespace
 
-std::span<const OutputField> OutputFields() { return kFields; }
+std::span<const OutputField> OutputFields() { return allFields().all().first(std::size(kFields)); }
 
-std::vector<const OutputField*> SelectedFields(const ModelSelection& models) {
+std::span<const OutputField> MarginFields() { return allFields().margins(); }
+
+std::span<const OutputField> OutputFields(bool withMargins) { return withMargins ? allFields().all() : OutputFields(); }
+
+std::vector<const OutputField*> SelectedFields(const ModelSelection& models, bool withMargins) {
   std::vector<const OutputField*> fields;
-  for (const OutputField& f : OutputFields())
+  for (const OutputField& f : OutputFields(withMargins))
     if (f.entry == kStatisticsEntry || models[static_cast<std::size_t>(f.entry)]) fields.push_back(&f);
   return fields;
 }

@@ -34,12 +34,24 @@ struct OutputField {
 inline constexpr int kStatisticsEntry = -1;
 
 // Every field, the statistics first, then the model table's entries in run
-// order.
+// order. The margin fields are not among them.
 std::span<const OutputField> OutputFields();
 
 // The fields of a run of the selected entries: the statistics, then the
-// fields of each selected entry, in the order of OutputFields().
-std::vector<const OutputField*> SelectedFields(const ModelSelection& models);
+// fields of each selected entry, in the order of OutputFields(withMargins).
+std::vector<const OutputField*> SelectedFields(const ModelSelection& models, bool withMargins = false);
+
+// The margin fields: for each margin target in its order (kMarginTargets),
+// "<stem>_margin_temperature" (degC) and "<stem>_margin_precipitation" (%),
+// numbers with a value only where the site's results hold its margin
+// (SiteResult::margins, filled by ComputeMargins when margins are asked
+// for).
+std::span<const OutputField> MarginFields();
+
+// OutputFields(), followed by MarginFields() when withMargins, in one list:
+// a run that gives margins lists these fields where another lists
+// OutputFields(). A field is the same object in all three lists.
+std::span<const OutputField> OutputFields(bool withMargins);
 
 // Whether the field has a value for a site with these results.
 bool HasValue(const OutputField& f, const SiteResult& r);

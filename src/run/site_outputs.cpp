@@ -2,11 +2,12 @@
 
 #include "data/site_series.h"
 #include "run/compute_site.h"
+#include "run/margins.h"
 
 namespace orvalis {
 
-SiteOutputs::SiteOutputs(const ModelSelection& models) : models_(models) {
-  for (const OutputField* field : SelectedFields(models)) {
+SiteOutputs::SiteOutputs(const ModelSelection& models, bool margins) : models_(models), margins_(margins) {
+  for (const OutputField* field : SelectedFields(models, margins)) {
     const OutputField& f = *field;
     if (f.kind == OutputKind::Class) {
       classFields_.push_back(&f);
@@ -22,7 +23,9 @@ SiteOutputs::SiteOutputs(const ModelSelection& models) : models_(models) {
 void SiteOutputs::run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
                       std::size_t i) const {
   CompleteSite(site, flags);
-  store(ComputeSite(site, flags, models_), classes, numbers, i);
+  SiteResult r = ComputeSite(site, flags, models_);
+  if (margins_) r.margins = ComputeMargins(site, flags, r);
+  store(r, classes, numbers, i);
 }
 
 void SiteOutputs::store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers,

@@ -17,8 +17,9 @@ namespace orvalis {
 
 class SiteOutputs {
  public:
-  // The outputs of the statistics and the selected entries, which alone run.
-  explicit SiteOutputs(const ModelSelection& models = kDefaultModels);
+  // The outputs of the statistics and the selected entries, which alone
+  // run, with the margins of their classes when asked for.
+  explicit SiteOutputs(const ModelSelection& models = kDefaultModels, bool margins = false);
 
   const std::vector<const OutputField*>& classFields() const { return classFields_; }
   const std::vector<const OutputField*>& numberFields() const { return numberFields_; }
@@ -37,6 +38,7 @@ class SiteOutputs {
 
  private:
   ModelSelection models_;
+  bool margins_;
   std::vector<const OutputField*> classFields_, numberFields_;
   std::vector<std::unordered_map<ClassText, std::uint16_t>> codes_;  // per class field
 };

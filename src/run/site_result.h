@@ -18,6 +18,7 @@
 #include "models/mather_yoshioka_stephenson.h"
 #include "models/thornthwaite.h"
 #include "models/woodward.h"
+#include "run/margins.h"
 #include "run/model_table.h"
 
 namespace orvalis {
@@ -37,6 +38,7 @@ struct SiteResult {
   std::optional<StephensonResult> stephenson;
   std::optional<WoodwardResult> woodward;
   std::optional<KoeppenGeigerResult> koeppenGeiger, koeppenGeigerBeck;
+  std::optional<SiteMargins> margins;  // only when asked for (ComputeMargins): each trial runs a model again
 
   bool entryRan(ModelEntry e) const { return ran[static_cast<std::size_t>(e)]; }
 };

@@ -17,6 +17,7 @@
 #include "data/site_table.h"
 #include "data/table_format.h"
 #include "run/compute_site.h"
+#include "run/margins.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
 #include "run/run_driver.h"
@@ -91,10 +92,10 @@ bool jsonLines(const std::string& output) {
 constexpr const char* kPosition[] = {"lat", "lon", "elev"};
 
 // The names of the fields of the results, which no carried column may take.
-std::vector<std::string> fieldNames(const ModelSelection& models) {
+std::vector<std::string> fieldNames(const ModelSelection& models, bool margins) {
   std::vector<std::string> names;
   for (const char* p : kPosition) names.emplace_back(p);
-  for (const OutputField* f : SelectedFields(models)) names.emplace_back(f->name);
+  for (const OutputField* f : SelectedFields(models, margins)) names.emplace_back(f->name);
   return names;
 }
 
@@ -259,8 +260,8 @@ class TableRun {
       : o_(o),
         hooks_(hooks),
         reportsLock_(prepareFolders(o)),
-        reader_(o.input, o.cloud, fieldNames(o.models)),
-        writer_(jsonLines(o.output), reader_.carriedColumns(), SelectedFields(o.models)),
+        reader_(o.input, o.cloud, fieldNames(o.models, o.margins)),
+        writer_(jsonLines(o.output), reader_.carriedColumns(), SelectedFields(o.models, o.margins)),
         results_(o.output, "output file"),
         reports_(!o.reportsDir.empty()),
         charts_(!o.chartsDir.empty()) {
@@ -313,7 +314,8 @@ class TableRun {
           }
           continue;
         }
-        const SiteResult r = ComputeSite(row.site, row.flags, o_.models);
+        SiteResult r = ComputeSite(row.site, row.flags, o_.models);
+        if (o_.margins) r.margins = ComputeMargins(row.site, row.flags, r);
         writer_.row(memory.results, row, &r);
         if (reports_) block.reports.push_back(rowReport(row, r, reader_.name(), o_.reportModels));
         if (charts_) {

@@ -31,6 +31,7 @@ struct TableOptions {
   int jobs = 1;
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
   std::optional<double> noData;  // a number that marks a cell without data
+  bool margins = false;          // the margins of each class, as fields of their own
 };
 
 struct TableHooks {

@@ -197,6 +197,12 @@ sed -n 1p sites.csv | cat - half.csv >halfsite.csv
 expect_error "a mean temperature partly void is refused, not taken for sea" \
   "halfsite.csv, row 1 (line 2), column mt7: the series mt is partly empty" "$CLI" table halfsite.csv -o half.out.csv
 
+# Margins: how far each class lies from the next, as fields of their own.
+"$CLI" table sites.csv -o margins.csv -m koeppen-geiger --margins 2>/dev/null
+check "table --margins adds the margin fields of the classes asked for" \
+  "[ $? -eq 0 ] && head -1 margins.csv | tr -d '\r' | grep -q ',koeppen_geiger_margin_temperature,koeppen_geiger_margin_precipitation\$' &&
+   sed -n 2p margins.csv | tr -d '\r' | grep -Eq ',Dfb,[0-9.]+,-?[0-9.]+,-?[0-9.]+\$'"
+
 # -v and -j before or after the subcommand.
 "$CLI" -j 1 table sites.csv -o before.csv -v 2>err.txt
 check "-j before and -v after the subcommand" "[ $? -eq 0 ] && cmp -s before.csv results.csv"

@@ -84,6 +84,11 @@ check "--geotiff makes its folder, with the maps of the models run" \
 "$CLI" grid in.nc -o k2.nc --var tas=tmean -m koeppen -j 1 2>/dev/null
 check "the maps of koeppen are those of a run of all models" \
   "diff <(ncdump -v koeppen_modified k.nc | sed -n '/^data:/,\$p') <(ncdump -v koeppen_modified out.nc | sed -n '/^data:/,\$p') >/dev/null"
+"$CLI" grid in.nc -o margins.nc --var tas=tmean -m koeppen --margins -j 1 2>/dev/null
+check "grid --margins writes the margins of the classes asked for, in degC and %" \
+  "[ $? -eq 0 ] && ncdump -h margins.nc | grep -q 'koeppen_modified_margin_temperature:units = \"degC\"' &&
+   ncdump -h margins.nc | grep -q 'koeppen_original_margin_precipitation:units = \"%\"' &&
+   ! ncdump -h margins.nc | grep -q holdridge"
 "$CLI" grid --help >help.txt
 check "grid --help lists the series each model entry needs" "grep -q '  holdridge: tas, txx, tnn, pr' help.txt && grep -q '  budyko: tas, pr, hurs' help.txt"
 "$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null

@@ -118,6 +118,16 @@ def test_compute_of_the_models_asked_for():
     assert "koeppen_geiger_beck2018" not in orvalis.compute(*args)
     with pytest.raises(ValueError, match='unknown model "koppen"'):
         orvalis.compute(*args, models="koppen")
+    # The margins: the change they name changes the class, and is the smallest.
+    margins = orvalis.compute(*args, mpr=np.array(site["mpr"]), models="koeppen-geiger", margins=True)
+    dt = float(margins["koeppen_geiger_margin_temperature"])
+    assert 0 < abs(dt) <= 10
+
+    def kg(shift):
+        out = orvalis.compute(*args[:3], args[3] + shift, mpr=np.array(site["mpr"]), models="koeppen-geiger")
+        return int(out["koeppen_geiger"])
+
+    assert kg(dt) != kg(0) and kg(dt - np.sign(dt) * 0.01) == kg(0)
 
 
 @pytest.fixture

@@ -133,7 +133,7 @@ TEST(Outputs, FieldsHaveDistinctNamesAndClassListsDistinctTexts) {
 TEST(Outputs, ReadmeDocumentsEveryFieldWithItsUnit) {
   std::ifstream in(std::string(ORVALIS_SOURCE_DIR) + "/README.md");
   const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const OutputField& f : OutputFields()) {
+  for (const OutputField& f : OutputFields(true)) {
     const std::string row = std::string("| `") + f.name + "` | " + f.longName + " | ";
     const std::size_t at = readme.find(row);
     ASSERT_NE(at, std::string::npos) << f.name;

@@ -17,17 +17,18 @@ __version__ = _orvalis.version
 #: table: name, long_name, units, kind ("class" or "number") and, for
 #: classes, the class texts ("classes", code k is classes[k - 1]), CF
 #: "flag_meanings" and map "colours".
-FIELDS = _orvalis.fields(["all"])
+FIELDS = _orvalis.fields(["all"], True)
 
 #: The model entries, as models= names them (the command line's --models).
 MODELS = ("budyko", "holdridge", "koeppen", "lieth-whittaker", "thornthwaite", "woodward", "koeppen-geiger",
           "koeppen-geiger-beck2018")
 
 
-def fields(models=None):
+def fields(models=None, margins=False):
     """The output fields of a run of the given model entries (None: every
-    entry but koeppen-geiger-beck2018), as FIELDS describes them."""
-    return _orvalis.fields(_model_list(models))
+    entry but koeppen-geiger-beck2018), with the margin fields when margins,
+    as FIELDS describes them."""
+    return _orvalis.fields(_model_list(models), bool(margins))
 
 
 def _model_list(models):
@@ -69,7 +70,7 @@ def _units_list(units):
 
 
 def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None, cloud=0.5, units=None,
-            jobs=None, models=None):
+            jobs=None, models=None, margins=False):
     """Runs the model entries on every site.
 
     lat, lon, elev: arrays of one shape S (or scalars for lon and elev); the
@@ -95,6 +96,9 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
     entries to run, a list or comma-separated string of MODELS (and "all",
     "none"), as --models takes them; None: every entry but
     koeppen-geiger-beck2018. Only their fields are computed and returned.
+    margins: also the margin of each class (<class>_margin_temperature in
+    degC and <class>_margin_precipitation in %, NaN where none is found
+    within +-10 degC and x0.5..x2), as the command line's --margins.
     """
     lat = np.asarray(lat)
     shape = lat.shape
@@ -115,10 +119,10 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
             raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
         site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
     models = _model_list(models)
-    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models)
+    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models, bool(margins))
     out = {}
     c = n = 0
-    for f in _orvalis.fields(models):
+    for f in _orvalis.fields(models, bool(margins)):
         if f["kind"] == "class":
             dtype = np.uint8 if len(f["classes"]) < 256 else np.uint16
             out[f["name"]] = classes[c].astype(dtype).reshape(shape)

@@ -38,7 +38,7 @@ def _on_grid(a, keep):
     return a.squeeze(extra, drop=True) if extra else a
 
 
-def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None, models=None):
+def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None, models=None, margins=False):
     """The models over one block of cells: every field as the last axis
     (class codes as numbers, 0 for none; numbers, NaN for none)."""
     shape = np.shape(elev)
@@ -47,8 +47,8 @@ def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None, mo
     site = [np.broadcast_to(np.asarray(a, dtype=np.float64), shape).reshape(-1) for a in (lat, lon, elev)]
     cloud = np.broadcast_to(np.asarray(cloud, dtype=np.float64), shape).reshape(-1)
     flat = [None if a is None else np.ascontiguousarray(a).reshape(-1) for a in full]
-    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), jobs, models)
-    fields = _orvalis.fields(models)
+    classes, numbers = _orvalis.compute(*site, cloud, flat, list(units), jobs, models, margins)
+    fields = _orvalis.fields(models, margins)
     out = np.empty((len(fields),) + (int(np.prod(shape, dtype=np.int64)),), dtype=np.float64)
     c = n = 0
     for i, f in enumerate(fields):
@@ -61,7 +61,7 @@ def classify_block(lat, lon, elev, cloud, *series, present, units, jobs=None, mo
     return np.moveaxis(out, 0, -1).reshape(shape + (len(fields),))
 
 
-def classify(ds, cloud=0.5, jobs=None, models=None, **names):
+def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, **names):
     """Maps of every model's classes and key numbers from a Dataset of
     monthly normals, with the variables and units of orvalis-cli grid (tas and
     orog required; txx, tnn, pr, rsds, hurs, clt optional), each renamable by
@@ -74,7 +74,8 @@ def classify(ds, cloud=0.5, jobs=None, models=None, **names):
     threads per block, from 1 to 1024 (default: every core for data in
     memory, one for Dask, whose workers run the blocks side by side).
     models: the entries to map, as orvalis.compute takes them (None: every
-    entry but koeppen-geiger-beck2018).
+    entry but koeppen-geiger-beck2018). margins: also the margin of each
+    class, as orvalis-cli grid --margins.
     """
     unknown = set(names) - set(INPUTS)
     if unknown:
@@ -82,7 +83,8 @@ def classify(ds, cloud=0.5, jobs=None, models=None, **names):
     if jobs is not None:
         _orvalis.threads(jobs)
     models = _model_list(models)
-    fields = _orvalis.fields(models)
+    margins = bool(margins)
+    fields = _orvalis.fields(models, margins)
     var = {k: names.get(k, k) for k in INPUTS}
     # The file the Dataset was opened from names it in messages, as the grid
     # command names its input.
@@ -154,7 +156,7 @@ def classify(ds, cloud=0.5, jobs=None, models=None, **names):
         dask="parallelized",
         output_dtypes=[np.float64],
         dask_gufunc_kwargs={"output_sizes": {"field": len(fields)}},
-        kwargs={"present": present, "units": units, "jobs": jobs, "models": models},
+        kwargs={"present": present, "units": units, "jobs": jobs, "models": models, "margins": margins},
     )
     out = xr.Dataset(coords={lat_name: ds[lat_name], lon_name: ds[lon_name]})
     for i, f in enumerate(fields):
