@@ -1,7 +1,8 @@
 // Sites per second of the models on generated sites, one thread: the pure
 // computations alone (what site tables, grids and the Python module run) and
 // with their report sections (what a batch writes), for Koeppen, Holdridge
-// and the Thornthwaite group, and for all ten models. Each site
+// and the Thornthwaite group, for all ten models, for each Koeppen
+// classification alone, and with the margins of the classes. Each site
 // runs the models whose data it has, as a batch does; the reports go to the
 // null device. Peak memory is reported as a counter.
 
@@ -16,6 +17,7 @@
 #include "app/shell.h"
 #include "app/site_file.h"
 #include "run/compute_site.h"
+#include "run/margins.h"
 #include "run/site_report.h"
 #include "run/state.h"
 #include "site_generator.h"
@@ -56,7 +58,12 @@ const std::vector<Site>& sites() {
 // BIOME, the ecosieve, Mather-Yoshioka and Stephenson).
 constexpr ModelSelection kThreeSchemes{false, true, true, false, true, false};
 
-void runSites(benchmark::State& st, const ModelSelection& models, bool sections) {
+// The entries one at a time, for their cost per site.
+constexpr ModelSelection kKoeppenAlone{false, false, true, false, false, false, false, false};
+constexpr ModelSelection kKoeppenGeigerAlone{false, false, false, false, false, false, true, false};
+constexpr ModelSelection kKoeppenGeigerBoth{false, false, false, false, false, false, true, true};
+
+void runSites(benchmark::State& st, const ModelSelection& models, bool sections, bool margins = false) {
   const std::vector<Site>& in = sites();
   ReportFile report;
   report.create("/dev/null");
@@ -65,7 +72,8 @@ void runSites(benchmark::State& st, const ModelSelection& models, bool sections)
   for (auto _ : st) {
     const Site& site = in[next];
     next = (next + 1) % in.size();
-    const SiteResult r = ComputeSite(site.record, site.flags, models);
+    SiteResult r = ComputeSite(site.record, site.flags, models);
+    if (margins) r.margins = ComputeMargins(site.record, site.flags, r);
     if (sections) WriteSiteSections(report, silent, site.record, r, {models, true, nullptr});
     benchmark::DoNotOptimize(r);
   }
@@ -79,12 +87,24 @@ void runSites(benchmark::State& st, const ModelSelection& models, bool sections)
 
 void BM_KoeppenHoldridgeThornthwaiteGroup(benchmark::State& st) { runSites(st, kThreeSchemes, false); }
 void BM_KoeppenHoldridgeThornthwaiteGroup_WithSections(benchmark::State& st) { runSites(st, kThreeSchemes, true); }
-void BM_AllTenModels(benchmark::State& st) { runSites(st, kAllModels, false); }
-void BM_AllTenModels_WithSections(benchmark::State& st) { runSites(st, kAllModels, true); }
+void BM_AllTenModels(benchmark::State& st) { runSites(st, kReportModels, false); }
+void BM_AllTenModels_WithSections(benchmark::State& st) { runSites(st, kReportModels, true); }
+void BM_KoeppenAlone(benchmark::State& st) { runSites(st, kKoeppenAlone, false); }
+void BM_KoeppenGeigerAlone(benchmark::State& st) { runSites(st, kKoeppenGeigerAlone, false); }
+void BM_KoeppenGeigerBothBorders(benchmark::State& st) { runSites(st, kKoeppenGeigerBoth, false); }
+// What a table or grid computes by default, and the same with the margins of
+// every class (each a search that runs its model again).
+void BM_DefaultEntries(benchmark::State& st) { runSites(st, kDefaultModels, false); }
+void BM_DefaultEntries_WithMargins(benchmark::State& st) { runSites(st, kDefaultModels, false, true); }
 BENCHMARK(BM_KoeppenHoldridgeThornthwaiteGroup);
 BENCHMARK(BM_KoeppenHoldridgeThornthwaiteGroup_WithSections);
 BENCHMARK(BM_AllTenModels);
 BENCHMARK(BM_AllTenModels_WithSections);
+BENCHMARK(BM_KoeppenAlone);
+BENCHMARK(BM_KoeppenGeigerAlone);
+BENCHMARK(BM_KoeppenGeigerBothBorders);
+BENCHMARK(BM_DefaultEntries);
+BENCHMARK(BM_DefaultEntries_WithMargins);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/format.h"
+#include "run/margins.h"
 #include "run/outputs.h"
 #include "run/site_result.h"
 
@@ -57,6 +58,26 @@ const OutputField& Field(const char* name) {
   throw std::logic_error(std::string("no output field ") + name);
 }
 
+// A margin as the summary shows it: signed, with its unit, or what the
+// search found when it found none.
+std::string marginText(const std::optional<double>& m, const char* unit, const char* none) {
+  if (!m) return none;
+  return std::string(*m > 0 ? "+" : "") + fixed(*m, 0, 2) + unit;
+}
+
+std::string marginOf(const SiteResult& r, const char* classField) {
+  if (!r.margins) return {};
+  for (std::size_t t = 0; t < kMarginTargetCount; ++t) {
+    if (std::strcmp(kMarginTargets[t].stem, classField) != 0) continue;
+    const ClassMargin& m = r.margins->byTarget[t];
+    std::string text = marginText(m.temperature, " degC", "none within 10 degC");
+    if (!notProvided(r.provided.PRECIPDATA))
+      text += ", " + marginText(m.precipitation, " %", "none within x0.5..x2");
+    return text;
+  }
+  return {};
+}
+
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -82,6 +103,7 @@ std::vector<SummaryRow> ResultsSummary(const SiteResult& r) {
       row.keyNumber = std::string(rule.numberLabel) + " " + fixed(number.number(r), 0, rule.decimals) + rule.unit;
     row.section =
         Trimmed(kModelTable[static_cast<std::size_t>(entry)].models[static_cast<std::size_t>(rule.row)].title);
+    if (row.classGiven) row.margin = marginOf(r, rule.classField);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -18,6 +18,9 @@ struct SummaryRow {
   bool classGiven = true;
   std::string keyNumber;  // "biotemperature 10.2 degrees C"
   std::string section;    // the section's heading in the report
+  // With the margins of the classes (SiteResult::margins): the smallest
+  // changes that give another class, "+0.41 degC, -44.59 %"; empty without.
+  std::string margin;
 };
 
 // The rows of the models of the entries that ran, in the report's order.

@@ -11,6 +11,7 @@
 
 #include "chart/chart_data.h"
 #include "refcharts/planes.h"
+#include "run/margins.h"
 #include "run/results_summary.h"
 #include "run/state.h"
 #include "ui/form_common.h"
@@ -24,9 +25,11 @@ using orvalis::window::fromFileName;
 // The results summary beside the progress log: one row per model that ran,
 // each leading to its section in the report viewer.
 void TOrvalisForm::makeResultsSummary(QWidget* page) {
-  summary_ = new QTableWidget(0, 3, page);
+  summary_ = new QTableWidget(0, 4, page);
   summary_->setObjectName("ResultsSummaryTable");
-  summary_->setHorizontalHeaderLabels({"Model", "Class or result", "Key number"});
+  summary_->setHorizontalHeaderLabels({"Model", "Class or result", "Key number", "Margin (temperature, precipitation)"});
+  summary_->horizontalHeaderItem(3)->setToolTip(
+      "The smallest uniform change of every month's temperature and precipitation that gives another class");
   summary_->setToolTip("Double-click a model to read its section of the report");
   summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   summary_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -38,6 +41,9 @@ void TOrvalisForm::makeResultsSummary(QWidget* page) {
 }
 
 void TOrvalisForm::showResults() {
+  // How far each class lies from the next: a search that runs its model
+  // again, a millisecond or so for a site.
+  state_.result.margins = orvalis::ComputeMargins(state_, state_, state_.result);
   const std::vector<orvalis::SummaryRow> rows = orvalis::ResultsSummary(state_.result);
   summary_->setRowCount(0);
   summarySections_.clear();
@@ -48,6 +54,7 @@ void TOrvalisForm::showResults() {
     summary_->setItem(at, 1,
                       new QTableWidgetItem(QString::fromStdString(orvalis::chart::SiteNameForDisplay(r.result))));
     summary_->setItem(at, 2, new QTableWidgetItem(fromBytes(r.keyNumber)));
+    summary_->setItem(at, 3, new QTableWidgetItem(fromBytes(r.margin)));
     summarySections_.push_back(r.section);
   }
   const auto site = orvalis::refcharts::SiteOnChartsOf(state_.result, "");

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/format.h"
+#include "run/margins.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 #include "support/test_support.h"
@@ -108,6 +111,29 @@ TEST(ResultsSummary, OnlyTheModelsThatRanHaveRows) {
     for (const SummaryRow& row : run.rows) models.push_back(row.model);
     EXPECT_EQ(models, c.models) << c.file;
   }
+}
+
+// With the margins of the classes, the rows of the classes that have one
+// show them, signed and with their units; without, no row does.
+TEST(ResultsSummary, ClassRowsShowTheirMarginsWhenComputed) {
+  auto s = std::make_unique<State>();
+  test::loadSite(*s, test::readFile(std::string(ORVALIS_EXAMPLES_DIR) + "/vienna.dat"), "vienna.dat");
+  s->OUTFILE.createInMemory("report.out");
+  FakeShell shell;
+  shell.ticked = kAllModels;
+  RunSite(*s, shell, kAllModels);
+  for (const SummaryRow& row : ResultsSummary(s->result)) EXPECT_EQ(row.margin, "") << row.model;
+  s->result.margins = ComputeMargins(*s, *s, s->result);
+  std::map<std::string, std::string> margins;
+  for (const SummaryRow& row : ResultsSummary(s->result)) margins[row.model] = row.margin;
+  const ClassMargin& kg = s->result.margins->byTarget[4];  // koeppen_geiger
+  ASSERT_STREQ(kMarginTargets[4].stem, "koeppen_geiger");
+  ASSERT_TRUE(kg.temperature && kg.precipitation);
+  EXPECT_EQ(margins["Koeppen-Geiger"], (*kg.temperature > 0 ? "+" : "") + fixed(*kg.temperature, 0, 2) + " degC, " +
+                                           (*kg.precipitation > 0 ? "+" : "") + fixed(*kg.precipitation, 0, 2) + " %");
+  EXPECT_NE(margins["Holdridge"], "");
+  EXPECT_EQ(margins["Budyko"], "") << "Budyko's zones have no margins";
+  EXPECT_EQ(margins["BIOME"], "");
 }
 
 }  // namespace
