@@ -47,6 +47,10 @@ check "the output is CF-1.8 with the command in its history" \
 check "class variables carry flag_values and flag_meanings" \
   "grep -q 'koeppen_modified:flag_values = 1UB, 2UB' header.txt && grep -q 'koeppen_modified:flag_meanings = \"Af As Aw' header.txt"
 check "number variables carry units" "grep -q 'thornthwaite_pet:units = \"mm\"' header.txt"
+check "Koeppen-Geiger carries the codes 1 (Af) to 30 (EF) of Beck et al.'s maps" \
+  "grep -q 'koeppen_geiger:flag_values = 1UB, 2UB, 3UB, 4UB' header.txt && grep -q 'koeppen_geiger:flag_values = .* 30UB ;' header.txt &&
+   grep -q 'koeppen_geiger:flag_meanings = \"Af Am Aw BWh BWk BSh BSk Csa' header.txt && grep -q 'EF\" ;' header.txt &&
+   grep -q '^26,Dfb,#37c8ff' maps/koeppen_geiger.csv"
 check "sea is the fill value" "ncdump -v koeppen_modified out.nc | tr -d ' \n' | grep -q 'koeppen_modified=[0-9]*,_,[0-9]*,[0-9]*,_,[0-9]*;'"
 gdalinfo maps/koeppen_modified.tif >gdal.txt 2>&1
 check "the GeoTIFF is north up on WGS 84" \
