@@ -475,6 +475,11 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
   grid.app->add_flag("--margins", options.margins, kMarginsHelp);
   addJobsOption(grid.app, options.jobs, "Threads to run on (default: every core); the file is the same");
+  grid.app
+      ->add_option("--table", options.table,
+                   "Also write the land cells as a results table (CSV, or JSON Lines for .jsonl): lat, lon, elev, then "
+                   "the fields of table's results, one row per cell that holds a site, in the grid's order")
+      ->check(nonEmpty("the table name"));
   grid.app->add_option("--geotiff", options.geotiffDir,
                        "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
   if (orvalis::cli::kMakesChartImages)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -10,6 +11,7 @@
 #include "run/class_style.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
+#include "run/results_table.h"
 #include "run/site_outputs.h"
 #include "run/state.h"
 
@@ -23,6 +25,7 @@ struct Work {
   grid::CellBlock in;
   grid::OutputBlock out;
   std::size_t sites = 0;
+  TableText table;  // the block's rows of the cells table, when one is written
 };
 
 // No output may replace the input grid or another output.
@@ -39,6 +42,7 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
       files.output(paths.legend, "legend", OutputName::Derived);
     }
   }
+  if (!o.table.empty()) files.output(o.table, "cells table");
   for (const auto& [variable, png] : o.maps) {
     files.output(png, "map image");
     const auto& classes = outputs.classFields();
@@ -87,7 +91,8 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
 
 // Runs every cell of a block that holds a site, each as the first site of a
 // batch, into the block's outputs.
-void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs) {
+void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs,
+              const ResultsTableWriter* table) {
   const grid::CellBlock& in = work.in;
   grid::OutputBlock& out = work.out;
   const std::size_t cells = in.cells(), cols = in.cols;
@@ -101,15 +106,19 @@ void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs
   std::vector<float*> numbers;
   for (auto& c : out.classes) classes.push_back(c.data());
   for (auto& n : out.numbers) numbers.push_back(n.data());
-  SiteRecord s;
+  TableRow row;
   DataFlags flags;
   for (std::size_t cell = 0; cell < cells; ++cell) {
     if (!in.site[cell]) continue;
+    SiteRecord& s = row.site;
     s = SiteRecord{};
     SiteFromArrays(
         grid::CellArrays(in, cell, axes.lat.values[in.row0 + cell / cols], axes.lon.values[in.col0 + cell % cols]), s,
         flags);
-    outputs.run(s, flags, classes.data(), numbers.data(), cell);
+    const SiteResult r = outputs.compute(s, flags);
+    outputs.store(r, classes.data(), numbers.data(), cell);
+    // The cells table: a row per land cell, in the order of the grid.
+    if (table) table->row(work.table, row, &r);
     ++work.sites;
   }
   work.in = {};  // the inputs are no longer needed while the block waits its turn
@@ -191,6 +200,13 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
   grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins), globalAttributes(o, notRun));
+  std::optional<ResultsTableWriter> tableWriter;
+  StagedFile* tableFile = nullptr;
+  if (!o.table.empty()) {
+    tableFile = &files.add(o.table, "cells table");
+    tableWriter.emplace(IsJsonLines(o.table), std::vector<std::string>{}, SelectedFields(o.models, o.margins));
+    tableFile->write(tableWriter->header());
+  }
 
   // A block is as many whole rows as it holds, or, when a row is longer
   // than a block, a window of one row: memory is bounded by the block
@@ -219,10 +235,11 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     return work;
   };
   // Run its sites, on any thread.
-  stages.work = [&](Work& work) { runBlock(work, axes, outputs); };
+  stages.work = [&](Work& work) { runBlock(work, axes, outputs, tableWriter ? &*tableWriter : nullptr); };
   // Write it, in order.
   stages.write = [&](Work& work) {
     writer.write(work.out);
+    if (tableFile) tableFile->write(work.table.view());
     summary.sites += work.sites;
     return true;
   };

@@ -31,6 +31,7 @@ struct GridOptions {
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
+  std::string table;       // when given, a results table of the land cells (CSV, or JSON Lines for .jsonl)
   // Quick-look pictures of class variables: the variable and its PNG file.
   std::vector<std::pair<std::string, std::string>> maps;
   std::size_t blockCells = 8192;  // cells per block: whole rows, or a window of a longer row

@@ -22,10 +22,14 @@ SiteOutputs::SiteOutputs(const ModelSelection& models, bool margins) : models_(m
 
 void SiteOutputs::run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
                       std::size_t i) const {
+  store(compute(site, flags), classes, numbers, i);
+}
+
+SiteResult SiteOutputs::compute(SiteRecord& site, const DataFlags& flags) const {
   CompleteSite(site, flags);
   SiteResult r = ComputeSite(site, flags, models_);
   if (margins_) r.margins = ComputeMargins(site, flags, r);
-  store(r, classes, numbers, i);
+  return r;
 }
 
 void SiteOutputs::store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers,

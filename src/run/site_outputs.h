@@ -33,6 +33,9 @@ class SiteOutputs {
   // thread may call it.
   void run(SiteRecord& site, const DataFlags& flags, std::uint16_t* const* classes, float* const* numbers,
            std::size_t i) const;
+  // The site's results as run() computes them, for a caller that writes
+  // more of them than the arrays hold.
+  SiteResult compute(SiteRecord& site, const DataFlags& flags) const;
   // The outputs of a site's results at index i.
   void store(const SiteResult& r, std::uint16_t* const* classes, float* const* numbers, std::size_t i) const;
 

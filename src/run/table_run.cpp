@@ -20,6 +20,7 @@
 #include "run/margins.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
+#include "run/results_table.h"
 #include "run/run_driver.h"
 #include "run/state.h"
 
@@ -81,97 +82,6 @@ struct Block {
   // the rows before it are written, so that the first bad row of the table is
   // the one reported, whatever the threads did.
   std::exception_ptr error;
-};
-
-bool jsonLines(const std::string& output) {
-  return output.size() > 6 && output.compare(output.size() - 6, 6, ".jsonl") == 0;
-}
-
-// The position of each row, after its carried cells: where a results table
-// of grid cells joins the map.
-constexpr const char* kPosition[] = {"lat", "lon", "elev"};
-
-// The names of the fields of the results, which no carried column may take.
-std::vector<std::string> fieldNames(const ModelSelection& models, bool margins) {
-  std::vector<std::string> names;
-  for (const char* p : kPosition) names.emplace_back(p);
-  for (const OutputField* f : SelectedFields(models, margins)) names.emplace_back(f->name);
-  return names;
-}
-
-class TableWriter {
- public:
-  TableWriter(bool json, std::vector<std::string> carried, std::vector<const OutputField*> fields)
-      : json_(json), carried_(std::move(carried)), fields_(std::move(fields)) {
-    // JSON Lines name each field in each line: the names are written once
-    // here, in quotes and with their colon.
-    if (!json_) return;
-    auto key = [&](std::string_view name) {
-      std::string k;
-      AppendJsonString(k, name);
-      keys_.push_back(k + ':');
-    };
-    for (const std::string& c : carried_) key(c);
-    for (const char* p : kPosition) key(p);
-    for (const OutputField* f : fields_) key(f->name);
-  }
-
-  // The first line of a CSV table; JSON Lines name each field in each line.
-  std::string header() const {
-    if (json_) return {};
-    std::string line;
-    for (const std::string& c : carried_) AppendCsvField(line += ',', c);
-    for (const char* p : kPosition) AppendCsvField(line += ',', p);
-    for (const OutputField* f : fields_) AppendCsvField(line += ',', f->name);
-    return line.substr(1) + "\r\n";
-  }
-
-  // Appends the row's line; each field is laid out in place. A row without a
-  // site (r null) has its carried cells and position and no results.
-  void row(TableText& out, const TableRow& row, const SiteResult* r) const {
-    std::size_t k = 0;  // the place of the field in the line
-    // Room for the separator, the JSON name and room more characters; the
-    // field goes after them.
-    auto field = [&](std::size_t room) {
-      const std::string_view name = json_ ? std::string_view(keys_[k]) : std::string_view();
-      char* p = out.room(1 + name.size() + room);
-      if (k++ > 0) *p++ = ',';
-      return std::copy(name.begin(), name.end(), p);
-    };
-    auto text = [&](std::string_view t) {
-      out.used(json_ ? WriteJsonString(field(JsonStringRoom(t)), t) : WriteCsvField(field(CsvFieldRoom(t)), t));
-    };
-    auto none = [&] {
-      char* p = field(4);
-      out.used(json_ ? std::copy_n("null", 4, p) : p);
-    };
-    auto number = [&](double v) {
-      if (std::isnan(v))
-        none();
-      else
-        out.used(WriteNumber(field(kMaxNumberChars), v));
-    };
-    if (json_) out.append("{");
-    for (const std::string& cell : row.carried) text(cell);
-    number(row.site.LAT);
-    number(row.site.LON);
-    number(row.site.ELEV);
-    for (const OutputField* f : fields_) {
-      if (r == nullptr || !HasValue(*f, *r))
-        none();
-      else if (f->kind == OutputKind::Number)
-        out.used(WriteNumber(field(kMaxNumberChars), f->number(*r)));
-      else
-        text(f->text(*r));
-    }
-    out.append(json_ ? "}\n" : "\r\n");
-  }
-
- private:
-  bool json_;
-  std::vector<std::string> carried_;
-  std::vector<const OutputField*> fields_;
-  std::vector<std::string> keys_;  // JSON Lines: "name": of each field, carried ones first
 };
 
 // The report of one row from its results: what a batch writes for it as its
@@ -260,8 +170,8 @@ class TableRun {
       : o_(o),
         hooks_(hooks),
         reportsLock_(prepareFolders(o)),
-        reader_(o.input, o.cloud, fieldNames(o.models, o.margins)),
-        writer_(jsonLines(o.output), reader_.carriedColumns(), SelectedFields(o.models, o.margins)),
+        reader_(o.input, o.cloud, ResultsFieldNames(o.models, o.margins)),
+        writer_(IsJsonLines(o.output), reader_.carriedColumns(), SelectedFields(o.models, o.margins)),
         results_(o.output, "output file"),
         reports_(!o.reportsDir.empty()),
         charts_(!o.chartsDir.empty()) {
@@ -356,7 +266,7 @@ class TableRun {
   const TableHooks& hooks_;
   const std::unique_ptr<FolderLock> reportsLock_;  // held for the run
   SiteTableReader reader_;
-  const TableWriter writer_;
+  const ResultsTableWriter writer_;
   AtomicFile results_;
   const bool reports_, charts_;
   const OutputRules reportRules_{.name = OutputName::Derived,

@@ -93,6 +93,12 @@ check "grid --margins writes the margins of the classes asked for, in degC and %
   "[ $? -eq 0 ] && ncdump -h margins.nc | grep -q 'koeppen_modified_margin_temperature:units = \"degC\"' &&
    ncdump -h margins.nc | grep -q 'koeppen_original_margin_precipitation:units = \"%\"' &&
    ! ncdump -h margins.nc | grep -q holdridge"
+"$CLI" grid in.nc -o cells.nc --var tas=tmean -m koeppen --table cells.csv 2>/dev/null
+check "grid --table writes a row per land cell: its position, then the results" \
+  "[ $? -eq 0 ] && [ \$(wc -l <cells.csv) -eq 5 ] && head -1 cells.csv | grep -q '^lat,lon,elev,mean_temperature,' &&
+   grep -q '^48.5,10,200,9,20,-2,,,730,.*,Cfb,mild humid' cells.csv && grep -q '^-2.5,12,100,26.5,.*,Af,' cells.csv"
+"$CLI" grid pre.nc -o cells2.nc --var tas=tmean -m koeppen --table cells2.jsonl 2>/dev/null
+check "a failed grid writes no cells table" "[ $? -ne 0 ] && [ ! -e cells2.jsonl ] && [ ! -e cells2.nc ]"
 "$CLI" grid --help >help.txt
 check "grid --help lists the series each model entry needs" "grep -q '  holdridge: tas, txx, tnn, pr' help.txt && grep -q '  budyko: tas, pr, hurs' help.txt"
 "$CLI" grid in.nc -o again.nc --var tas=tmean -j 1 --block-cells 1 2>/dev/null
