@@ -25,6 +25,17 @@ void CliShell::tableProgress(long rowsDone) {
   lineOpen_ = true;
 }
 
+void CliShell::gridProgress(std::size_t cellsDone, std::size_t cellsTotal, double seconds) {
+  const double rate = seconds > 0 ? static_cast<double>(cellsDone) / seconds : 0;
+  const double percent = cellsTotal > 0 ? 100.0 * static_cast<double>(cellsDone) / static_cast<double>(cellsTotal) : 100;
+  std::fprintf(stderr, "\r\033[Korvalis-cli: %zu of %zu cells (%.0f %%), %.0f cells/s", cellsDone, cellsTotal, percent,
+               rate);
+  if (rate > 0 && cellsDone < cellsTotal)
+    std::fprintf(stderr, ", %.0f s left", static_cast<double>(cellsTotal - cellsDone) / rate);
+  std::fflush(stderr);
+  lineOpen_ = true;
+}
+
 void CliShell::finish() {
   if (lineOpen_) std::fputc('\n', stderr);
   lineOpen_ = false;

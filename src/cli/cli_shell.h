@@ -31,6 +31,9 @@ class CliShell : public HeadlessShell {
   bool modelBoxTicked(ModelEntry entry) const override { return ticked_[static_cast<int>(entry)]; }
   bool batchProgress(int sitesDone, int sitesListed) override;
   // Table runs: the rows done so far, on the terminal.
+  // A grid's progress on one line: cells done of all, cells a second and
+  // the time left at that pace.
+  void gridProgress(std::size_t cellsDone, std::size_t cellsTotal, double seconds);
   void tableProgress(long rowsDone);
   bool stopRequested() override { return stopSignal_ != nullptr && *stopSignal_ != 0; }
   void selectModels(const std::array<bool, kModelEntryCount>& ticked) { ticked_ = ticked; }

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -257,7 +258,7 @@ std::string gridHistory(int argc, char** argv) {
 
 // grid: a NetCDF climatology into class and number maps.
 int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, const char* program,
-            orvalis::GridOptions options, const std::vector<std::string>& maps) {
+            orvalis::GridOptions options, const std::vector<std::string>& maps, bool showProgress) {
   for (const std::string& pair : maps) {
     const auto map = orvalis::SplitKeyName(pair);  // checked when the options were read
     options.maps.emplace_back(map->key, map->name);
@@ -267,8 +268,22 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
     charts.start(program);
     drawMap = [&](const std::string& grid, const std::string& variable) { return charts.classMapPng(grid, variable); };
   }
+  // A progress line on a terminal, unless the progress log is shown.
+  const auto start = std::chrono::steady_clock::now();
+  const auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  orvalis::GridProgress progress;
+  double shown = -1;  // when the line was last written: five times a second at most
+  if (showProgress)
+    progress = [&](std::size_t done, std::size_t total) {
+      const double now = seconds();
+      if (now - shown < 0.2 && done < total) return;
+      shown = now;
+      shell.gridProgress(done, total, now);
+    };
   const orvalis::GridSummary summary = orvalis::RunGrid(
-      options, [&] { return shell.stopRequested(); }, drawMap);
+      options, [&] { return shell.stopRequested(); }, drawMap, progress);
   shell.finish();
   for (const std::string& name : summary.slowInputs)
     std::fprintf(stderr,
@@ -286,8 +301,10 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
                  "orvalis-cli: warning: %s: variables not used: %s (name one as an input with --var KEY=NAME)\n",
                  orvalis::Shown(options.input).c_str(), unused.c_str());
   }
-  std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu)\n", summary.sites,
-               summary.rows * summary.cols, summary.rows, summary.cols);
+  const std::size_t cells = summary.rows * summary.cols;
+  std::fprintf(stderr, "orvalis-cli: %zu of %zu cells run as sites (%zu x %zu); %zu sea or no-data cells; %s s\n",
+               summary.sites, cells, summary.rows, summary.cols, cells - summary.sites,
+               orvalis::fixed(seconds(), 0, 1).c_str());
   return 0;
 }
 
@@ -560,7 +577,8 @@ int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::
       grid.options.models = parseModels(grid.models, orvalis::kDefaultModels);
       grid.options.modelsAsked = true;
     }
-    return runGrid(shell, charts, program, grid.options, grid.maps);
+    return runGrid(shell, charts, program, grid.options, grid.maps,
+                   isatty(STDERR_FILENO) != 0 && !commands.verbose);
   }
   orvalis::TableOptions& table = commands.table.options;
   table.models = parseModels(commands.table.models, orvalis::kDefaultModels);

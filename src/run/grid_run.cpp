@@ -180,7 +180,8 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
   return vars;
 }
 
-GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap) {
+GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap,
+                    const GridProgress& progress) {
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
@@ -215,7 +216,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const std::size_t blockCols = std::min(cols, blockCells);
   const std::size_t blockRows = blockCols == cols ? std::max<std::size_t>(1, blockCells / cols) : 1;
   GridSummary summary{rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables()};
-  std::size_t nextRow = 0, nextCol = 0;
+  std::size_t nextRow = 0, nextCol = 0, cellsDone = 0;
   OrderedStages<Work> stages;
   // Read a block, in order.
   stages.read = [&]() -> std::unique_ptr<Work> {
@@ -241,6 +242,8 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     writer.write(work.out);
     if (tableFile) tableFile->write(work.table.view());
     summary.sites += work.sites;
+    cellsDone += work.out.rows * work.out.cols;
+    if (progress) progress(cellsDone, rows * cols);
     return true;
   };
   RunOrdered(o.jobs, 2, stages);

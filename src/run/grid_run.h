@@ -66,8 +66,11 @@ using ClassMapPainter = std::function<std::string(const std::string& grid, const
 // others, and reserved under a temporary name; they get their names together
 // once all are written. Throws IoError naming the file for bad input and
 // failed writes; none of the outputs then exists (nor when stopped).
+// progress, when given, hears the cells done (land and sea) after each
+// block, in order.
+using GridProgress = std::function<void(std::size_t cellsDone, std::size_t cellsTotal)>;
 GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {},
-                    const ClassMapPainter& drawMap = {});
+                    const ClassMapPainter& drawMap = {}, const GridProgress& progress = {});
 
 // The variables of an output of the selected entries, as the grid command
 // writes them: each class field with its flag words, each number field with

@@ -35,7 +35,9 @@ cdl() {  # time steps
 cdl 12 >in.cdl && ncgen -4 -o in.nc in.cdl
 
 "$CLI" grid in.nc -o out.nc --var tas=tmean -j 2 --geotiff maps 2>err.txt
-check "grid exits 0 and counts the sites" "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites (2 x 3)' err.txt"
+check "grid exits 0 and counts the sites and the sea" \
+  "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites (2 x 3); 2 sea or no-data cells; [0-9.]* s' err.txt"
+check "no progress line when standard error is not a terminal" "! grep -q 'cells/s' err.txt"
 ncdump -h out.nc >header.txt
 check "each model that lacks a series is named with what it lacks" \
   "grep -q 'warning: in.nc: Budyko: no relative humidity (hurs; looked for the variable hurs): its maps hold no values' err.txt &&
