@@ -152,9 +152,27 @@ void copyCodes(OutputCodes& output, const std::string& variable, bool flip, std:
   }
 }
 
-// The whole GeoTIFF under its temporary name.
-void writeTemporaryTiff(GDALDriver& driver, Placement place, OutputCodes& output, const ClassLegend& legend,
-                        std::size_t rows, std::size_t cols, const std::string& temporary, const std::string& path) {
+// Closes a dataset GDAL writes; GDAL reports a failure there only as its
+// last error.
+void closeWritten(Dataset& ds, const std::string& path) {
+  CPLErrorReset();
+  GDALClose(ds.release());
+  if (CPLGetLastErrorType() >= CE_Failure)
+    fail(path, std::string("cannot write the GeoTIFF (") + CPLGetLastErrorMsg() + ")");
+}
+
+// A file of the run's own that goes when the step ends, whatever happens.
+struct ScratchFile {
+  std::string path;
+  ~ScratchFile() {
+    VSIUnlink(path.c_str());
+    VSIUnlink((path + ".aux.xml").c_str());
+  }
+};
+
+// The tiled GeoTIFF the copy is made from.
+void writeBaseTiff(GDALDriver& driver, Placement place, OutputCodes& output, const ClassLegend& legend,
+                   std::size_t rows, std::size_t cols, const std::string& temporary, const std::string& path) {
   const bool wide = legend.texts.size() > 255;
   Dataset ds = createTiff(driver, temporary, rows, cols, wide, path);
   try {
@@ -163,16 +181,34 @@ void writeTemporaryTiff(GDALDriver& driver, Placement place, OutputCodes& output
     GDALRasterBand* b = ds->GetRasterBand(1);
     describeClasses(*b, legend);
     copyCodes(output, legend.variable, place.flip, rows, cols, *b, path);
-    // Closing writes what is left; GDAL reports a failure there only as
-    // its last error.
-    CPLErrorReset();
-    GDALClose(ds.release());
-    if (CPLGetLastErrorType() >= CE_Failure)
-      fail(path, std::string("cannot write the GeoTIFF (") + CPLGetLastErrorMsg() + ")");
+    closeWritten(ds, path);  // closing writes what is left
   } catch (...) {
     ds.reset();  // its file goes with the run's other temporary files
     throw;
   }
+}
+
+// The whole GeoTIFF under its temporary name: a tiled GeoTIFF written a band
+// of rows at a time, then copied as a Cloud-Optimized GeoTIFF with
+// overviews that keep the most frequent class of each block of cells, so
+// that a map zoomed out shows classes, never blends of codes.
+void writeTemporaryTiff(GDALDriver& driver, GDALDriver& cog, Placement place, OutputCodes& output,
+                        const ClassLegend& legend, std::size_t rows, std::size_t cols, const std::string& temporary,
+                        const std::string& path) {
+  const ScratchFile base{temporary + ".base.tif"};
+  writeBaseTiff(driver, place, output, legend, rows, cols, base.path, path);
+  Dataset source(static_cast<GDALDataset*>(GDALOpen(base.path.c_str(), GA_ReadOnly)));
+  if (!source) fail(path, "cannot read back the GeoTIFF");
+  char** options = nullptr;
+  options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
+  options = CSLSetNameValue(options, "OVERVIEW_RESAMPLING", "MODE");
+  options = CSLSetNameValue(options, "BLOCKSIZE", "512");
+  Dataset ds(cog.CreateCopy(temporary.c_str(), source.get(), FALSE, options, nullptr, nullptr));
+  CSLDestroy(options);
+  if (!ds) fail(path, std::string("cannot write the Cloud-Optimized GeoTIFF (") + CPLGetLastErrorMsg() + ")");
+  // The class names, which the copy does not carry, beside it.
+  describeClasses(*ds->GetRasterBand(1), legend);
+  closeWritten(ds, path);
 }
 
 // VARIABLE.csv: value, class, colour.
@@ -213,13 +249,15 @@ void WriteGeoTiffs(const std::string& grid, const GridAxes& axes, const std::vec
   const Placement place = placementOf(axes, files.front().tiff->path());
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (driver == nullptr) fail(files.front().tiff->path(), "GDAL has no GeoTIFF driver");
+  GDALDriver* cog = GetGDALDriverManager()->GetDriverByName("COG");
+  if (driver == nullptr || cog == nullptr) fail(files.front().tiff->path(), "GDAL has no GeoTIFF or COG driver");
   OutputCodes output(grid);
   for (std::size_t k = 0; k < legends.size(); ++k) {
     StagedFile& tiff = *files[k].tiff;
     // GDAL writes the file reserved for it by name.
     tiff.closeDescriptor();
-    writeTemporaryTiff(*driver, place, output, legends[k], axes.rows(), axes.cols(), tiff.temporary(), tiff.path());
+    writeTemporaryTiff(*driver, *cog, place, output, legends[k], axes.rows(), axes.cols(), tiff.temporary(),
+                       tiff.path());
     files[k].legend->write(legendText(legends[k]));
   }
 }

@@ -59,6 +59,7 @@ check "the GeoTIFF is north up on WGS 84" \
   "grep -q 'WGS 84' gdal.txt && grep -q 'Origin = (9.5' gdal.txt && grep -q 'Pixel Size = (1.0*,-51.0*)' gdal.txt"
 check "the GeoTIFF names its classes and has no data at 0" \
   "grep -q 'NoData Value=0' gdal.txt && grep -q 'Categories:' gdal.txt && grep -q 'Color Table' gdal.txt"
+check "the GeoTIFF is Cloud-Optimized, and leaves no scratch file" "grep -q 'LAYOUT=COG' gdal.txt && ! ls maps | grep -q base"
 check "the legend lists code, class and colour" "grep -q '^1,Af,#0000ff' maps/koeppen_modified.csv"
 # The northern row is the first row of the GeoTIFF, though it is the
 # second of the grid.
