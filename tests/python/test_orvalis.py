@@ -75,27 +75,35 @@ def write_grid(path, rows=6, cols=8, float32=True):
 def grid_command(tmp_path, grid, *options):
     out = tmp_path / "grid-out.nc"
     subprocess.run([CLI, "grid", str(grid), "-o", str(out), "-j", "2", *options], check=True, capture_output=True)
-    return xr.open_dataset(out, mask_and_scale=False)
+    return xr.open_dataset(out)
 
 
 def assert_same_as_grid(result, expected, models=None):
-    """Every variable equal, value for value and CF attribute for attribute."""
+    """Every variable what xarray reads from the grid command's file: the same
+    values, dtypes and attributes, and stored alike."""
     assert set(result.data_vars) == set(expected.data_vars)
     for f in orvalis.fields(models):
         name = f["name"]
-        got, want = result[name].values, expected[name].values
-        if f["kind"] == "class":
-            assert got.dtype == want.dtype, name
-            np.testing.assert_array_equal(got, want, err_msg=name)
-            assert result[name].attrs["flag_meanings"] == expected[name].attrs["flag_meanings"]
-            np.testing.assert_array_equal(result[name].attrs["flag_values"], expected[name].attrs["flag_values"])
-        else:
-            want = np.where(want == orvalis.xarray.NUMBER_FILL, np.nan, want)
-            np.testing.assert_array_equal(got, want, err_msg=name)
-            assert result[name].attrs["units"] == expected[name].attrs["units"]
+        xr.testing.assert_identical(result[name], expected[name])
+        assert result[name].dtype == expected[name].dtype, name
+        for key in ("dtype", "_FillValue"):
+            assert result[name].encoding[key] == expected[name].encoding[key], (name, key)
     # Not a map of fill values: the first class variable classifies the land.
     first_class = next(f["name"] for f in orvalis.fields(models) if f["kind"] == "class")
     assert (result[first_class].values > 0).sum() > 10
+
+
+def test_classify_written_is_the_grid_commands_file(tmp_path, grid):
+    expected = grid_command(tmp_path, grid)
+    with xr.open_dataset(grid) as ds:
+        written = tmp_path / "classify.nc"
+        orvalis.xarray.classify(ds, models="koeppen,koeppen-geiger").to_netcdf(written)
+    raw = xr.open_dataset(written, mask_and_scale=False)
+    want = xr.open_dataset(tmp_path / "grid-out.nc", mask_and_scale=False)
+    for name in ("koeppen_modified", "koeppen_geiger", "mean_temperature"):
+        assert raw[name].dtype == want[name].dtype, name
+        np.testing.assert_array_equal(raw[name].values, want[name].values, err_msg=name)
+    assert expected["koeppen_geiger"].dtype == np.float32
 
 
 def test_classify_of_the_models_asked_for_equals_the_grid_command(tmp_path, grid):

@@ -162,16 +162,21 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, **names):
     for i, f in enumerate(fields):
         v = result.isel(field=i, drop=True)
         if f["kind"] == "class":
+            # As xarray reads the grid command's file: the codes as float32
+            # with NaN where there is no class, stored as bytes with fill 0.
             dtype = np.uint8 if len(f["classes"]) < 256 else np.uint16
-            v = v.astype(dtype)
+            v = v.where(v != 0).astype(np.float32)
             v.attrs = {"long_name": f["long_name"], "flag_values": np.arange(1, len(f["classes"]) + 1, dtype=dtype),
                        "flag_meanings": " ".join(f["flag_meanings"])}
-            v.encoding = {"_FillValue": dtype(0)}
+            v.encoding = {"_FillValue": dtype(0), "dtype": np.dtype(dtype)}
         else:
             v = v.astype(np.float32)
             v.attrs = {"long_name": f["long_name"], "units": f["units"]}
-            v.encoding = {"_FillValue": NUMBER_FILL}
+            v.encoding = {"_FillValue": NUMBER_FILL, "dtype": np.dtype(np.float32)}
         out[f["name"]] = v
+    # The coordinates as the Dataset gives them, with their units.
+    for name in (lat_name, lon_name):
+        out.variables[name].attrs.update(ds[name].attrs)
     out.attrs = {"Conventions": "CF-1.8", "title": "Climate classes and vegetation types of ten models",
                  "source": f"Orvalis {__version__}"}
     return out
