@@ -28,6 +28,7 @@ struct SiteRun {
 };
 
 SiteRun RunExample(const std::string& file, const std::array<bool, kModelEntryCount>& ticked) {
+  const test::TempDir dir;  // the site's file is written there, apart from other tests running at once
   auto s = std::make_unique<State>();
   test::loadSite(*s, test::readFile(std::string(ORVALIS_EXAMPLES_DIR) + "/" + file), file);
   s->OFILE = "report.out";
@@ -116,6 +117,7 @@ TEST(ResultsSummary, OnlyTheModelsThatRanHaveRows) {
 // With the margins of the classes, the rows of the classes that have one
 // show them, signed and with their units; without, no row does.
 TEST(ResultsSummary, ClassRowsShowTheirMarginsWhenComputed) {
+  const test::TempDir dir;
   auto s = std::make_unique<State>();
   test::loadSite(*s, test::readFile(std::string(ORVALIS_EXAMPLES_DIR) + "/vienna.dat"), "vienna.dat");
   s->OUTFILE.createInMemory("report.out");
