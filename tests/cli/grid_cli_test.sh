@@ -14,12 +14,12 @@ rm -rf "$WORK" && mkdir -p "$WORK/maps" && cd "$WORK" || exit 1
 
 # Two rows and three columns, south to north: a temperate site, sea, and a
 # tropical site, with temperatures under another name. With a second
-# argument, a time coordinate dates the steps, a month of 30 days apiece
-# from January 2000.
+# argument, a time coordinate dates the steps: mid-month (near enough) of
+# the months from January 2000 on, in years of 365 days.
 cdl() {  # time steps [time]
   local steps=$1 time=${2:-}
   printf 'netcdf in {\ndimensions:\n  time = %s ; lat = 2 ; lon = 3 ;\nvariables:\n' "$steps"
-  [ -n "$time" ] && printf '  double time(time) ; time:units = "days since 2000-01-01" ; time:calendar = "360_day" ;\n'
+  [ -n "$time" ] && printf '  double time(time) ; time:units = "days since 2000-01-01" ; time:calendar = "noleap" ;\n'
   printf '  double lat(lat) ; lat:units = "degrees_north" ;\n  double lon(lon) ; lon:units = "degrees_east" ;\n'
   printf '  float tmean(time, lat, lon) ; tmean:units = "degC" ; tmean:_FillValue = -999.f ;\n'
   printf '  float pr(time, lat, lon) ; pr:units = "mm/day" ; pr:_FillValue = -999.f ;\n'
@@ -28,7 +28,7 @@ cdl() {  # time steps [time]
   local sep=""
   if [ -n "$time" ]; then
     printf '  time = '
-    for ((t = 0; t < steps; t++)); do printf '%s%s' "$sep" $((t * 30 + 15)); sep=", "; done
+    for ((t = 0; t < steps; t++)); do printf '%s%s' "$sep" $((t / 12 * 365 + t % 12 * 30 + 15)); sep=", "; done
     printf ' ;\n'
     sep=""
   fi
@@ -175,8 +175,9 @@ check "a missing required variable" "[ $? -ne 0 ] && grep -q 'in.nc: the mean te
 cdl 24 >undated.cdl && ncgen -4 -o undated.nc undated.cdl
 "$CLI" grid undated.nc -o none.nc --var tas=tmean 2>err.txt
 check "a series without a time coordinate" "[ $? -ne 0 ] && grep -q 'undated.nc: variable tmean (mean temperature) has 24 steps along time (a monthly series) but no time coordinate' err.txt && [ ! -e none.nc ]"
-# Two years of the normals, dated in a 360-day calendar (the mm/day of pr
-# summed over 30 days either way): the same maps, and the period recorded.
+# Two years of the normals, dated in a calendar without leap years (the mm/day
+# of pr summed over the days of a common year either way): the same maps,
+# and the period recorded.
 cdl 24 time >monthly.cdl && ncgen -4 -o monthly.nc monthly.cdl
 "$CLI" grid monthly.nc -o series.nc --var tas=tmean 2>err.txt
 check "a monthly series runs as its normals" \
