@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 
@@ -561,19 +562,23 @@ void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
     }
 }
 
-// A monthly series' normals over a block: each month's values, in the
-// models' units, summed over the years of the period and divided by their
-// number. The steps are read a run of at most a year at a time, so that
-// memory does not grow with the length of the series. A value missing in any
-// step makes its cell no site.
+// A monthly series' normals over a block: each month's values summed over
+// the years of the period and divided by their number. The units are
+// converted once, on that mean (the conversion is linear), so that a series
+// of the same values every year gives the very normals of a file of them. A
+// rate is summed over the days of its own month and year (a February of 29
+// days in a leap year of the file's calendar), not those of a normal month,
+// before the mean: a rate's units have no offset for that to upset. The
+// steps are read a run of at most a year at a time, so that memory does not
+// grow with the length of the series. A value missing in any step makes its
+// cell no site.
 void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
   constexpr std::size_t kRun = 12;
   const std::size_t cells = block.cells(), cols = block.cols;
   sums_.assign(cells * 12, 0.0);
-  // A rate is summed over the days of its own month and year (a February of
-  // 29 days in a leap year of the file's calendar), not of a normal month.
   UnitConversion units = var.units;
   units.perDay = false;
+  assert(!var.units.perDay || var.units.offset == 0);
   for (std::size_t a = 0; a < var.steps.size();) {
     std::size_t b = a + 1;
     while (b < var.steps.size() && b - a < kRun && var.steps[b].index == var.steps[b - 1].index + 1) ++b;
@@ -594,8 +599,7 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
           block.site[cell] = 0;
           continue;
         }
-        sums_[cell * 12 + step.month] +=
-            units.apply(var.decode(raw), static_cast<int>(step.month) + 1, var.calendar) * days;
+        sums_[cell * 12 + step.month] += var.decode(raw) * days;
       }
     }
     a = b;
@@ -606,10 +610,11 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
     const double* sums = sums_.data() + cell * 12;
     if (var.input < kSeriesCount) {
       double* normals = block.series[static_cast<std::size_t>(var.input)].data() + cell * 12;
-      for (std::size_t m = 0; m < 12; ++m) normals[m] = sums[m] / years;
+      for (std::size_t m = 0; m < 12; ++m)
+        normals[m] = units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
     } else {
       double sum = 0;
-      for (std::size_t m = 0; m < 12; ++m) sum += sums[m] / years;
+      for (std::size_t m = 0; m < 12; ++m) sum += units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
       block.cloud[cell] = sum / 12;
     }
   }

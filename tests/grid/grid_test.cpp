@@ -1095,6 +1095,28 @@ TEST(MonthlySeries, NormalsRecordNoPeriod) {
   EXPECT_EQ(dump(dir.file("out.nc")), dump(dir.file("plain.nc")));
 }
 
+// Years that repeat the normals give the very output of the normals, in
+// kelvin stored as float too: the means are converted as the normals are.
+TEST(MonthlySeries, YearsOfTheSameValuesGiveTheOutputOfTheirNormals) {
+  test::TempDir dir;
+  Grid normals = temperateRow(2);
+  normals.vars[0].type = normals.vars[1].type = NC_FLOAT;
+  normals.vars[0].units = "K";
+  for (double& t : normals.vars[0].values) t += 273.15;
+  write(dir.file("normals.nc"), normals);
+  Grid series = normals;
+  setMonthlyTime(series, 1991, 1993);
+  for (std::size_t k : {0u, 1u}) {
+    const std::vector<double> year = series.vars[k].values;
+    for (int y = 1; y < 3; ++y) series.vars[k].values.insert(series.vars[k].values.end(), year.begin(), year.end());
+  }
+  write(dir.file("series.nc"), series);
+  run(dir.file("normals.nc"), dir.file("normals-out.nc"));
+  runSeries(dir.file("series.nc"), dir.file("series-out.nc"), std::nullopt);
+  EXPECT_EQ(dump(dir.file("series-out.nc")), dump(dir.file("normals-out.nc")));
+  EXPECT_EQ(globalText(dir.file("series-out.nc"), "normals_period"), "1991-1993");
+}
+
 // A precipitation rate is summed over the days of each month of each year in
 // the file's calendar: a uniform 1e-5 kg m-2 s-1 (0.864 mm a day) over
 // 2003-2004 gives 0.864 mm times the mean days of those years.
