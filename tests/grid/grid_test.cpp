@@ -1190,6 +1190,86 @@ TEST(MonthlySeries, OnlyMissingValuesInThePeriodMakeACellNoSite) {
   EXPECT_EQ(k[0], koeppen(dir.file("normals-out.nc"))[0]);
 }
 
+// A block of cells holds the sums of each month whatever the years: 500
+// years of a row of 8192 cells, which read at once would take some 390 MB
+// as doubles.
+TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 8192, kYears = 500;
+  constexpr long kBoundKiB = 160 * 1024;
+  const std::string in = dir.file("long.nc"), out = dir.file("out.nc"), err = dir.file("err.txt");
+  {
+    int nc = -1, time, lat, lon, timeId, latId, lonId, ids[3];
+    ok(nc_create(in.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+    ok(nc_def_dim(nc, "time", 12 * kYears, &time));
+    ok(nc_def_dim(nc, "lat", 1, &lat));
+    ok(nc_def_dim(nc, "lon", kCols, &lon));
+    ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &time, &timeId));
+    ok(nc_put_att_text(nc, timeId, "units", 19, "days since 1001-1-1"));
+    ok(nc_put_att_text(nc, timeId, "calendar", 7, "360_day"));
+    ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
+    ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+    ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
+    ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+    const char* names[3] = {"tas", "pr", "orog"};
+    const char* units[3] = {"degC", "mm", "m"};
+    const float fill = -999.f;
+    for (int v = 0; v < 3; ++v) {
+      const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
+      ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
+      const std::size_t chunks3[3] = {12, 1, kCols}, chunks2[2] = {1, kCols};
+      ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
+      ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
+      ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
+      ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
+    }
+    ok(nc_enddef(nc));
+    std::vector<double> days(12 * kYears), lons(kCols);
+    for (std::size_t t = 0; t < days.size(); ++t) days[t] = 30.0 * static_cast<double>(t) + 15;
+    for (std::size_t c = 0; c < kCols; ++c) lons[c] = 0.01 * static_cast<double>(c);
+    const double lat0 = 48.25;
+    ok(nc_put_var_double(nc, timeId, days.data()));
+    ok(nc_put_var_double(nc, latId, &lat0));
+    ok(nc_put_var_double(nc, lonId, lons.data()));
+    const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+    std::vector<float> values(12 * kCols);
+    for (int v = 0; v < 3; ++v) {
+      const std::size_t months = v < 2 ? 12 : 1;
+      for (std::size_t t = 0; t < months; ++t)
+        for (std::size_t c = 0; c < kCols; ++c)
+          values[t * kCols + c] = c % 1000 != 0 ? fill
+                                  : v == 0      ? static_cast<float>(mt[t])
+                                  : v == 1      ? 50.f
+                                                : 200.f;
+      for (std::size_t y = 0; y < (v < 2 ? kYears : 1); ++y) {
+        const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, kCols};
+        const std::size_t start2[2] = {0, 0}, count2[2] = {1, kCols};
+        ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
+      }
+    }
+    ok(nc_close(nc));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1", "--period", "1001-1500"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(err);
+  EXPECT_NE(test::readFile(err).find("9 of 8192 cells run as sites (1 x 8192)"), std::string::npos)
+      << test::readFile(err);
+  EXPECT_LT(usage.ru_maxrss, kBoundKiB) << "peak resident memory in KiB";
+  EXPECT_EQ(globalText(out, "normals_period"), "1001-1500");
+  EXPECT_GT(koeppen(out)[1000], 0);
+}
+
 TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
   test::TempDir dir;
   const std::string out = dir.file("out.nc");
@@ -1239,6 +1319,18 @@ TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
     g.time.clear();
     write(dir.file("no-time.nc"), g);
     expectFails(dir.file("no-time.nc"), out, {"no-time.nc", "variable tas", "no time coordinate"});
+  }
+  {
+    // A year of days: to be made monthly first.
+    Grid g = series();
+    g.time.clear();
+    for (int d = 0; d < 365; ++d) g.time.push_back(d + 0.5);
+    g.timeUnits = "days since 2001-01-01";
+    g.calendar = "noleap";
+    g.dims = {{"time", 365}};
+    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(365 * 2, k == 0 ? 10.0 : 2.0);
+    write(dir.file("daily.nc"), g);
+    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "365 steps along time", "daily values"});
   }
   {
     Grid g = series();
