@@ -463,8 +463,7 @@ std::optional<orvalis::grid::Period> parsePeriod(const std::string& text) {
   };
   orvalis::grid::Period p;
   const std::string_view t = text;
-  if (t.size() != 9 || t[4] != '-' || !year(t.substr(0, 4), p.first) || !year(t.substr(5), p.last) ||
-      p.first > p.last)
+  if (t.size() != 9 || t[4] != '-' || !year(t.substr(0, 4), p.first) || !year(t.substr(5), p.last) || p.first > p.last)
     return std::nullopt;
   return p;
 }

@@ -11,8 +11,8 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/series.h"
-#include "grid/grid_inputs.h"
 #include "grid/cf_time.h"
+#include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_file.h"
 
@@ -288,14 +288,15 @@ void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::stri
     Fail(path_, series + " but its time coordinate " + Shown(name) + " cannot date them: " + reason(e, path_, name));
   }
   std::vector<double> values(length);
-  if (length > 0) Check(nc_get_var_double(ncid_, id, values.data()), path_, "cannot read the time coordinate " + std::string(name));
+  if (length > 0)
+    Check(nc_get_var_double(ncid_, id, values.data()), path_, "cannot read the time coordinate " + std::string(name));
   std::vector<CfDate> dates;
   dates.reserve(length);
   for (double v : values) {
     // Beyond some 300 000 years either way a value is no date of a climate.
     if (!(std::abs(v) * static_cast<double>(units.seconds) <= 1e13))
-      Fail(path_, series + " but its time coordinate " + Shown(name) + " holds " + NumberText(v) +
-                      ", which is no date");
+      Fail(path_,
+           series + " but its time coordinate " + Shown(name) + " holds " + NumberText(v) + ", which is no date");
     dates.push_back(DateOf(v, units, var.calendar));
   }
   const NormalSteps normal = SelectNormalSteps(dates, var.calendar, period_, path_, var.name);

@@ -193,7 +193,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
   grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins),
-                                 globalAttributes(o, notRun, reader.normalsPeriod()));
+                                globalAttributes(o, notRun, reader.normalsPeriod()));
 
   // A block is as many whole rows as it holds, or, when a row is longer
   // than a block, a window of one row: memory is bounded by the block

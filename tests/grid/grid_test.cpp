@@ -1027,8 +1027,8 @@ TEST(MonthlySeries, NormalsAreTheMeansOfTheYearsOfThePeriod) {
   test::TempDir dir;
   const std::vector<Site> sites = exampleSites();
   const std::size_t n = sites.size();
-  const double warmer[3] = {9.0, -1.25, 2.0};   // degrees C, 2001 to 2003
-  const double wetter[3] = {0.2, 0.5, 1.75};    // times the normal precipitation
+  const double warmer[3] = {9.0, -1.25, 2.0};  // degrees C, 2001 to 2003
+  const double wetter[3] = {0.2, 0.5, 1.75};   // times the normal precipitation
   Grid g;
   for (const Site& s : sites) {
     g.lat.push_back(s.record.LAT);
@@ -1237,10 +1237,7 @@ TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
       const std::size_t months = v < 2 ? 12 : 1;
       for (std::size_t t = 0; t < months; ++t)
         for (std::size_t c = 0; c < kCols; ++c)
-          values[t * kCols + c] = c % 1000 != 0 ? fill
-                                  : v == 0      ? static_cast<float>(mt[t])
-                                  : v == 1      ? 50.f
-                                                : 200.f;
+          values[t * kCols + c] = c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
       for (std::size_t y = 0; y < (v < 2 ? kYears : 1); ++y) {
         const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, kCols};
         const std::size_t start2[2] = {0, 0}, count2[2] = {1, kCols};
