@@ -1190,81 +1190,99 @@ TEST(MonthlySeries, OnlyMissingValuesInThePeriodMakeACellNoSite) {
   EXPECT_EQ(k[0], koeppen(dir.file("normals-out.nc"))[0]);
 }
 
-// A block of cells holds the sums of each month whatever the years: 500
-// years of a row of 8192 cells, which read at once would take some 390 MB
-// as doubles.
-TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
-  test::TempDir dir;
-  constexpr std::size_t kCols = 8192, kYears = 500;
-  constexpr long kBoundKiB = 160 * 1024;
-  const std::string in = dir.file("long.nc"), out = dir.file("out.nc"), err = dir.file("err.txt");
-  {
-    int nc = -1, time, lat, lon, timeId, latId, lonId, ids[3];
-    ok(nc_create(in.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
-    ok(nc_def_dim(nc, "time", 12 * kYears, &time));
-    ok(nc_def_dim(nc, "lat", 1, &lat));
-    ok(nc_def_dim(nc, "lon", kCols, &lon));
-    ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &time, &timeId));
-    ok(nc_put_att_text(nc, timeId, "units", 19, "days since 1001-1-1"));
-    ok(nc_put_att_text(nc, timeId, "calendar", 7, "360_day"));
-    ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
-    ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
-    ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
-    ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
-    const char* names[3] = {"tas", "pr", "orog"};
-    const char* units[3] = {"degC", "mm", "m"};
-    const float fill = -999.f;
-    for (int v = 0; v < 3; ++v) {
-      const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
-      ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
-      const std::size_t chunks3[3] = {12, 1, kCols}, chunks2[2] = {1, kCols};
-      ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
-      ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
-      ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
-      ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
-    }
-    ok(nc_enddef(nc));
-    std::vector<double> days(12 * kYears), lons(kCols);
-    for (std::size_t t = 0; t < days.size(); ++t) days[t] = 30.0 * static_cast<double>(t) + 15;
-    for (std::size_t c = 0; c < kCols; ++c) lons[c] = 0.01 * static_cast<double>(c);
-    const double lat0 = 48.25;
-    ok(nc_put_var_double(nc, timeId, days.data()));
-    ok(nc_put_var_double(nc, latId, &lat0));
-    ok(nc_put_var_double(nc, lonId, lons.data()));
-    const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
-    std::vector<float> values(12 * kCols);
-    for (int v = 0; v < 3; ++v) {
-      const std::size_t months = v < 2 ? 12 : 1;
-      for (std::size_t t = 0; t < months; ++t)
-        for (std::size_t c = 0; c < kCols; ++c)
-          values[t * kCols + c] = c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
-      for (std::size_t y = 0; y < (v < 2 ? kYears : 1); ++y) {
-        const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, kCols};
-        const std::size_t start2[2] = {0, 0}, count2[2] = {1, kCols};
-        ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
-      }
-    }
-    ok(nc_close(nc));
+// Writes a series of years 1001 on of a row of cols cells, each 1000th a
+// temperate site, the rest fill values, chunked a year and the row at a time.
+void writeLongSeries(const std::string& path, std::size_t cols, std::size_t years) {
+  int nc = -1, time, lat, lon, timeId, latId, lonId, ids[3];
+  ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+  ok(nc_def_dim(nc, "time", 12 * years, &time));
+  ok(nc_def_dim(nc, "lat", 1, &lat));
+  ok(nc_def_dim(nc, "lon", cols, &lon));
+  ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &time, &timeId));
+  ok(nc_put_att_text(nc, timeId, "units", 19, "days since 1001-1-1"));
+  ok(nc_put_att_text(nc, timeId, "calendar", 7, "360_day"));
+  ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
+  ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+  ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
+  ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+  const char* names[3] = {"tas", "pr", "orog"};
+  const char* units[3] = {"degC", "mm", "m"};
+  const float fill = -999.f;
+  for (int v = 0; v < 3; ++v) {
+    const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
+    ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
+    const std::size_t chunks3[3] = {12, 1, cols}, chunks2[2] = {1, cols};
+    ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
+    ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
+    ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
+    ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
   }
+  ok(nc_enddef(nc));
+  std::vector<double> days(12 * years), lons(cols);
+  for (std::size_t t = 0; t < days.size(); ++t) days[t] = 30.0 * static_cast<double>(t) + 15;
+  for (std::size_t c = 0; c < cols; ++c) lons[c] = 0.01 * static_cast<double>(c);
+  const double lat0 = 48.25;
+  ok(nc_put_var_double(nc, timeId, days.data()));
+  ok(nc_put_var_double(nc, latId, &lat0));
+  ok(nc_put_var_double(nc, lonId, lons.data()));
+  const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+  std::vector<float> values(12 * cols);
+  for (int v = 0; v < 3; ++v) {
+    const std::size_t months = v < 2 ? 12 : 1;
+    for (std::size_t t = 0; t < months; ++t)
+      for (std::size_t c = 0; c < cols; ++c)
+        values[t * cols + c] = c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
+    for (std::size_t y = 0; y < (v < 2 ? years : 1); ++y) {
+      const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, cols};
+      const std::size_t start2[2] = {0, 0}, count2[2] = {1, cols};
+      ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
+    }
+  }
+  ok(nc_close(nc));
+}
+
+// Runs the command line's grid on in into out; its peak resident memory in
+// KiB, or -1 when it failed. The peak of a child started by posix_spawn
+// takes in this process's own, so only a difference between two runs says
+// what the child needed.
+long gridPeakKiB(const std::string& in, const std::string& out, const std::string& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1", "--period", "1001-1500"};
+  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ), 0);
+  const int spawned = posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
-  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(err);
-  EXPECT_NE(test::readFile(err).find("9 of 8192 cells run as sites (1 x 8192)"), std::string::npos)
-      << test::readFile(err);
-  EXPECT_LT(usage.ru_maxrss, kBoundKiB) << "peak resident memory in KiB";
-  EXPECT_EQ(globalText(out, "normals_period"), "1001-1500");
-  EXPECT_GT(koeppen(out)[1000], 0);
+  if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// A block of cells holds the sums of each month whatever the years: 500
+// years of a row of 8192 cells, which read at once would take some 390 MB
+// as doubles, take no more memory than 5 years.
+TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 8192;
+  constexpr long kGrowthKiB = 64 * 1024;
+  writeLongSeries(dir.file("short.nc"), kCols, 5);
+  writeLongSeries(dir.file("long.nc"), kCols, 500);
+  const long shortPeak = gridPeakKiB(dir.file("short.nc"), dir.file("short-out.nc"), dir.file("short-err.txt"));
+  const long longPeak = gridPeakKiB(dir.file("long.nc"), dir.file("long-out.nc"), dir.file("long-err.txt"));
+  ASSERT_GT(shortPeak, 0) << test::readFile(dir.file("short-err.txt"));
+  ASSERT_GT(longPeak, 0) << test::readFile(dir.file("long-err.txt"));
+  EXPECT_NE(test::readFile(dir.file("long-err.txt")).find("9 of 8192 cells run as sites (1 x 8192)"),
+            std::string::npos)
+      << test::readFile(dir.file("long-err.txt"));
+  EXPECT_LT(longPeak, shortPeak + kGrowthKiB) << "peak resident memory in KiB, 5 years " << shortPeak;
+  EXPECT_EQ(globalText(dir.file("long-out.nc"), "normals_period"), "1001-1500");
+  EXPECT_GT(koeppen(dir.file("long-out.nc"))[1000], 0);
+  EXPECT_EQ(koeppen(dir.file("long-out.nc")), koeppen(dir.file("short-out.nc")));
 }
 
 TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
