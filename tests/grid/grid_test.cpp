@@ -1276,8 +1276,7 @@ TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
   const long longPeak = gridPeakKiB(dir.file("long.nc"), dir.file("long-out.nc"), dir.file("long-err.txt"));
   ASSERT_GT(shortPeak, 0) << test::readFile(dir.file("short-err.txt"));
   ASSERT_GT(longPeak, 0) << test::readFile(dir.file("long-err.txt"));
-  EXPECT_NE(test::readFile(dir.file("long-err.txt")).find("9 of 8192 cells run as sites (1 x 8192)"),
-            std::string::npos)
+  EXPECT_NE(test::readFile(dir.file("long-err.txt")).find("9 of 8192 cells run as sites (1 x 8192)"), std::string::npos)
       << test::readFile(dir.file("long-err.txt"));
   EXPECT_LT(longPeak, shortPeak + kGrowthKiB) << "peak resident memory in KiB, 5 years " << shortPeak;
   EXPECT_EQ(globalText(dir.file("long-out.nc"), "normals_period"), "1001-1500");
