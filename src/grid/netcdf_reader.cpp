@@ -250,9 +250,9 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
 
 namespace {
 
-// A message about a time coordinate (from ParseTimeUnits or DateOf's
-// callers) without its leading "FILE, variable TIME: ", to be told of the
-// input variable whose steps it dates.
+// ParseTimeUnits' message about a time coordinate without its leading
+// "FILE, variable TIME: ", to be told of the input variable whose steps it
+// dates.
 std::string reason(const IoError& e, const std::string& file, const std::string& time) {
   const std::string message = e.what(), prefix = Shown(file) + ", variable " + Shown(time) + ": ";
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
