@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -465,6 +467,24 @@ std::string classMapCheck(const std::string& pair) {
   return orvalis::Quoted(map->key) + " is not a class variable (koeppen_modified, holdridge_life_zone, ...)";
 }
 
+// --period FIRST-LAST: the years of a monthly series whose means are the
+// normals, both included, written with four digits.
+std::optional<orvalis::grid::Period> parsePeriod(const std::string& text) {
+  const auto year = [](std::string_view digits, int& y) {
+    long long value = 0;
+    if (digits.size() != 4 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        !orvalis::parseWholeNumber(digits, value))
+      return false;
+    y = static_cast<int>(value);
+    return true;
+  };
+  orvalis::grid::Period p;
+  const std::string_view t = text;
+  if (t.size() != 9 || t[4] != '-' || !year(t.substr(0, 4), p.first) || !year(t.substr(5), p.last) || p.first > p.last)
+    return std::nullopt;
+  return p;
+}
+
 void addGridCommand(CLI::App& app, GridCommand& grid) {
   orvalis::GridOptions& options = grid.options;
   options.jobs = everyCore();
@@ -491,6 +511,17 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       });
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
   grid.app->add_flag("--margins", options.margins, kMarginsHelp);
+  grid.app
+      ->add_option_function<std::string>(
+          "--period", [&options](const std::string& text) { options.period = parsePeriod(text); },
+          "FIRST-LAST: the years whose means are the normals of a monthly time series (a variable with another "
+          "number of steps than 12, dated by its time coordinate), e.g. 1981-2010; default: every complete year of "
+          "the series")
+      ->check([](const std::string& text) {
+        return parsePeriod(text) ? std::string()
+                                 : orvalis::Quoted(text) + " is not a period of years FIRST-LAST (e.g. 1981-2010)";
+      })
+      ->type_name("YYYY-YYYY");
   addJobsOption(grid.app, options.jobs, "Threads to run on (default: every core); the file is the same");
   grid.app
       ->add_option("--table", options.table,

@@ -18,7 +18,7 @@ constexpr const char* kNormalsOnly =
 
 std::vector<AxisRole> InputRoles(const std::string& file, Input i, const std::string& name, bool holdsNumbers,
                                  const std::vector<VariableDim>& dims, const std::string& latName,
-                                 const std::string& lonName) {
+                                 const std::string& lonName, bool timeSeries) {
   const std::string where = "variable " + Shown(name) + " (" + InputOf(i).longName + ")";
   // Text first: a variable of characters has a dimension of their count,
   // which says nothing of the grid.
@@ -34,7 +34,7 @@ std::vector<AxisRole> InputRoles(const std::string& file, Input i, const std::st
       roles.push_back(AxisRole::One);
     else if (i == kOrog)
       fail(file, where + " varies along " + Shown(d.name) + "; it must be 2-D (lat and lon)");
-    else if (d.length == 12 && !monthly) {
+    else if ((d.length == 12 || timeSeries) && !monthly) {
       roles.push_back(AxisRole::Time);
       monthly = true;
     } else

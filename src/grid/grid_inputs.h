@@ -30,11 +30,13 @@ struct VariableDim {
 // latitude and one longitude dimension, named latName and lonName in
 // messages) and have the 12 monthly steps when it is a series; the
 // elevation is a map, the cloudiness may have the months (averaged); any
-// other dimension has one step. Throws IoError "file: variable NAME (the
-// mean temperature) ..." otherwise.
+// other dimension has one step. With timeSeries, the time axis of a series
+// or of the cloudiness may also have any other number of steps: a monthly
+// time series that the caller reduces to its normals. Throws IoError "file:
+// variable NAME (the mean temperature) ..." otherwise.
 std::vector<AxisRole> InputRoles(const std::string& file, Input i, const std::string& name, bool holdsNumbers,
                                  const std::vector<VariableDim>& dims, const std::string& latName,
-                                 const std::string& lonName);
+                                 const std::string& lonName, bool timeSeries = false);
 
 // Why the grid has no coordinate lat or lon (input kLat or kLon): none of
 // its 1-D variables is named so or has the units of one.

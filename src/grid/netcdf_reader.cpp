@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 
@@ -10,8 +11,8 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/series.h"
-#include "grid/grid_inputs.h"
 #include "grid/cf_time.h"
+#include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_file.h"
 
@@ -86,6 +87,16 @@ struct NetcdfGridReader::Variable {
   double scale = 1.0, offset = 0.0;
   UnitConversion units;
   Calendar calendar = Calendar::Standard;  // of the months: the days a rate is summed over
+  // A monthly time series: the steps of the years of its period, in file
+  // order, each with its month (0 for January) and the days of that month in
+  // that year, over which a rate is summed. Empty for normals.
+  struct Step {
+    std::size_t index = 0, month = 0;
+    int days = 0;
+  };
+  std::vector<Step> steps;
+  int years = 0;
+  Period period;
 
   bool isMissing(double raw) const {
     if (std::isnan(raw) || raw < validMin || raw > validMax) return true;
@@ -103,8 +114,8 @@ struct NetcdfGridReader::Coordinates {
 };
 
 NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                                   std::size_t blockCells)
-    : path_(path), defaultCloud_(defaultCloud) {
+                                   std::size_t blockCells, std::optional<Period> period)
+    : path_(path), defaultCloud_(defaultCloud), period_(period) {
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
   try {
@@ -118,6 +129,7 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
     setChunkCaches(blockCells);
     listUnused(coordinates, names);
+    describePeriod();
   } catch (...) {
     nc_close(ncid_);
     throw;
@@ -226,10 +238,99 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
     dims.push_back({dimName, len, d == coordinates.latDim, d == coordinates.lonDim});
   }
   const bool numbers = type != NC_CHAR && type != NC_STRING && type <= NC_STRING;
-  var.roles = InputRoles(path_, var.input, var.name, numbers, dims, axes_.lat.name, axes_.lon.name);
+  const bool timeSeries = var.input < kSeriesCount || var.input == kClt;
+  var.roles = InputRoles(path_, var.input, var.name, numbers, dims, axes_.lat.name, axes_.lon.name, timeSeries);
   const auto time = std::find(var.roles.begin(), var.roles.end(), Role::Time);
-  var.monthly = time != var.roles.end();
-  if (var.monthly) var.calendar = readCalendar(ids[static_cast<std::size_t>(time - var.roles.begin())]);
+  if (time == var.roles.end()) return;
+  const auto timeAt = static_cast<std::size_t>(time - var.roles.begin());
+  var.calendar = readCalendar(ids[timeAt]);
+  var.monthly = dims[timeAt].length == 12;
+  if (!var.monthly) readTimeSteps(var, ids[timeAt], where);
+}
+
+namespace {
+
+// ParseTimeUnits' message about a time coordinate without its leading
+// "FILE, variable TIME: ", to be told of the input variable whose steps it
+// dates.
+std::string reason(const IoError& e, const std::string& file, const std::string& time) {
+  const std::string message = e.what(), prefix = Shown(file) + ", variable " + Shown(time) + ": ";
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+}  // namespace
+
+// The steps of a monthly series, dated by its time coordinate (the variable
+// of the time dimension's name on it alone, with units such as "days since
+// 1900-1-1" and a calendar): those of the years of the period, each with
+// its month. Throws IoError naming the file and the variable for a series
+// that cannot be dated, one with a month missing in the period, and a daily
+// series.
+void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::string& where) const {
+  char name[NC_MAX_NAME + 1];
+  std::size_t length = 0;
+  Check(nc_inq_dim(ncid_, timeDim, name, &length), path_, "cannot read the time dimension");
+  const std::string series =
+      where + " has " + std::to_string(length) + " steps along " + Shown(name) + " (a monthly series)";
+  int id = -1, ndims = 0, dim = -1;
+  if (nc_inq_varid(ncid_, name, &id) != NC_NOERR || nc_inq_varndims(ncid_, id, &ndims) != NC_NOERR || ndims != 1 ||
+      nc_inq_vardimid(ncid_, id, &dim) != NC_NOERR || dim != timeDim)
+    Fail(path_, series + " but no time coordinate to date them: a 1-D variable " + Shown(name) +
+                    " with units such as \"days since 1900-1-1\" (a climatology has 12 monthly steps)");
+  const std::string unitsText = TextAttribute(ncid_, id, "units", path_);
+  if (unitsText.empty())
+    Fail(path_, series + " but its time coordinate " + Shown(name) +
+                    " has no units to date them (such as \"days since 1900-1-1\")");
+  TimeUnits units;
+  try {
+    units = ParseTimeUnits(unitsText, path_, name);
+  } catch (const IoError& e) {
+    Fail(path_, series + " but its time coordinate " + Shown(name) + " cannot date them: " + reason(e, path_, name));
+  }
+  std::vector<double> values(length);
+  if (length > 0)
+    Check(nc_get_var_double(ncid_, id, values.data()), path_, "cannot read the time coordinate " + std::string(name));
+  std::vector<CfDate> dates;
+  dates.reserve(length);
+  for (double v : values) {
+    // Beyond some 300 000 years either way a value is no date of a climate.
+    if (!(std::abs(v) * static_cast<double>(units.seconds) <= 1e13))
+      Fail(path_,
+           series + " but its time coordinate " + Shown(name) + " holds " + NumberText(v) + ", which is no date");
+    dates.push_back(DateOf(v, units, var.calendar));
+  }
+  const NormalSteps normal = SelectNormalSteps(dates, var.calendar, period_, path_, var.name);
+  if (normal.daily)
+    Fail(path_, series + " of daily values: reduce them to monthly values first (e.g. with CDO's monmean)");
+  for (std::size_t m = 0; m < 12; ++m)
+    for (const std::vector<std::size_t>& month : normal.months[m]) {
+      const std::size_t i = month.front();
+      var.steps.push_back({i, m, DaysInMonth(dates[i].year, static_cast<int>(m) + 1, var.calendar)});
+    }
+  std::sort(var.steps.begin(), var.steps.end(),
+            [](const Variable::Step& a, const Variable::Step& b) { return a.index < b.index; });
+  var.years = normal.yearCount;
+  var.period = normal.years;
+}
+
+// The period of the normals, for the output to record.
+void NetcdfGridReader::describePeriod() {
+  std::vector<const Variable*> series;
+  for (const auto& var : vars_)
+    if (var != nullptr && !var->steps.empty()) series.push_back(var.get());
+  if (series.empty()) return;
+  // Without a period, a year missing a month inside the series is left out.
+  const auto text = [](const Variable& v) {
+    std::string t = std::to_string(v.period.first) + "-" + std::to_string(v.period.last);
+    if (v.years != v.period.last - v.period.first + 1) t += " (its " + std::to_string(v.years) + " complete years)";
+    return t;
+  };
+  const std::string first = text(*series.front());
+  if (std::all_of(series.begin(), series.end(), [&](const Variable* v) { return text(*v) == first; })) {
+    normalsPeriod_ = first;
+    return;
+  }
+  for (const Variable* v : series) normalsPeriod_ += (normalsPeriod_.empty() ? "" : ", ") + v->name + " " + text(*v);
 }
 
 // The calendar of the 12 months: that of the time dimension's coordinate
@@ -370,7 +471,9 @@ struct Slab {
   std::size_t values = 1, sLat = 0, sLon = 0, sTime = 0;
 };
 
-Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
+// The steps [timeStart, timeStart + timeCount) along the time axis.
+Slab slabOf(const std::vector<Role>& roles, const CellBlock& block, std::size_t timeStart = 0,
+            std::size_t timeCount = 12) {
   const std::size_t n = roles.size();
   Slab slab{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
   for (std::size_t d = 0; d < n; ++d) {
@@ -381,7 +484,9 @@ Slab slabOf(const std::vector<Role>& roles, const CellBlock& block) {
       case Role::Lon:
         slab.start[d] = block.col0, slab.count[d] = block.cols;
         break;
-      case Role::Time: slab.count[d] = 12; break;
+      case Role::Time:
+        slab.start[d] = timeStart, slab.count[d] = timeCount;
+        break;
       case Role::One: break;
     }
   }
@@ -426,6 +531,10 @@ void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, std::size_
 // makes its cell no site. The elevation is the map's value, the cloudiness
 // the mean of its months.
 void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
+  if (!var.steps.empty()) {
+    readSeries(var, block);
+    return;
+  }
   const std::size_t rows = block.rows, cols = block.cols;
   const Slab slab = slabOf(var.roles, block);
   buffer_.resize(slab.values);
@@ -452,6 +561,64 @@ void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
       if (var.input == kOrog) block.elev[cell] = sum;
       else if (var.input == kClt) block.cloud[cell] = sum / static_cast<double>(months);
     }
+}
+
+// A monthly series' normals over a block: each month's values summed over
+// the years of the period and divided by their number. The units are
+// converted once, on that mean (the conversion is linear), so that a series
+// of the same values every year gives the very normals of a file of them. A
+// rate is summed over the days of its own month and year (a February of 29
+// days in a leap year of the file's calendar), not those of a normal month,
+// before the mean: a rate's units have no offset for that to upset. The
+// steps are read a run of at most a year at a time, so that memory does not
+// grow with the length of the series. A value missing in any step makes its
+// cell no site.
+void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
+  constexpr std::size_t kRun = 12;
+  const std::size_t cells = block.cells(), cols = block.cols;
+  sums_.assign(cells * 12, 0.0);
+  UnitConversion units = var.units;
+  units.perDay = false;
+  assert(!var.units.perDay || var.units.offset == 0);
+  for (std::size_t a = 0; a < var.steps.size();) {
+    std::size_t b = a + 1;
+    while (b < var.steps.size() && b - a < kRun && var.steps[b].index == var.steps[b - 1].index + 1) ++b;
+    const Slab slab = slabOf(var.roles, block, var.steps[a].index, b - a);
+    buffer_.resize(slab.values);
+    {
+      std::lock_guard lock(NetcdfLock());
+      Check(nc_get_vara_double(ncid_, var.id, slab.start.data(), slab.count.data(), buffer_.data()), path_,
+            "cannot read variable " + var.name);
+    }
+    for (std::size_t k = a; k < b; ++k) {
+      const Variable::Step& step = var.steps[k];
+      const double days = var.units.perDay ? static_cast<double>(step.days) : 1.0;
+      for (std::size_t cell = 0; cell < cells; ++cell) {
+        if (!block.site[cell]) continue;
+        const double raw = buffer_[(cell / cols) * slab.sLat + (cell % cols) * slab.sLon + (k - a) * slab.sTime];
+        if (var.isMissing(raw)) {
+          block.site[cell] = 0;
+          continue;
+        }
+        sums_[cell * 12 + step.month] += var.decode(raw) * days;
+      }
+    }
+    a = b;
+  }
+  const auto years = static_cast<double>(var.years);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    if (!block.site[cell]) continue;
+    const double* sums = sums_.data() + cell * 12;
+    if (var.input < kSeriesCount) {
+      double* normals = block.series[static_cast<std::size_t>(var.input)].data() + cell * 12;
+      for (std::size_t m = 0; m < 12; ++m)
+        normals[m] = units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
+    } else {
+      double sum = 0;
+      for (std::size_t m = 0; m < 12; ++m) sum += units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
+      block.cloud[cell] = sum / 12;
+    }
+  }
 }
 
 // Every value of a site must be one a climate can hold (the coordinates

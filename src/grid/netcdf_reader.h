@@ -1,13 +1,15 @@
 #pragma once
 // The reader of a gridded climatology in NetCDF: monthly normals on a
-// latitude-longitude grid, checked (grid, time steps, units) when the file
-// is opened, and read in blocks of cells in the models' units: whole rows,
-// or a window of one row when a row is longer than a block.
+// latitude-longitude grid, or monthly time series reduced to their normals
+// over a period of whole years, checked (grid, time steps, units) when the
+// file is opened, and read in blocks of cells in the models' units: whole
+// rows, or a window of one row when a row is longer than a block.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +17,7 @@
 
 #include "data/series.h"
 #include "grid/cf_time.h"
+#include "grid/normals.h"
 
 namespace orvalis::grid {
 
@@ -76,9 +79,13 @@ class NetcdfGridReader {
   // Opens the file and checks every variable: its grid, its time steps and
   // their calendar, and its units. A cell without cloudiness in the file gets defaultCloud;
   // blocks will be of at most blockCells cells (the chunk caches are sized
-  // for them). Throws IoError naming the file and the variable.
+  // for them). A variable of 12 time steps holds the normals; one of any
+  // other number is a monthly series whose normals are the means over the
+  // years of period (by default, every complete year of the series): its
+  // time coordinate dates the steps. Throws IoError naming the file and the
+  // variable.
   NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                   std::size_t blockCells = SIZE_MAX);
+                   std::size_t blockCells = SIZE_MAX, std::optional<Period> period = std::nullopt);
   ~NetcdfGridReader();
   NetcdfGridReader(const NetcdfGridReader&) = delete;
   NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
@@ -88,6 +95,10 @@ class NetcdfGridReader {
   // Whether the file holds input i (a series absent from the file is not
   // provided for any cell).
   bool provided(Input i) const;
+  // The years whose means are the normals, "1981-2010", when the file holds
+  // monthly series (each variable's own, "tas 1981-2010, pr 1982-2010", when
+  // they differ); empty for a file of normals.
+  const std::string& normalsPeriod() const { return normalsPeriod_; }
 
   // Reads rows [row0, row0 + rows), columns [col0, col0 + cols) into
   // block. Throws IoError naming the file, variable and cell for a value no
@@ -104,6 +115,7 @@ class NetcdfGridReader {
   std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
   Calendar readCalendar(int timeDim) const;
+  void readTimeSteps(Variable& var, int timeDim, const std::string& where) const;
   void readEncoding(Variable& var, const std::string& where) const;
   double packing(const Variable& var, const char* name, double absent, const std::string& where) const;
   void setChunkCaches(std::size_t blockCells);
@@ -112,6 +124,7 @@ class NetcdfGridReader {
   // The steps of reading a block.
   void startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) const;
   void readVariable(const Variable& var, CellBlock& block);
+  void readSeries(const Variable& var, CellBlock& block);
   void checkSites(const CellBlock& block) const;
 
   std::string path_;
@@ -120,6 +133,10 @@ class NetcdfGridReader {
   double defaultCloud_;
   std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
   std::vector<double> buffer_;
+  std::vector<double> sums_;  // of a series: per cell and month, over the years
+  std::optional<Period> period_;
+  std::string normalsPeriod_;
+  void describePeriod();
   std::vector<std::string> slow_;
   std::vector<std::string> unused_;
   void listUnused(const Coordinates& coordinates, const VariableNames& names);

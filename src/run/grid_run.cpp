@@ -78,7 +78,8 @@ std::string notRunMessage(const std::vector<std::string>& notRun, const grid::Ne
 }
 
 std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOptions& o,
-                                                                  const std::vector<std::string>& notRun) {
+                                                                  const std::vector<std::string>& notRun,
+                                                                  const std::string& normalsPeriod) {
   std::vector<std::pair<std::string, std::string>> attributes{
       {"Conventions", "CF-1.8"},
       {"title", "Climate classes and vegetation types of ten models"},
@@ -86,6 +87,7 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
   };
   if (!o.history.empty()) attributes.emplace_back("history", o.history);
   if (!notRun.empty()) attributes.emplace_back("models_not_run", joined(notRun));
+  if (!normalsPeriod.empty()) attributes.emplace_back("normals_period", normalsPeriod);
   return attributes;
 }
 
@@ -185,7 +187,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells);
+  grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells, o.period);
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);
@@ -200,7 +202,8 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
-  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins), globalAttributes(o, notRun));
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins),
+                                globalAttributes(o, notRun, reader.normalsPeriod()));
   std::optional<ResultsTableWriter> tableWriter;
   StagedFile* tableFile = nullptr;
   if (!o.table.empty()) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ struct GridOptions {
   // Quick-look pictures of class variables: the variable and its PNG file.
   std::vector<std::pair<std::string, std::string>> maps;
   std::size_t blockCells = 8192;  // cells per block: whole rows, or a window of a longer row
+  // The years whose means are the normals of a monthly series (by default,
+  // every complete year of it); a grid of 12 monthly normals ignores it.
+  std::optional<grid::Period> period;
   std::string history;     // the output's history attribute: when and how it was made
 };
 

@@ -13,16 +13,26 @@ check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1))
 rm -rf "$WORK" && mkdir -p "$WORK/maps" && cd "$WORK" || exit 1
 
 # Two rows and three columns, south to north: a temperate site, sea, and a
-# tropical site, with temperatures under another name.
-cdl() {  # time steps
-  local steps=$1
+# tropical site, with temperatures under another name. With a second
+# argument, a time coordinate dates the steps: mid-month (near enough) of
+# the months from January 2000 on, in years of 365 days.
+cdl() {  # time steps [time]
+  local steps=$1 time=${2:-}
   printf 'netcdf in {\ndimensions:\n  time = %s ; lat = 2 ; lon = 3 ;\nvariables:\n' "$steps"
+  [ -n "$time" ] && printf '  double time(time) ; time:units = "days since 2000-01-01" ; time:calendar = "noleap" ;\n'
   printf '  double lat(lat) ; lat:units = "degrees_north" ;\n  double lon(lon) ; lon:units = "degrees_east" ;\n'
   printf '  float tmean(time, lat, lon) ; tmean:units = "degC" ; tmean:_FillValue = -999.f ;\n'
   printf '  float pr(time, lat, lon) ; pr:units = "mm/day" ; pr:_FillValue = -999.f ;\n'
   printf '  short orog(lat, lon) ; orog:units = "m" ; orog:_FillValue = -1s ;\n'
-  printf 'data:\n  lat = -2.5, 48.5 ;\n  lon = 10, 11, 12 ;\n  tmean = '
+  printf 'data:\n  lat = -2.5, 48.5 ;\n  lon = 10, 11, 12 ;\n'
   local sep=""
+  if [ -n "$time" ]; then
+    printf '  time = '
+    for ((t = 0; t < steps; t++)); do printf '%s%s' "$sep" $((t / 12 * 365 + t % 12 * 30 + 15)); sep=", "; done
+    printf ' ;\n'
+    sep=""
+  fi
+  printf '  tmean = '
   for ((t = 0; t < steps; t++)); do
     printf '%s27, -999, 26.5, %s, -999, %s' "$sep" $((t % 12 * 2 - 2)) $((t % 12 * 2))
     sep=", "
@@ -175,9 +185,26 @@ fi
 # Errors: each names the file and leaves no output.
 "$CLI" grid in.nc -o none.nc 2>err.txt
 check "a missing required variable" "[ $? -ne 0 ] && grep -q 'in.nc: the mean temperature is required but there is no variable tas' err.txt && [ ! -e none.nc ]"
-cdl 24 >monthly.cdl && ncgen -4 -o monthly.nc monthly.cdl
-"$CLI" grid monthly.nc -o none.nc --var tas=tmean 2>err.txt
-check "a monthly series, not normals" "[ $? -ne 0 ] && grep -q 'monthly.nc: variable tmean (mean temperature) has 24 steps along time' err.txt && grep -q 'ymonmean' err.txt && [ ! -e none.nc ]"
+cdl 24 >undated.cdl && ncgen -4 -o undated.nc undated.cdl
+"$CLI" grid undated.nc -o none.nc --var tas=tmean 2>err.txt
+check "a series without a time coordinate" "[ $? -ne 0 ] && grep -q 'undated.nc: variable tmean (mean temperature) has 24 steps along time (a monthly series) but no time coordinate' err.txt && [ ! -e none.nc ]"
+# Two years of the normals, dated in a calendar without leap years (the mm/day
+# of pr summed over the days of a common year either way): the same maps,
+# and the period recorded.
+cdl 24 time >monthly.cdl && ncgen -4 -o monthly.nc monthly.cdl
+"$CLI" grid monthly.nc -o series.nc --var tas=tmean 2>err.txt
+check "a monthly series runs as its normals" \
+  "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites' err.txt &&
+   diff <(ncdump out.nc | grep -v history | sed 1d) <(ncdump series.nc | grep -v -e history -e normals_period | sed 1d) >/dev/null"
+check "the output records the years of the normals" "ncdump -h series.nc | grep -q ':normals_period = \"2000-2001\"'"
+"$CLI" grid monthly.nc -o series.nc --var tas=tmean --period 2001-2001 2>err.txt
+check "--period takes the years asked for" "[ $? -eq 0 ] && ncdump -h series.nc | grep -q ':normals_period = \"2001-2001\"'"
+"$CLI" grid monthly.nc -o none.nc --var tas=tmean --period 1999-2001 2>err.txt
+check "a period the series does not cover" "[ $? -ne 0 ] && grep -q 'monthly.nc, variable tmean: the series has no 1999-01' err.txt && [ ! -e none.nc ]"
+for period in 2001 2001-2000 81-2010 2001-20x1; do
+  "$CLI" grid monthly.nc -o none.nc --var tas=tmean --period "$period" 2>err.txt
+  check "--period $period is refused" "[ $? -ne 0 ] && grep -qF -- '--period: \"$period\" is not a period of years FIRST-LAST' err.txt && [ ! -e none.nc ]"
+done
 "$CLI" grid in.nc -o none.nc --var temp=tmean 2>err.txt
 check "an unknown --var key" "[ $? -ne 0 ] && grep -q 'unknown input \"temp\"' err.txt"
 "$CLI" grid in.nc -o no/such/folder/x.nc --var tas=tmean 2>err.txt

@@ -69,6 +69,9 @@ struct Grid {
   int format = NC_NETCDF4;     // or NC_64BIT_OFFSET, NC_64BIT_DATA (0: CDF-1)
   bool timeIsRecord = false;   // time the unlimited dimension (classic records)
   std::size_t headerRoom = 0;  // bytes left free after a classic header
+  // A time coordinate of the dimension time, written when it has values.
+  std::vector<double> time;
+  std::string timeUnits, calendar;
 };
 
 void ok(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
@@ -90,6 +93,12 @@ void write(const std::string& path, const Grid& g) {
   ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
   ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &dimIds["lon"], &lonId));
   ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+  int timeId = -1;
+  if (!g.time.empty()) {
+    ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &dimIds.at("time"), &timeId));
+    if (!g.timeUnits.empty()) ok(nc_put_att_text(nc, timeId, "units", g.timeUnits.size(), g.timeUnits.data()));
+    if (!g.calendar.empty()) ok(nc_put_att_text(nc, timeId, "calendar", g.calendar.size(), g.calendar.data()));
+  }
   std::vector<int> ids;
   for (const Var& v : g.vars) {
     std::vector<int> d;
@@ -105,6 +114,7 @@ void write(const std::string& path, const Grid& g) {
   ok(classic ? nc__enddef(nc, g.headerRoom, 4, 0, 4) : nc_enddef(nc));
   ok(nc_put_var_double(nc, latId, g.lat.data()));
   ok(nc_put_var_double(nc, lonId, g.lon.data()));
+  if (timeId >= 0) ok(nc_put_var_double(nc, timeId, g.time.data()));
   for (std::size_t i = 0; i < g.vars.size(); ++i) {
     std::vector<std::size_t> start(g.vars[i].dims.size(), 0), count;
     for (const auto& n : g.vars[i].dims) count.push_back(dimLens.at(n));
@@ -453,11 +463,13 @@ TEST(Grid, AMissingOptionalSeriesIsNotProvided) {
 
 // Runs a grid that must fail; the message holds every part of what.
 void expectFails(const std::string& in, const std::string& out, const std::vector<std::string>& what,
-                 const grid::VariableNames& names = grid::DefaultVariableNames()) {
+                 const grid::VariableNames& names = grid::DefaultVariableNames(),
+                 std::optional<grid::Period> period = std::nullopt) {
   GridOptions o;
   o.input = in;
   o.output = out;
   o.names = names;
+  o.period = period;
   try {
     RunGrid(o);
     ADD_FAILURE() << "no error";
@@ -486,12 +498,15 @@ TEST(Grid, BadGridsFailNamingFileAndVariable) {
     expectFails(dir.file("no-orog.nc"), out, {"no-orog.nc", "elevation is required", "orog"});
   }
   {
+    // A series of two years without a time coordinate cannot be placed in
+    // months (it runs with one: MonthlySeries tests).
     Grid g = temperateRow(2);
     g.dims = {{"time", 24}};
     for (auto& v : g.vars)
       if (v.dims.size() == 3) v.values.resize(v.values.size() * 2, 1.0);
     write(dir.file("monthly.nc"), g);
-    expectFails(dir.file("monthly.nc"), out, {"monthly.nc", "variable tas", "24 steps along time", "ymonmean"});
+    expectFails(dir.file("monthly.nc"), out,
+                {"monthly.nc", "variable tas", "24 steps along time", "no time coordinate"});
   }
   {
     Grid g = temperateRow(2);
@@ -931,6 +946,412 @@ TEST(Grid, ClassVariablesCarryTheirFlags) {
   EXPECT_NE(meanings.find("Dry_Tundra"), std::string::npos);
   const ReadBack pet = read(dir.file("out.nc"), "thornthwaite_pet");
   EXPECT_EQ(pet.text.at("units"), "mm");
+}
+
+// --- Monthly time series ----------------------------------------------------------
+
+// Days from 1970-01-01 to a date of the Gregorian calendar (H. Hinnant's
+// days_from_civil), to write time coordinates as CRU TS does.
+long civilDay(int y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+// Monthly steps on the 16th of each month of years first..last, in days
+// since 1900-1-1 of the Gregorian calendar.
+void setMonthlyTime(Grid& g, int first, int last) {
+  g.time.clear();
+  for (int y = first; y <= last; ++y)
+    for (int m = 1; m <= 12; ++m) g.time.push_back(static_cast<double>(civilDay(y, m, 16) - civilDay(1900, 1, 1)));
+  g.dims = {{"time", g.time.size()}};
+  g.timeUnits = "days since 1900-1-1";
+  g.calendar = "gregorian";
+}
+
+std::string globalText(const std::string& path, const char* name) {
+  int nc = -1;
+  std::size_t len = 0;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  std::string text;
+  if (nc_inq_attlen(nc, NC_GLOBAL, name, &len) == NC_NOERR) {
+    text.resize(len);
+    nc_get_att_text(nc, NC_GLOBAL, name, text.data());
+  }
+  nc_close(nc);
+  return text;
+}
+
+GridSummary runSeries(const std::string& in, const std::string& out, std::optional<grid::Period> period,
+                      const grid::VariableNames& names = grid::DefaultVariableNames()) {
+  GridOptions o;
+  o.input = in;
+  o.output = out;
+  o.names = names;
+  o.period = period;
+  o.history = "test";
+  return RunGrid(o);
+}
+
+// Checks each diagonal cell of out against the site expected there, run with
+// the grid's flags: classes exactly, numbers as floats hold them.
+void expectDiagonalIs(const std::string& out, const std::vector<Site>& expectedSites, const DataFlags& gridFlags) {
+  const std::size_t n = expectedSites.size();
+  int classesChecked = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto want = siteFields(expectedSites[i], gridFlags);
+    for (const OutputField* field : SelectedFields(kDefaultModels)) {
+      const ReadBack r = read(out, field->name);
+      ASSERT_EQ(r.values.size(), n * n);
+      const double expected = want.at(field->name), got = r.values[i * n + i];
+      SCOPED_TRACE(std::string(field->name) + " at " + expectedSites[i].record.SITENAME);
+      if (std::isnan(expected)) continue;
+      if (field->kind == OutputKind::Class) {
+        EXPECT_EQ(got, expected);
+        ++classesChecked;
+      } else {
+        EXPECT_NEAR(got, expected, 1e-5 * std::max(1.0, std::fabs(expected)));
+      }
+    }
+  }
+  EXPECT_GT(classesChecked, 50);
+}
+
+// The example sites as a CRU TS-like series (tmp in degC, pre in mm/month,
+// a gregorian time axis) of 2001-2003, each year departing from the sites'
+// normals: 2001 far warmer and drier, so that a period that took it in would
+// change classes.
+TEST(MonthlySeries, NormalsAreTheMeansOfTheYearsOfThePeriod) {
+  test::TempDir dir;
+  const std::vector<Site> sites = exampleSites();
+  const std::size_t n = sites.size();
+  const double warmer[3] = {9.0, -1.25, 2.0};  // degrees C, 2001 to 2003
+  const double wetter[3] = {0.2, 0.5, 1.75};   // times the normal precipitation
+  Grid g;
+  for (const Site& s : sites) {
+    g.lat.push_back(s.record.LAT);
+    g.lon.push_back(s.record.LON);
+  }
+  setMonthlyTime(g, 2001, 2003);
+  const double fill = -9999;
+  Var tmp = makeVar("tmp", "degC", {"time", "lat", "lon"}, std::vector<double>(36 * n * n, fill));
+  Var pre = makeVar("pre", "mm/month", {"time", "lat", "lon"}, tmp.values);
+  Var orog = makeVar("orog", "m", {"lat", "lon"}, std::vector<double>(n * n, fill));
+  tmp.fill = pre.fill = orog.fill = fill;
+  for (std::size_t y = 0; y < 3; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t at = ((y * 12 + static_cast<std::size_t>(m - 1)) * n + i) * n + i;
+        tmp.values[at] = sites[i].record.MT[m] + warmer[y];
+        pre.values[at] = sites[i].record.MPR[m] * wetter[y];
+      }
+  for (std::size_t i = 0; i < n; ++i) orog.values[i * n + i] = sites[i].record.ELEV;
+  g.vars = {tmp, pre, orog};
+  write(dir.file("cru.nc"), g);
+
+  // The sites whose normals are the means of years [from, 2003), as a site
+  // table would give them.
+  auto sitesOfMeans = [&](std::size_t from) {
+    std::vector<Site> expected = sites;
+    for (std::size_t i = 0; i < n; ++i)
+      for (int m = 1; m <= 12; ++m) {
+        double t = 0, p = 0;
+        for (std::size_t y = from; y < 3; ++y) {
+          const std::size_t at = ((y * 12 + static_cast<std::size_t>(m - 1)) * n + i) * n + i;
+          t += tmp.values[at];
+          p += pre.values[at];
+        }
+        expected[i].record.MT[m] = t / static_cast<double>(3 - from);
+        expected[i].record.MPR[m] = p / static_cast<double>(3 - from);
+      }
+    return expected;
+  };
+  DataFlags flags;
+  flags.ABSTEMPDATA = flags.RADDATA = flags.RHDATA = 1;
+  grid::VariableNames names = grid::DefaultVariableNames();
+  names[kTas] = "tmp";
+  names[kPr] = "pre";
+
+  EXPECT_EQ(runSeries(dir.file("cru.nc"), dir.file("period.nc"), grid::Period{2002, 2003}, names).sites, n);
+  expectDiagonalIs(dir.file("period.nc"), sitesOfMeans(1), flags);
+  EXPECT_EQ(globalText(dir.file("period.nc"), "normals_period"), "2002-2003");
+
+  EXPECT_EQ(runSeries(dir.file("cru.nc"), dir.file("all.nc"), std::nullopt, names).sites, n);
+  expectDiagonalIs(dir.file("all.nc"), sitesOfMeans(0), flags);
+  EXPECT_EQ(globalText(dir.file("all.nc"), "normals_period"), "2001-2003");
+  // 2001 is far enough off for the two periods to give other classes.
+  EXPECT_NE(koeppen(dir.file("period.nc")), koeppen(dir.file("all.nc")));
+}
+
+// A grid of 12 normals records no period: its output is as it was.
+TEST(MonthlySeries, NormalsRecordNoPeriod) {
+  test::TempDir dir;
+  write(dir.file("in.nc"), temperateRow(1));
+  runSeries(dir.file("in.nc"), dir.file("out.nc"), grid::Period{2002, 2003});
+  EXPECT_EQ(globalText(dir.file("out.nc"), "normals_period"), "");
+  run(dir.file("in.nc"), dir.file("plain.nc"));
+  EXPECT_EQ(dump(dir.file("out.nc")), dump(dir.file("plain.nc")));
+}
+
+// Years that repeat the normals give the very output of the normals, in
+// kelvin stored as float too: the means are converted as the normals are.
+TEST(MonthlySeries, YearsOfTheSameValuesGiveTheOutputOfTheirNormals) {
+  test::TempDir dir;
+  Grid normals = temperateRow(2);
+  normals.vars[0].type = normals.vars[1].type = NC_FLOAT;
+  normals.vars[0].units = "K";
+  for (double& t : normals.vars[0].values) t += 273.15;
+  write(dir.file("normals.nc"), normals);
+  Grid series = normals;
+  setMonthlyTime(series, 1991, 1993);
+  for (std::size_t k : {0u, 1u}) {
+    const std::vector<double> year = series.vars[k].values;
+    for (int y = 1; y < 3; ++y) series.vars[k].values.insert(series.vars[k].values.end(), year.begin(), year.end());
+  }
+  write(dir.file("series.nc"), series);
+  run(dir.file("normals.nc"), dir.file("normals-out.nc"));
+  runSeries(dir.file("series.nc"), dir.file("series-out.nc"), std::nullopt);
+  EXPECT_EQ(dump(dir.file("series-out.nc")), dump(dir.file("normals-out.nc")));
+  EXPECT_EQ(globalText(dir.file("series-out.nc"), "normals_period"), "1991-1993");
+}
+
+// A precipitation rate is summed over the days of each month of each year in
+// the file's calendar: a uniform 1e-5 kg m-2 s-1 (0.864 mm a day) over
+// 2003-2004 gives 0.864 mm times the mean days of those years.
+TEST(MonthlySeries, RatesAreSummedOverTheDaysOfTheirMonthInTheFilesCalendar) {
+  struct Case {
+    const char* calendar;
+    int februaryOf2004;  // and every other month as the Gregorian calendar has it, or 30
+    double yearDays;     // the mean of 2003 and 2004
+  };
+  const Case cases[] = {
+      {"360_day", 30, 360},
+      {"noleap", 28, 365},
+      {"365_day", 28, 365},
+      {"gregorian", 29, 365.5},
+      {"proleptic_gregorian", 29, 365.5},
+      {"all_leap", 29, 366},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calendar);
+    test::TempDir dir;
+    Grid g = temperateRow(1);
+    g.dims = {{"time", 24}};
+    g.timeUnits = "days since 2003-01-01";
+    g.calendar = c.calendar;
+    static constexpr int kCommon[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    double start = 0;
+    for (int y = 2003; y <= 2004; ++y)
+      for (int m = 1; m <= 12; ++m) {
+        g.time.push_back(start + 14.5);  // mid-month
+        int days = c.februaryOf2004 == 30 ? 30 : kCommon[m - 1];
+        if (m == 2 && c.februaryOf2004 == 29 && (y == 2004 || std::string(c.calendar) == "all_leap")) days = 29;
+        start += days;
+      }
+    Var& tas = g.vars[0];
+    Var& pr = g.vars[1];
+    tas.values.insert(tas.values.end(), tas.values.begin(), tas.values.end());
+    pr.units = "kg m-2 s-1";
+    pr.values.assign(24, 1e-5);
+    write(dir.file("in.nc"), g);
+    EXPECT_EQ(runSeries(dir.file("in.nc"), dir.file("out.nc"), std::nullopt).sites, 1u);
+    EXPECT_NEAR(read(dir.file("out.nc"), "annual_precipitation").values[0], 0.864 * c.yearDays, 1e-3);
+    EXPECT_EQ(globalText(dir.file("out.nc"), "normals_period"), "2003-2004");
+  }
+}
+
+// A missing value in a step of the period makes its cell no site; one in a
+// step outside the period does not matter.
+TEST(MonthlySeries, OnlyMissingValuesInThePeriodMakeACellNoSite) {
+  test::TempDir dir;
+  Grid g = temperateRow(3);
+  setMonthlyTime(g, 2001, 2003);
+  for (std::size_t k : {0u, 1u}) {
+    std::vector<double>& v = g.vars[k].values;
+    const std::vector<double> year = v;
+    v.clear();
+    for (int y = 0; y < 3; ++y) v.insert(v.end(), year.begin(), year.end());
+  }
+  const double fill = -9999;
+  g.vars[0].fill = g.vars[1].fill = fill;
+  g.vars[0].values[(0 * 12 + 4) * 3 + 0] = fill;   // tas, 2001-05, first cell: outside the period
+  g.vars[1].values[(2 * 12 + 11) * 3 + 1] = fill;  // pr, 2003-12, second cell: in it
+  write(dir.file("in.nc"), g);
+  EXPECT_EQ(runSeries(dir.file("in.nc"), dir.file("out.nc"), grid::Period{2002, 2003}).sites, 2u);
+  const auto k = koeppen(dir.file("out.nc"));
+  EXPECT_GT(k[0], 0);
+  EXPECT_EQ(k[1], 0);
+  EXPECT_EQ(k[2], k[0]);
+  // Every year holds the same normals as the grid of normals.
+  write(dir.file("normals.nc"), temperateRow(3));
+  run(dir.file("normals.nc"), dir.file("normals-out.nc"));
+  EXPECT_EQ(k[0], koeppen(dir.file("normals-out.nc"))[0]);
+}
+
+// Writes a series of years 1001 on of a row of cols cells, each 1000th a
+// temperate site, the rest fill values, chunked a year and the row at a time.
+void writeLongSeries(const std::string& path, std::size_t cols, std::size_t years) {
+  int nc = -1, time, lat, lon, timeId, latId, lonId, ids[3];
+  ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
+  ok(nc_def_dim(nc, "time", 12 * years, &time));
+  ok(nc_def_dim(nc, "lat", 1, &lat));
+  ok(nc_def_dim(nc, "lon", cols, &lon));
+  ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &time, &timeId));
+  ok(nc_put_att_text(nc, timeId, "units", 19, "days since 1001-1-1"));
+  ok(nc_put_att_text(nc, timeId, "calendar", 7, "360_day"));
+  ok(nc_def_var(nc, "lat", NC_DOUBLE, 1, &lat, &latId));
+  ok(nc_put_att_text(nc, latId, "units", 13, "degrees_north"));
+  ok(nc_def_var(nc, "lon", NC_DOUBLE, 1, &lon, &lonId));
+  ok(nc_put_att_text(nc, lonId, "units", 12, "degrees_east"));
+  const char* names[3] = {"tas", "pr", "orog"};
+  const char* units[3] = {"degC", "mm", "m"};
+  const float fill = -999.f;
+  for (int v = 0; v < 3; ++v) {
+    const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
+    ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
+    const std::size_t chunks3[3] = {12, 1, cols}, chunks2[2] = {1, cols};
+    ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
+    ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
+    ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
+    ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
+  }
+  ok(nc_enddef(nc));
+  std::vector<double> days(12 * years), lons(cols);
+  for (std::size_t t = 0; t < days.size(); ++t) days[t] = 30.0 * static_cast<double>(t) + 15;
+  for (std::size_t c = 0; c < cols; ++c) lons[c] = 0.01 * static_cast<double>(c);
+  const double lat0 = 48.25;
+  ok(nc_put_var_double(nc, timeId, days.data()));
+  ok(nc_put_var_double(nc, latId, &lat0));
+  ok(nc_put_var_double(nc, lonId, lons.data()));
+  const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
+  std::vector<float> values(12 * cols);
+  for (int v = 0; v < 3; ++v) {
+    const std::size_t months = v < 2 ? 12 : 1;
+    for (std::size_t t = 0; t < months; ++t)
+      for (std::size_t c = 0; c < cols; ++c)
+        values[t * cols + c] = c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
+    for (std::size_t y = 0; y < (v < 2 ? years : 1); ++y) {
+      const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, cols};
+      const std::size_t start2[2] = {0, 0}, count2[2] = {1, cols};
+      ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
+    }
+  }
+  ok(nc_close(nc));
+}
+
+// Runs the command line's grid on in into out; its peak resident memory in
+// KiB, or -1 when it failed. The peak of a child started by posix_spawn
+// takes in this process's own, so only a difference between two runs says
+// what the child needed.
+long gridPeakKiB(const std::string& in, const std::string& out, const std::string& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{ORVALIS_CLI, "grid", in, "-o", out, "-j", "1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ORVALIS_CLI, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// A block of cells holds the sums of each month whatever the years: 500
+// years of a row of 8192 cells, which read at once would take some 390 MB
+// as doubles, take no more memory than 5 years.
+TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 8192;
+  constexpr long kGrowthKiB = 64 * 1024;
+  writeLongSeries(dir.file("short.nc"), kCols, 5);
+  writeLongSeries(dir.file("long.nc"), kCols, 500);
+  const long shortPeak = gridPeakKiB(dir.file("short.nc"), dir.file("short-out.nc"), dir.file("short-err.txt"));
+  const long longPeak = gridPeakKiB(dir.file("long.nc"), dir.file("long-out.nc"), dir.file("long-err.txt"));
+  ASSERT_GT(shortPeak, 0) << test::readFile(dir.file("short-err.txt"));
+  ASSERT_GT(longPeak, 0) << test::readFile(dir.file("long-err.txt"));
+  EXPECT_NE(test::readFile(dir.file("long-err.txt")).find("9 of 8192 cells run as sites (1 x 8192)"), std::string::npos)
+      << test::readFile(dir.file("long-err.txt"));
+  EXPECT_LT(longPeak, shortPeak + kGrowthKiB) << "peak resident memory in KiB, 5 years " << shortPeak;
+  EXPECT_EQ(globalText(dir.file("long-out.nc"), "normals_period"), "1001-1500");
+  EXPECT_GT(koeppen(dir.file("long-out.nc"))[1000], 0);
+  EXPECT_EQ(koeppen(dir.file("long-out.nc")), koeppen(dir.file("short-out.nc")));
+}
+
+TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
+  test::TempDir dir;
+  const std::string out = dir.file("out.nc");
+  // Two cells, three years 2001-2003 of the temperate normals.
+  auto series = [] {
+    Grid g = temperateRow(2);
+    setMonthlyTime(g, 2001, 2003);
+    for (std::size_t k : {0u, 1u}) {
+      const std::vector<double> year = g.vars[k].values;
+      for (int y = 1; y < 3; ++y) g.vars[k].values.insert(g.vars[k].values.end(), year.begin(), year.end());
+    }
+    return g;
+  };
+  const grid::VariableNames names = grid::DefaultVariableNames();
+  {
+    // 2002-05 left out: 35 steps.
+    Grid g = series();
+    const std::size_t step = 12 + 4;
+    g.time.erase(g.time.begin() + step);
+    g.dims = {{"time", 35}};
+    for (std::size_t k : {0u, 1u})
+      g.vars[k].values.erase(g.vars[k].values.begin() + step * 2, g.vars[k].values.begin() + step * 2 + 2);
+    write(dir.file("gap.nc"), g);
+    expectFails(dir.file("gap.nc"), out, {"gap.nc", "variable tas", "2002-05"}, names, grid::Period{2002, 2003});
+    // Without a period, the complete years are 2001 and 2003.
+    EXPECT_NO_THROW(runSeries(dir.file("gap.nc"), out, std::nullopt));
+    EXPECT_EQ(globalText(out, "normals_period"), "2001-2003 (its 2 complete years)");
+    fs::remove(out);
+  }
+  write(dir.file("cru.nc"), series());
+  expectFails(dir.file("cru.nc"), out, {"cru.nc", "variable tas", "1990-01"}, names, grid::Period{1990, 2001});
+  expectFails(dir.file("cru.nc"), out, {"cru.nc", "variable tas", "2004-01"}, names, grid::Period{2003, 2004});
+  {
+    Grid g = series();
+    g.timeUnits = "months since 2001-01-01";
+    write(dir.file("months.nc"), g);
+    expectFails(dir.file("months.nc"), out, {"months.nc", "variable tas", "36 steps along time", "months since"});
+  }
+  {
+    Grid g = series();
+    g.timeUnits = "";
+    write(dir.file("no-units.nc"), g);
+    expectFails(dir.file("no-units.nc"), out, {"no-units.nc", "variable tas", "time", "has no units"});
+  }
+  {
+    Grid g = series();
+    g.time.clear();
+    write(dir.file("no-time.nc"), g);
+    expectFails(dir.file("no-time.nc"), out, {"no-time.nc", "variable tas", "no time coordinate"});
+  }
+  {
+    // A year of days: to be made monthly first.
+    Grid g = series();
+    g.time.clear();
+    for (int d = 0; d < 365; ++d) g.time.push_back(d + 0.5);
+    g.timeUnits = "days since 2001-01-01";
+    g.calendar = "noleap";
+    g.dims = {{"time", 365}};
+    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(365 * 2, k == 0 ? 10.0 : 2.0);
+    write(dir.file("daily.nc"), g);
+    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "365 steps along time", "daily values"});
+  }
+  {
+    Grid g = series();
+    g.calendar = "lunar";
+    write(dir.file("lunar.nc"), g);
+    expectFails(dir.file("lunar.nc"), out, {"lunar.nc", "lunar"});
+  }
 }
 
 }  // namespace
