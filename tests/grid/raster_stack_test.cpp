@@ -80,6 +80,14 @@ struct Storage {
   int epsg = 4326;
 };
 
+Storage stored(GDALDataType type, double nodata) {
+  Storage s;
+  s.type = type;
+  s.nodata = nodata;
+  return s;
+}
+Storage floats(double nodata) { return stored(GDT_Float32, nodata); }
+
 // Writes a GeoTIFF of the bands (kRows x kCols values each, row by row).
 void writeTiff(const std::string& path, const std::vector<std::vector<double>>& bands, const Storage& s) {
   GDALAllRegister();
@@ -139,11 +147,11 @@ double same(double v) { return v; }
 // daily extremes, here the absolute ones of the sites) that are not read.
 void writeWorldClim(const std::string& dir, std::vector<Cell>& cells) {
   fs::create_directories(dir);
-  const Storage floats{GDT_Float32, -3.4e38};
+  const Storage floatBands = floats(-3.4e38);
   const auto write = [&](const char* var, std::vector<std::vector<double>> bands) {
     for (int m = 1; m <= 12; ++m)
       writeTiff(dir + "/wc2.1_10m_" + var + "_" + monthText(m) + ".tif", {bands[static_cast<std::size_t>(m - 1)]},
-                floats);
+                floatBands);
   };
   write("tavg", monthlyBands(cells, kTas, &SiteRecord::MT, -3.4e38, asFloat, same));
   write("prec", monthlyBands(cells, kPr, &SiteRecord::MPR, -3.4e38, asFloat, same));
@@ -154,7 +162,7 @@ void writeWorldClim(const std::string& dir, std::vector<Cell>& cells) {
   write("tmax", monthlyBands(unused, kTxx, &SiteRecord::MXT, -3.4e38, asFloat, same));
   write("tmin", monthlyBands(unused, kTnn, &SiteRecord::MNT, -3.4e38, asFloat, same));
   writeTiff(dir + "/wc2.1_10m_elev.tif", {bandOf(cells, -32768, [](const Cell& c) { return c.elev; })},
-            {GDT_Int16, -32768});
+            stored(GDT_Int16, -32768));
   // Files that belong to no input lie in such folders too.
   std::ofstream(dir + "/readme.txt") << "WorldClim 2.1\n";
 }
@@ -173,7 +181,10 @@ std::vector<std::string> writeChelsa(const std::string& dir, std::vector<Cell>& 
     }
   };
   const auto packed = [](double scale, double offset = 0) {
-    return Storage{GDT_UInt16, 65535, scale, offset == 0 ? std::nullopt : std::optional<double>(offset)};
+    Storage s = stored(GDT_UInt16, 65535);
+    s.scale = scale;
+    if (offset != 0) s.offset = offset;
+    return s;
   };
   write("tas",
         monthlyBands(
@@ -201,7 +212,7 @@ std::vector<std::string> writeChelsa(const std::string& dir, std::vector<Cell>& 
             unused, kTxx, &SiteRecord::MXT, 65535, [](double c) { return std::round((c + 273.15) * 10); }, same),
         packed(0.1, -273.15));
   files.push_back(dir + "/wc2.1_30s_elev.tif");
-  writeTiff(files.back(), {bandOf(cells, -32768, [](const Cell& c) { return c.elev; })}, {GDT_Int16, -32768});
+  writeTiff(files.back(), {bandOf(cells, -32768, [](const Cell& c) { return c.elev; })}, stored(GDT_Int16, -32768));
   return files;
 }
 
@@ -210,8 +221,8 @@ std::vector<std::string> writeChelsa(const std::string& dir, std::vector<Cell>& 
 grid::VariableNames writeBandFiles(const std::string& dir, std::vector<Cell>& cells) {
   fs::create_directories(dir);
   grid::VariableNames names = grid::DefaultVariableNames();
-  const Storage doubles{GDT_Float64, -9999};
-  Storage kelvin = doubles, noUnits = doubles, watts = doubles, metres{GDT_Int16, -9999};
+  const Storage doubles = stored(GDT_Float64, -9999);
+  Storage kelvin = doubles, noUnits = doubles, watts = doubles, metres = stored(GDT_Int16, -9999);
   kelvin.units = "K";
   watts.units = "W m-2";
   metres.units = "m";
@@ -346,7 +357,7 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
   const Case cases[] = {
       {"a file of another grid",
        [&](const std::string& wc, auto&, auto&) {
-         Storage shifted{GDT_Float32, -3.4e38};
+         Storage shifted = floats(-3.4e38);
          shifted.transform[0] = 10.5;
          rewrite(wc + "/wc2.1_10m_prec_05.tif", shifted);
        },
@@ -363,7 +374,7 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
        {"the elevation is required", "wc2.1_<res>_elev.tif"}},
       {"a projected grid",
        [&](const std::string& wc, auto&, auto&) {
-         Storage mercator{GDT_Float32, -3.4e38};
+         Storage mercator = floats(-3.4e38);
          mercator.epsg = 3857;
          rewrite(wc + "/wc2.1_10m_tavg_01.tif", mercator);
        },
@@ -384,7 +395,7 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
        [&](const std::string& wc, auto&, grid::VariableNames& names) {
          names[kHurs] = wc + "/../hurs.tif";
          writeTiff(names[kHurs], std::vector<std::vector<double>>(11, std::vector<double>(kRows * kCols, 50.0)),
-                   {GDT_Float32, -3.4e38});
+                   floats(-3.4e38));
        },
        {"hurs.tif", "has 11 bands", "12, one per month"}},
   };
@@ -414,10 +425,10 @@ TEST(RasterStack, ValueOutsideItsRangeNamesFileCellAndMonth) {
   test::TempDir dir;
   std::vector<Cell> cells = exampleCells();
   writeWorldClim(dir.file("wc"), cells);
-  std::vector<Cell> hot = cells;
-  hot[1].record.MT[4] = 95;  // Cairo in April
-  writeTiff(dir.file("wc/wc2.1_10m_tavg_04.tif"),
-            {bandOf(hot, -3.4e38, [](const Cell& c) { return c.record.MT[4]; })}, {GDT_Float32, -3.4e38});
+  std::vector<Cell> dry = cells;
+  dry[1].record.MPR[4] = -5;  // Cairo in April
+  writeTiff(dir.file("wc/wc2.1_10m_prec_04.tif"),
+            {bandOf(dry, -3.4e38, [](const Cell& c) { return c.record.MPR[4]; })}, floats(-3.4e38));
   RasterStackReader source({dir.file("wc")}, grid::DefaultVariableNames(), 0.5);
   CellBlock block;
   try {
@@ -425,7 +436,7 @@ TEST(RasterStack, ValueOutsideItsRangeNamesFileCellAndMonth) {
     ADD_FAILURE() << "read";
   } catch (const IoError& e) {
     const std::string text = e.what();
-    for (const char* part : {"wc2.1_10m_tavg_04.tif", "variable tavg at lat 51.25, lon 10.75, month 4"})
+    for (const char* part : {"wc2.1_10m_prec_04.tif", "variable prec at lat 51.25, lon 10.75, month 4"})
       EXPECT_NE(text.find(part), std::string::npos) << text;
   }
 }
