@@ -47,10 +47,10 @@ enum class Publisher { WorldClim, Chelsa };
 
 struct PublishedVariable {
   Publisher publisher;
-  const char* var;      // in the file name
-  int input;            // an Input, or -1: not read
-  const char* units;    // of the values after scale and offset
-  const char* what;     // for a variable not read: what it is
+  const char* var;    // in the file name
+  int input;          // an Input, or -1: not read
+  const char* units;  // of the values after scale and offset
+  const char* what;   // for a variable not read: what it is
   bool monthly;
 };
 
@@ -74,12 +74,18 @@ constexpr PublishedVariable kPublished[] = {
 // The units of a 12-band file's band that declares none: the models' own.
 const char* modelUnits(Input i) {
   switch (InputOf(i).quantity) {
-    case Quantity::Temperature: return "degC";
-    case Quantity::Precipitation: return "mm/month";
-    case Quantity::Radiation: return "ly/day";
-    case Quantity::Humidity: return "%";
-    case Quantity::Elevation: return "m";
-    default: return "1";
+    case Quantity::Temperature:
+      return "degC";
+    case Quantity::Precipitation:
+      return "mm/month";
+    case Quantity::Radiation:
+      return "ly/day";
+    case Quantity::Humidity:
+      return "%";
+    case Quantity::Elevation:
+      return "m";
+    default:
+      return "1";
   }
 }
 
@@ -117,9 +123,12 @@ const PublishedVariable* publishedVariable(Publisher p, const std::string& var) 
 std::optional<PublishedFile> recognise(const std::string& fileName) {
   std::string stem = fileName;
   const std::string low = lower(fileName);
-  if (endsWith(low, ".tif")) stem.resize(stem.size() - 4);
-  else if (endsWith(low, ".tiff")) stem.resize(stem.size() - 5);
-  else return std::nullopt;
+  if (endsWith(low, ".tif"))
+    stem.resize(stem.size() - 4);
+  else if (endsWith(low, ".tiff"))
+    stem.resize(stem.size() - 5);
+  else
+    return std::nullopt;
   const std::vector<std::string> parts = split(stem, '_');
   if (parts[0] == "wc2.1" && (parts.size() == 3 || parts.size() == 4)) {
     const PublishedVariable* v = publishedVariable(Publisher::WorldClim, parts[2]);
@@ -147,8 +156,8 @@ std::shared_ptr<GDALDataset> openDataset(const std::string& file) {
   GDALAllRegister();
   CPLErrorReset();
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  auto* ds = static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
-                                                  nullptr, nullptr));
+  auto* ds =
+      static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
   CPLPopErrorHandler();
   if (ds == nullptr) {
     std::error_code error;
@@ -193,18 +202,27 @@ struct RasterStackReader::Found {
     const PublishedVariable* published = nullptr;
   };
   std::array<std::map<int, Slot>, kVariableCount> inputs;  // by Input, by month (0: a map)
-  std::map<std::string, std::string> unused;              // by variable: what it is
+  std::map<std::string, std::string> unused;               // by variable: what it is
   std::map<std::string, std::vector<std::string>> unusedFiles;
-  std::array<std::string, kVariableCount> bandFiles;       // --var KEY=FILE.tif
+  std::array<std::string, kVariableCount> bandFiles;  // --var KEY=FILE.tif
 };
 
 RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names,
                                      double defaultCloud)
     : defaultCloud_(defaultCloud) {
   Found found;
+  // A 12-band file may be listed among the inputs too (the command line
+  // wants one input at least): it is read as --var names it.
+  const auto namedWithVar = [&](const std::string& file) {
+    std::error_code error;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return NamesGeoTiff(name) && (name == file || fs::equivalent(name, file, error));
+    });
+  };
   for (const std::string& input : inputs) {
     if (path_.empty()) path_ = input;
     std::error_code error;
+    if (namedWithVar(input)) continue;
     if (fs::is_directory(input, error)) {
       std::vector<std::string> files;
       for (const auto& entry : fs::directory_iterator(input, error))
@@ -225,9 +243,14 @@ RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, con
     } else if (name != InputOf(i).key) {
       fail(path_.empty() ? name : path_, std::string("--var ") + InputOf(i).key + "=" + name +
                                              " names a variable, but GeoTIFFs are read by their file names: name "
-                                             "a 12-band GeoTIFF (--var " + InputOf(i).key + "=FILE.tif)");
+                                             "a 12-band GeoTIFF (--var " +
+                                             InputOf(i).key + "=FILE.tif)");
     }
   }
+  if (path_.empty())
+    throw IoError(
+        "no climatology given: name a NetCDF file, GeoTIFFs or a folder of them, or 12-band GeoTIFFs with "
+        "--var KEY=FILE.tif");
   takeInputs(found);
   checkGrid();
   makeAxes();
@@ -246,8 +269,9 @@ void RasterStackReader::addFile(const std::string& file, bool listed, Found& fou
       unused_.push_back(name + " (not a WorldClim 2.1 or CHELSA V2.1 file name)");
       return;
     }
-    fail(file, "not a GeoTIFF of WorldClim 2.1 (wc2.1_10m_tavg_01.tif) or CHELSA V2.1 "
-               "(CHELSA_tas_01_1981-2010_V.2.1.tif) by its name; name a 12-band GeoTIFF with --var KEY=FILE.tif");
+    fail(file,
+         "not a GeoTIFF of WorldClim 2.1 (wc2.1_10m_tavg_01.tif) or CHELSA V2.1 "
+         "(CHELSA_tas_01_1981-2010_V.2.1.tif) by its name; name a 12-band GeoTIFF with --var KEY=FILE.tif");
   }
   const PublishedVariable& v = *known->variable;
   if (v.input < 0) {
@@ -257,8 +281,9 @@ void RasterStackReader::addFile(const std::string& file, bool listed, Found& fou
   auto& months = found.inputs[static_cast<std::size_t>(v.input)];
   auto [slot, added] = months.try_emplace(known->month, Found::Slot{file, &v});
   if (!added)
-    fail(file, std::string("holds variable ") + v.var + (known->month > 0 ? " of month " + twoDigits(known->month) : "") +
-                   " as " + Shown(slot->second.file) + " does: give one of them");
+    fail(file, std::string("holds variable ") + v.var +
+                   (known->month > 0 ? " of month " + twoDigits(known->month) : "") + " as " +
+                   Shown(slot->second.file) + " does: give one of them");
 }
 
 void RasterStackReader::addBandFile(Input i, const std::string& file, Found& found) {
@@ -291,8 +316,8 @@ void RasterStackReader::takeInputs(Found& found) {
         layer.dataset = dataset;
         layer.band = b;
         const char* units = dataset->GetRasterBand(b)->GetUnitType();
-        layer.units = ParseUnits(row.quantity, units != nullptr && *units != '\0' ? units : modelUnits(input),
-                                 bandFile, std::string(row.key) + " band " + std::to_string(b));
+        layer.units = ParseUnits(row.quantity, units != nullptr && *units != '\0' ? units : modelUnits(input), bandFile,
+                                 std::string(row.key) + " band " + std::to_string(b));
         layers.push_back(std::move(layer));
       }
     } else if (!months.empty()) {
@@ -301,8 +326,8 @@ void RasterStackReader::takeInputs(Found& found) {
         for (int m = 1; m <= 12; ++m)
           if (months.count(m) == 0)
             fail(months.begin()->second.file, std::string("variable ") + v.var + " (" + row.longName +
-                                                   ") has no file of month " + twoDigits(m) + " (" +
-                                                   std::to_string(months.size()) + " of 12 months found)");
+                                                  ") has no file of month " + twoDigits(m) + " (" +
+                                                  std::to_string(months.size()) + " of 12 months found)");
       for (const auto& [month, slot] : months) {
         Layer layer;
         layer.file = slot.file;
@@ -313,11 +338,10 @@ void RasterStackReader::takeInputs(Found& found) {
         layers.push_back(std::move(layer));
       }
     } else if (input == kTas || input == kOrog) {
-      fail(path_.empty() ? std::string(".") : path_,
-           std::string("the ") + row.longName + " is required but there is no file of it (" +
-               (input == kTas ? "wc2.1_<res>_tavg_<MM>.tif, CHELSA_tas_<MM>_1981-2010_V.2.1.tif"
-                              : "wc2.1_<res>_elev.tif") +
-               "; or name a GeoTIFF with --var " + row.key + "=FILE.tif)");
+      fail(path_, std::string("the ") + row.longName + " is required but there is no file of it (" +
+                      (input == kTas ? "wc2.1_<res>_tavg_<MM>.tif, CHELSA_tas_<MM>_1981-2010_V.2.1.tif"
+                                     : "wc2.1_<res>_elev.tif") +
+                      "; or name a GeoTIFF with --var " + row.key + "=FILE.tif)");
     }
     for (Layer& layer : layers) {
       GDALRasterBand* band = layer.dataset->GetRasterBand(layer.band);
@@ -333,8 +357,7 @@ void RasterStackReader::takeInputs(Found& found) {
       layer.float32 = band->GetRasterDataType() == GDT_Float32;
     }
   }
-  if (provided(kTxx) != provided(kTnn))
-    fail(path_, ExtremesNotPaired(found.bandFiles[kTxx], found.bandFiles[kTnn]));
+  if (provided(kTxx) != provided(kTnn)) fail(path_, ExtremesNotPaired(found.bandFiles[kTxx], found.bandFiles[kTnn]));
   for (const auto& [var, what] : found.unused) unused_.push_back(var + " (" + what + ")");
 }
 
@@ -348,7 +371,8 @@ void RasterStackReader::checkGrid() {
     for (const Layer& layer : layers) {
       GDALDataset& ds = *layer.dataset;
       std::array<double, 6> t{};
-      if (ds.GetGeoTransform(t.data()) != CE_None) fail(layer.file, "has no geotransform: where its cells lie is not known");
+      if (ds.GetGeoTransform(t.data()) != CE_None)
+        fail(layer.file, "has no geotransform: where its cells lie is not known");
       const OGRSpatialReference* srs = ds.GetSpatialRef();
       if (srs == nullptr)
         fail(layer.file, "has no coordinate reference system; the grid must be on latitude and longitude (EPSG:4326)");
@@ -399,8 +423,7 @@ bool RasterStackReader::provided(Input i) const {
   return i < kVariableCount && !layers_[static_cast<std::size_t>(i)].empty();
 }
 
-void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
-                             CellBlock& block) {
+void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
   startBlock(row0, rows, col0, cols, block);
   for (int i = 0; i < kVariableCount; ++i)
     if (provided(static_cast<Input>(i))) readInput(static_cast<Input>(i), block);
@@ -421,8 +444,10 @@ void RasterStackReader::startBlock(std::size_t row0, std::size_t rows, std::size
   block.cloud.assign(cells, defaultCloud_);
   for (int k = 0; k < kSeriesCount; ++k) {
     auto& s = block.series[static_cast<std::size_t>(k)];
-    if (!provided(static_cast<Input>(k))) s.clear();
-    else s.resize(cells * 12);
+    if (!provided(static_cast<Input>(k)))
+      s.clear();
+    else
+      s.resize(cells * 12);
   }
 }
 
@@ -441,8 +466,8 @@ void RasterStackReader::readInput(Input i, CellBlock& block) {
     if (band->RasterIO(GF_Read, static_cast<int>(block.col0), static_cast<int>(block.row0),
                        static_cast<int>(block.cols), static_cast<int>(block.rows), buffer_.data(),
                        static_cast<int>(block.cols), static_cast<int>(block.rows), GDT_Float64, 0, 0) != CE_None)
-      fail(layer.file, std::string("cannot read band ") + std::to_string(layer.band) + " (" + CPLGetLastErrorMsg() +
-                           ")");
+      fail(layer.file,
+           std::string("cannot read band ") + std::to_string(layer.band) + " (" + CPLGetLastErrorMsg() + ")");
     const int month = static_cast<int>(t) + 1;
     for (std::size_t cell = 0; cell < cells; ++cell) {
       if (!block.site[cell]) continue;
@@ -452,13 +477,17 @@ void RasterStackReader::readInput(Input i, CellBlock& block) {
         continue;
       }
       const double v = layer.units.apply(layer.decode(raw), month, Calendar::Standard);
-      if (i < kSeriesCount) block.series[static_cast<std::size_t>(i)][cell * 12 + t] = v;
-      else sum[cell] += v;
+      if (i < kSeriesCount)
+        block.series[static_cast<std::size_t>(i)][cell * 12 + t] = v;
+      else
+        sum[cell] += v;
     }
   }
   for (std::size_t cell = 0; cell < cells && i >= kSeriesCount; ++cell) {
-    if (i == kOrog) block.elev[cell] = sum[cell];
-    else if (i == kClt) block.cloud[cell] = sum[cell] / static_cast<double>(layers.size());
+    if (i == kOrog)
+      block.elev[cell] = sum[cell];
+    else if (i == kClt)
+      block.cloud[cell] = sum[cell] / static_cast<double>(layers.size());
   }
 }
 

@@ -5,6 +5,8 @@
 // make one grid fail naming the files; a run writes GeoTIFFs on the input's
 // very grid.
 
+#include "grid/raster_stack.h"
+
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -25,7 +27,6 @@
 #include "data/input_file.h"
 #include "data/site_series.h"
 #include "grid/grid_source.h"
-#include "grid/raster_stack.h"
 #include "run/compute_site.h"
 #include "run/grid_run.h"
 #include "run/outputs.h"
@@ -49,7 +50,7 @@ constexpr std::array<double, 6> kTransform{10.0, 0.5, 0.0, 52.0, 0.0, -0.5};
 // back (after the rounding of their storage).
 struct Cell {
   std::size_t row, col;
-  SiteRecord record;                                        // as read from its example file
+  SiteRecord record;                                           // as read from its example file
   std::array<std::array<double, 12>, kMonthlyCount> series{};  // the expected values, by Input
   double elev = 0;
 };
@@ -93,8 +94,7 @@ void writeTiff(const std::string& path, const std::vector<std::vector<double>>& 
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   ASSERT_NE(driver, nullptr);
-  GDALDataset* ds =
-      driver->Create(path.c_str(), kCols, kRows, static_cast<int>(bands.size()), s.type, nullptr);
+  GDALDataset* ds = driver->Create(path.c_str(), kCols, kRows, static_cast<int>(bands.size()), s.type, nullptr);
   ASSERT_NE(ds, nullptr) << path;
   std::array<double, 6> t = s.transform;
   ds->SetGeoTransform(t.data());
@@ -114,7 +114,8 @@ void writeTiff(const std::string& path, const std::vector<std::vector<double>>& 
 }
 
 // One band of a value per cell: raw(cell) where a site is, nodata elsewhere.
-std::vector<double> bandOf(const std::vector<Cell>& cells, double nodata, const std::function<double(const Cell&)>& raw) {
+std::vector<double> bandOf(const std::vector<Cell>& cells, double nodata,
+                           const std::function<double(const Cell&)>& raw) {
   std::vector<double> band(kRows * kCols, nodata);
   for (const Cell& c : cells) band[c.row * kCols + c.col] = raw(c);
   return band;
@@ -155,9 +156,10 @@ void writeWorldClim(const std::string& dir, std::vector<Cell>& cells) {
   };
   write("tavg", monthlyBands(cells, kTas, &SiteRecord::MT, -3.4e38, asFloat, same));
   write("prec", monthlyBands(cells, kPr, &SiteRecord::MPR, -3.4e38, asFloat, same));
-  write("srad", monthlyBands(
-                    cells, kRsds, &SiteRecord::MR, -3.4e38, [](double ly) { return asFloat(ly * kKilojoulesPerLangley); },
-                    [](double kj) { return kj / kKilojoulesPerLangley; }));
+  write("srad",
+        monthlyBands(
+            cells, kRsds, &SiteRecord::MR, -3.4e38, [](double ly) { return asFloat(ly * kKilojoulesPerLangley); },
+            [](double kj) { return kj / kKilojoulesPerLangley; }));
   std::vector<Cell> unused = cells;  // what they hold is not expected anywhere
   write("tmax", monthlyBands(unused, kTxx, &SiteRecord::MXT, -3.4e38, asFloat, same));
   write("tmin", monthlyBands(unused, kTnn, &SiteRecord::MNT, -3.4e38, asFloat, same));
@@ -286,7 +288,8 @@ void expectCellsAreSites(GridSource& source, const std::vector<Cell>& cells, con
       const auto& want = c.series[static_cast<std::size_t>(i)];
       expected.series[static_cast<std::size_t>(i)] = want.data();
       for (std::size_t m = 0; m < 12; ++m)
-        EXPECT_NEAR(block.series[static_cast<std::size_t>(i)][k * 12 + m], want[m], rel * std::max(1.0, std::fabs(want[m])))
+        EXPECT_NEAR(block.series[static_cast<std::size_t>(i)][k * 12 + m], want[m],
+                    rel * std::max(1.0, std::fabs(want[m])))
             << InputOf(i).key << " month " << m + 1;
     }
     const SiteResult got = runSite(grid::CellArrays(block, k, latOf(c.row), lonOf(c.col)));
@@ -330,8 +333,7 @@ TEST(RasterStack, ChelsaScaleOffsetAndNodataAsStored) {
   RasterStackReader source(files, grid::DefaultVariableNames(), 0.5);
   expectCellsAreSites(source, cells, {kTas, kPr, kRsds, kHurs}, 1e-9);
   EXPECT_FALSE(source.provided(kTxx));
-  EXPECT_EQ(source.unusedVariables(),
-            std::vector<std::string>{"tasmax (mean daily maximum; not an absolute extreme)"});
+  EXPECT_EQ(source.unusedVariables(), std::vector<std::string>{"tasmax (mean daily maximum; not an absolute extreme)"});
 }
 
 TEST(RasterStack, TwelveBandFilesNamedWithVar) {
@@ -340,6 +342,25 @@ TEST(RasterStack, TwelveBandFilesNamedWithVar) {
   const grid::VariableNames names = writeBandFiles(dir.file("bands"), cells);
   const auto source = grid::OpenGridSource({}, names, 0.5, 8192);
   expectCellsAreSites(*source, cells, {kTas, kPr, kRsds}, 1e-9);
+  // Listed among the inputs as well, as the command line has them, they are
+  // read as --var names them.
+  const auto listed = grid::OpenGridSource({names[kTas], dir.file("bands/../bands/prec.TIF")}, names, 0.5, 8192);
+  expectCellsAreSites(*listed, cells, {kTas, kPr, kRsds}, 1e-9);
+}
+
+TEST(RasterStack, GeoTiffsAreNotReadWithANetcdfFile) {
+  grid::VariableNames names = grid::DefaultVariableNames();
+  names[kPr] = "prec.tif";
+  for (const std::vector<std::string>& inputs : {std::vector<std::string>{"in.nc"}, std::vector<std::string>{}}) {
+    try {
+      grid::OpenGridSource(inputs, inputs.empty() ? grid::DefaultVariableNames() : names, 0.5, 8192);
+      ADD_FAILURE() << "opened";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find(inputs.empty() ? "no climatology given" : "not with a NetCDF file"),
+                std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 // --- Stacks that are not one climatology ---------------------------------------------
@@ -370,7 +391,8 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
          for (int m = 1; m <= 12; ++m) fs::remove(wc + "/wc2.1_10m_tavg_" + monthText(m) + ".tif");
        },
        {"the mean temperature is required", "--var tas=FILE.tif"}},
-      {"no elevation", [](const std::string& wc, auto&, auto&) { fs::remove(wc + "/wc2.1_10m_elev.tif"); },
+      {"no elevation",
+       [](const std::string& wc, auto&, auto&) { fs::remove(wc + "/wc2.1_10m_elev.tif"); },
        {"the elevation is required", "wc2.1_<res>_elev.tif"}},
       {"a projected grid",
        [&](const std::string& wc, auto&, auto&) {
@@ -415,7 +437,8 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
       RasterStackReader reader(inputs, names, 0.5);
       ADD_FAILURE() << "opened";
     } catch (const IoError& e) {
-      for (const std::string& part : c.message) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+      for (const std::string& part : c.message)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
     }
   }
 }
@@ -427,8 +450,8 @@ TEST(RasterStack, ValueOutsideItsRangeNamesFileCellAndMonth) {
   writeWorldClim(dir.file("wc"), cells);
   std::vector<Cell> dry = cells;
   dry[1].record.MPR[4] = -5;  // Cairo in April
-  writeTiff(dir.file("wc/wc2.1_10m_prec_04.tif"),
-            {bandOf(dry, -3.4e38, [](const Cell& c) { return c.record.MPR[4]; })}, floats(-3.4e38));
+  writeTiff(dir.file("wc/wc2.1_10m_prec_04.tif"), {bandOf(dry, -3.4e38, [](const Cell& c) { return c.record.MPR[4]; })},
+            floats(-3.4e38));
   RasterStackReader source({dir.file("wc")}, grid::DefaultVariableNames(), 0.5);
   CellBlock block;
   try {
@@ -471,7 +494,8 @@ TEST(RasterStack, RunWritesGeoTiffsOnTheInputGrid) {
             CE_None);
   GDALClose(map);
   for (std::size_t k = 0; k < codes.size(); ++k) {
-    const bool site = std::any_of(cells.begin(), cells.end(), [&](const Cell& c) { return c.row * kCols + c.col == k; });
+    const bool site =
+        std::any_of(cells.begin(), cells.end(), [&](const Cell& c) { return c.row * kCols + c.col == k; });
     EXPECT_EQ(codes[k] != 0, site) << k;
   }
 }
