@@ -52,6 +52,9 @@ struct PublishedVariable {
   const char* units;  // of the values after scale and offset
   const char* what;   // for a variable not read: what it is
   bool monthly;
+  // The packing the publisher stores the values with, which the file must
+  // declare: the program never supplies it.
+  double scale = 1, offset = 0;
 };
 
 constexpr PublishedVariable kPublished[] = {
@@ -63,12 +66,12 @@ constexpr PublishedVariable kPublished[] = {
     {Publisher::WorldClim, "vapr", -1, "kPa", "water vapour pressure; not read", true},
     {Publisher::WorldClim, "wind", -1, "m s-1", "wind speed; not read", true},
     {Publisher::WorldClim, "elev", kOrog, "m", nullptr, false},
-    {Publisher::Chelsa, "tas", kTas, "degC", nullptr, true},
-    {Publisher::Chelsa, "tasmax", -1, "degC", "mean daily maximum; not an absolute extreme", true},
-    {Publisher::Chelsa, "tasmin", -1, "degC", "mean daily minimum; not an absolute extreme", true},
-    {Publisher::Chelsa, "pr", kPr, "kg m-2 month-1", nullptr, true},
-    {Publisher::Chelsa, "rsds", kRsds, "MJ m-2 d-1", nullptr, true},
-    {Publisher::Chelsa, "hurs", kHurs, "%", nullptr, true},
+    {Publisher::Chelsa, "tas", kTas, "degC", nullptr, true, 0.1, -273.15},
+    {Publisher::Chelsa, "tasmax", -1, "degC", "mean daily maximum; not an absolute extreme", true, 0.1, -273.15},
+    {Publisher::Chelsa, "tasmin", -1, "degC", "mean daily minimum; not an absolute extreme", true, 0.1, -273.15},
+    {Publisher::Chelsa, "pr", kPr, "kg m-2 month-1", nullptr, true, 0.01},
+    {Publisher::Chelsa, "rsds", kRsds, "MJ m-2 d-1", nullptr, true, 0.001},
+    {Publisher::Chelsa, "hurs", kHurs, "%", nullptr, true, 0.01},
 };
 
 // The units of a 12-band file's band that declares none: the models' own.
@@ -179,6 +182,7 @@ struct RasterStackReader::Layer {
   double nodata = 0;
   bool float32 = false;
   double scale = 1, offset = 0;
+  double publishedScale = 1, publishedOffset = 0;  // the publisher's packing, for a file that lacks it
   UnitConversion units;
 
   bool isMissing(double raw) const {
@@ -335,6 +339,8 @@ void RasterStackReader::takeInputs(Found& found) {
         layer.dataset = openDataset(slot.file);
         if (layer.dataset->GetRasterCount() < 1) fail(slot.file, "has no band");
         layer.units = ParseUnits(row.quantity, slot.published->units, slot.file, slot.published->var);
+        layer.publishedScale = slot.published->scale;
+        layer.publishedOffset = slot.published->offset;
         layers.push_back(std::move(layer));
       }
     } else if (input == kTas || input == kOrog) {
@@ -354,6 +360,12 @@ void RasterStackReader::takeInputs(Found& found) {
       if (!has) layer.offset = 0;
       if (!std::isfinite(layer.scale) || layer.scale == 0 || !std::isfinite(layer.offset))
         fail(layer.file, "its scale and offset are not finite numbers with a scale other than 0");
+      // Values packed by their publisher are never read as if they were not.
+      if (layer.publishedScale != 1 && layer.scale == 1 && layer.offset == 0)
+        fail(layer.file, "declares no scale and offset, but holds " + layer.variable + " packed (scale " +
+                             NumberText(layer.publishedScale) + ", offset " + NumberText(layer.publishedOffset) +
+                             "); set them on the band, e.g. gdal_edit.py -scale " + NumberText(layer.publishedScale) +
+                             " -offset " + NumberText(layer.publishedOffset));
       layer.float32 = band->GetRasterDataType() == GDT_Float32;
     }
   }

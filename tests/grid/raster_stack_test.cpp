@@ -336,6 +336,25 @@ TEST(RasterStack, ChelsaScaleOffsetAndNodataAsStored) {
   EXPECT_EQ(source.unusedVariables(), std::vector<std::string>{"tasmax (mean daily maximum; not an absolute extreme)"});
 }
 
+// A CHELSA file whose band lost its scale and offset holds K * 10, never
+// degrees C: it is refused naming the file and the packing it needs.
+TEST(RasterStack, ChelsaFileWithoutItsPackingIsRefused) {
+  test::TempDir dir;
+  std::vector<Cell> cells = exampleCells();
+  std::vector<std::string> files = writeChelsa(dir.file("chelsa"), cells);
+  const std::string tas = dir.file("chelsa/CHELSA_tas_03_1981-2010_V.2.1.tif");
+  writeTiff(tas, {std::vector<double>(kRows * kCols, 2881)}, stored(GDT_UInt16, 65535));
+  try {
+    RasterStackReader source(files, grid::DefaultVariableNames(), 0.5);
+    ADD_FAILURE() << "opened";
+  } catch (const IoError& e) {
+    const std::string text = e.what();
+    for (const char* part :
+         {"CHELSA_tas_03_1981-2010_V.2.1.tif", "declares no scale and offset", "-scale 0.1 -offset -273.15"})
+      EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+}
+
 TEST(RasterStack, TwelveBandFilesNamedWithVar) {
   test::TempDir dir;
   std::vector<Cell> cells = exampleCells();
