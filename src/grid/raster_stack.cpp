@@ -207,7 +207,6 @@ struct RasterStackReader::Found {
   };
   std::array<std::map<int, Slot>, kVariableCount> inputs;  // by Input, by month (0: a map)
   std::map<std::string, std::string> unused;               // by variable: what it is
-  std::map<std::string, std::vector<std::string>> unusedFiles;
   std::array<std::string, kVariableCount> bandFiles;  // --var KEY=FILE.tif
 };
 
@@ -243,7 +242,7 @@ RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, con
     const std::string& name = names[static_cast<std::size_t>(i)];
     if (NamesGeoTiff(name)) {
       if (path_.empty()) path_ = name;
-      addBandFile(static_cast<Input>(i), name, found);
+      found.bandFiles[static_cast<std::size_t>(i)] = name;
     } else if (name != InputOf(i).key) {
       fail(path_.empty() ? name : path_, std::string("--var ") + InputOf(i).key + "=" + name +
                                              " names a variable, but GeoTIFFs are read by their file names: name "
@@ -288,10 +287,6 @@ void RasterStackReader::addFile(const std::string& file, bool listed, Found& fou
     fail(file, std::string("holds variable ") + v.var +
                    (known->month > 0 ? " of month " + twoDigits(known->month) : "") + " as " +
                    Shown(slot->second.file) + " does: give one of them");
-}
-
-void RasterStackReader::addBandFile(Input i, const std::string& file, Found& found) {
-  found.bandFiles[static_cast<std::size_t>(i)] = file;
 }
 
 // The layers of each input: its 12 months or its map, from published files

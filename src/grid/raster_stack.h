@@ -55,7 +55,6 @@ class RasterStackReader : public GridSource {
   struct Found;  // the files found for the inputs while opening
 
   void addFile(const std::string& file, bool listed, Found& found);
-  void addBandFile(Input i, const std::string& file, Found& found);
   void takeInputs(Found& found);
   void checkGrid();
   void makeAxes();
