@@ -439,6 +439,24 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
                    floats(-3.4e38));
        },
        {"hurs.tif", "has 11 bands", "12, one per month"}},
+      {"a 12-band file in units not of its input",
+       [&](const std::string& wc, auto&, grid::VariableNames& names) {
+         names[kHurs] = wc + "/../hurs.tif";
+         Storage grams = floats(-3.4e38);
+         grams.units = "g";
+         writeTiff(names[kHurs], std::vector<std::vector<double>>(12, std::vector<double>(kRows * kCols, 50.0)), grams);
+       },
+       {"hurs.tif", "hurs band 1"}},
+      {"an absolute maximum without its minimum",
+       [&](const std::string& wc, auto&, grid::VariableNames& names) {
+         names[kTxx] = wc + "/../txx.tif";
+         writeTiff(names[kTxx], std::vector<std::vector<double>>(12, std::vector<double>(kRows * kCols, 30.0)),
+                   floats(-3.4e38));
+       },
+       {"txx.tif", "given together or not at all"}},
+      {"a variable name beside GeoTIFFs",
+       [](const std::string&, auto&, grid::VariableNames& names) { names[kPr] = "precip"; },
+       {"--var pr=precip names a variable", "--var pr=FILE.tif"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
