@@ -29,6 +29,7 @@
 #include "core/format.h"
 #include "data/input_file.h"
 #include "data/series.h"
+#include "grid/grid_source.h"
 #include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
 #include "run/grid_run.h"
@@ -490,11 +491,26 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
   options.jobs = everyCore();
   grid.app = app.add_subcommand(
       "grid",
-      "Run a gridded climatology (NetCDF, 12 monthly steps on a latitude-longitude grid) into NetCDF-4 maps of every "
-      "model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn (absolute monthly "
-      "maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative humidity), orog "
-      "(elevation, required), clt (cloudiness); units from each variable's units attribute");
-  grid.app->add_option("input", options.input, "Climatology (.nc)")->required()->check(existingFile);
+      "Run a gridded climatology (NetCDF, 12 monthly steps on a latitude-longitude grid; or GeoTIFFs) into NetCDF-4 "
+      "maps of every model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn "
+      "(absolute monthly maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative "
+      "humidity), orog (elevation, required), clt (cloudiness); units from each variable's units attribute. "
+      "GeoTIFFs as published: WorldClim 2.1 (wc2.1_10m_tavg_01.tif ..., prec, srad, wc2.1_10m_elev.tif) and CHELSA "
+      "V2.1 (CHELSA_tas_01_1981-2010_V.2.1.tif ..., pr, rsds, hurs), in a folder or listed, on one latitude-longitude "
+      "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes and are not read as txx and tnn");
+  grid.app
+      ->add_option_function<std::vector<std::string>>(
+          "input",
+          [&options](const std::vector<std::string>& inputs) {
+            options.input = inputs.front();
+            options.moreInputs.assign(inputs.begin() + 1, inputs.end());
+          },
+          "Climatology: a NetCDF file (.nc), or GeoTIFFs (.tif) or a folder of them")
+      ->required()
+      ->check([](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::is_directory(name, error) ? std::string() : existingFile(name);
+      });
   grid.app->add_option("-m,--models", grid.models,
                        std::string(kModelHelp) +
                            ". Only their maps are computed; an entry asked for whose series the grid lacks stops the "
@@ -505,8 +521,14 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       ->check(nonEmpty("the output name"));
   grid.app
       ->add_option("--var", grid.names,
-                   "KEY=NAME: read input KEY (" + orvalis::InputKeys(orvalis::kVariableCount) + ") from variable NAME")
+                   "KEY=NAME: read input KEY (" + orvalis::InputKeys(orvalis::kVariableCount) +
+                       ") from variable NAME; KEY=FILE.tif: from a GeoTIFF of 12 bands, band k month k (1 band for "
+                       "orog), in the band's units or, when it gives none, the models' (degrees C, mm/month, ly/day, "
+                       "%, m)")
       ->check([&options](const std::string& pair) {
+        const auto keyName = orvalis::SplitKeyName(pair);
+        if (keyName && orvalis::grid::NamesGeoTiff(std::string(keyName->name)))
+          if (std::string missing = existingFile(std::string(keyName->name)); !missing.empty()) return missing;
         return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
       });
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");

@@ -17,6 +17,7 @@
 
 #include "data/series.h"
 #include "grid/cf_time.h"
+#include "grid/grid_source.h"
 #include "grid/normals.h"
 
 namespace orvalis::grid {
@@ -74,7 +75,7 @@ struct CellBlock {
 // SiteFromArrays.
 SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon);
 
-class NetcdfGridReader {
+class NetcdfGridReader : public GridSource {
  public:
   // Opens the file and checks every variable: its grid, its time steps and
   // their calendar, and its units. A cell without cloudiness in the file gets defaultCloud;
@@ -90,20 +91,20 @@ class NetcdfGridReader {
   NetcdfGridReader(const NetcdfGridReader&) = delete;
   NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
 
-  const GridAxes& axes() const { return axes_; }
-  const std::string& path() const { return path_; }
+  const GridAxes& axes() const override { return axes_; }
+  const std::string& path() const override { return path_; }
   // Whether the file holds input i (a series absent from the file is not
   // provided for any cell).
-  bool provided(Input i) const;
+  bool provided(Input i) const override;
   // The years whose means are the normals, "1981-2010", when the file holds
   // monthly series (each variable's own, "tas 1981-2010, pr 1982-2010", when
   // they differ); empty for a file of normals.
-  const std::string& normalsPeriod() const { return normalsPeriod_; }
+  std::string normalsPeriod() const override { return normalsPeriod_; }
 
   // Reads rows [row0, row0 + rows), columns [col0, col0 + cols) into
   // block. Throws IoError naming the file, variable and cell for a value no
   // climate holds.
-  void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block);
+  void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override;
 
  private:
   struct Variable;     // an input as the file holds it
@@ -145,11 +146,11 @@ class NetcdfGridReader {
   // The variables whose chunks are too large for a band of rows to be read
   // from memory: the file reads right but slowly, and is better rechunked
   // (nccopy -c time/12,lat/64,lon/1024 IN OUT).
-  const std::vector<std::string>& slowInputs() const { return slow_; }
+  const std::vector<std::string>& slowInputs() const override { return slow_; }
   // The variables on the grid's latitude and longitude that no input reads,
   // as "pre (units mm/month)": most often a series under a name the reader
   // does not look for.
-  const std::vector<std::string>& unusedVariables() const { return unused_; }
+  const std::vector<std::string>& unusedVariables() const override { return unused_; }
 };
 
 }  // namespace orvalis::grid

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "grid/geotiff_file.h"
+#include "grid/grid_source.h"
 #include "run/class_style.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
@@ -31,7 +32,9 @@ struct Work {
 // No output may replace the input grid or another output.
 void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
   RunFiles files;
-  files.input(o.input, "input grid");
+  for (const std::string& input : GridInputs(o)) files.input(input, "input grid");
+  for (const std::string& name : o.names)
+    if (grid::NamesGeoTiff(name)) files.input(name, "input grid");
   files.output(o.output, "output grid");
   if (!o.geotiffDir.empty()) {
     MakeOutputFolder(o.geotiffDir, "folder for the GeoTIFF maps");
@@ -52,7 +55,7 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
 }
 
 // Which series the grid provides for every cell.
-DataFlags gridFlags(const grid::NetcdfGridReader& reader) {
+DataFlags gridFlags(const grid::GridSource& reader) {
   DataFlags f;
   f.ABSTEMPDATA = reader.provided(kTxx) ? 0 : 1;
   f.PRECIPDATA = reader.provided(kPr) ? 0 : 1;
@@ -69,7 +72,7 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 
 // Why the entries asked for cannot run, with the variables on the grid that
 // no input reads: one of them may be the series under another name.
-std::string notRunMessage(const std::vector<std::string>& notRun, const grid::NetcdfGridReader& reader) {
+std::string notRunMessage(const std::vector<std::string>& notRun, const grid::GridSource& reader) {
   std::string text = "cannot run the models asked for: " + joined(notRun);
   const std::vector<std::string> unused = reader.unusedVariables();
   text += unused.empty() ? "; the grid holds no other variable"
@@ -138,6 +141,13 @@ std::vector<grid::ClassLegend> classLegends(const SiteOutputs& outputs) {
 
 }  // namespace
 
+std::vector<std::string> GridInputs(const GridOptions& o) {
+  std::vector<std::string> inputs;
+  if (!o.input.empty()) inputs.push_back(o.input);
+  inputs.insert(inputs.end(), o.moreInputs.begin(), o.moreInputs.end());
+  return inputs;
+}
+
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
                                        const ModelSelection& models, bool asked) {
   std::vector<std::string> notRun;
@@ -187,12 +197,14 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  grid::NetcdfGridReader reader(o.input, o.names, o.cloud, o.blockCells, o.period);
+  const std::unique_ptr<grid::GridSource> source =
+      grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
+  grid::GridSource& reader = *source;
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);
   // An entry asked for by name runs everywhere or the run does not start.
-  if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(o.input) + ": " + notRunMessage(notRun, reader));
+  if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + notRunMessage(notRun, reader));
   // Every output is reserved before the work; a failure or a stop removes
   // them all, and they get their names together at the end.
   OutputGroup files;

@@ -20,7 +20,11 @@
 namespace orvalis {
 
 struct GridOptions {
-  std::string input;   // NetCDF monthly normals
+  // The climatology: a NetCDF file of monthly normals, or GeoTIFFs (a
+  // folder of them, or the first of the files moreInputs goes on with; see
+  // grid/raster_stack.h). names may name 12-band GeoTIFFs (KEY=FILE.tif).
+  std::string input;
+  std::vector<std::string> moreInputs;
   std::string output;  // NetCDF-4 class and number maps
   grid::VariableNames names = grid::DefaultVariableNames();
   // The entries to run: their maps alone are computed and written. When the
@@ -60,6 +64,9 @@ struct GridSummary {
 // their texts end at what they lack.
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
                                        const ModelSelection& models = kDefaultModels, bool asked = false);
+
+// input and moreInputs, in order.
+std::vector<std::string> GridInputs(const GridOptions& options);
 
 // Draws the quick-look picture of a class variable of a finished grid output
 // (read from the file grid) as PNG bytes.
