@@ -491,7 +491,7 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
   options.jobs = everyCore();
   grid.app = app.add_subcommand(
       "grid",
-      "Run a gridded climatology (NetCDF, 12 monthly steps on a latitude-longitude grid; or GeoTIFFs) into NetCDF-4 "
+      "Run a gridded climatology (NetCDF on a latitude-longitude grid: 12 monthly normals, or a monthly series reduced to its normals over --period; or GeoTIFFs) into NetCDF-4 "
       "maps of every model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn "
       "(absolute monthly maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative "
       "humidity), orog (elevation, required), clt (cloudiness); units from each variable's units attribute. "
