@@ -423,8 +423,6 @@ BAD_GRIDS = [
      "variable tas (mean temperature) does not hold numbers"),
     ("an elevation with months", lambda ds: _with_months(ds, "orog"),
      "variable orog (elevation) varies along time; it must be 2-D (lat and lon)"),
-    ("a series of 24 steps", lambda ds: xr.concat([ds, ds], dim="time", data_vars="minimal"),
-     "variable tas (mean temperature) has 24 steps along time: a climatology has 12 monthly steps"),
     ("a series off the grid", lambda ds: _off_grid(ds, "pr"),
      "variable pr (precipitation) does not lie on the grid of lat and lon"),
     ("no mean temperature", lambda ds: ds.drop_vars("tas"),
@@ -457,6 +455,23 @@ def test_classify_refuses_a_grid_as_the_grid_command_does(tmp_path, what, change
             orvalis.xarray.classify(ds)
     # Only the way to name another variable is Python's own.
     assert str(refused.value).replace("classify(ds, tas=NAME)", "--var tas=NAME") == expected
+
+
+def test_a_series_without_dates_is_refused_by_both(tmp_path):
+    """The grid command reduces a dated series to normals and refuses one it
+    cannot date; classify takes normals alone and says so."""
+    with xr.open_dataset(write_grid(tmp_path / "base.nc")) as base:
+        bad = xr.concat([base.load(), base.load()], dim="time", data_vars="minimal")
+    for v in bad.variables.values():
+        v.encoding = {}
+    path = tmp_path / "bad.nc"
+    bad.to_netcdf(path)
+    expected = cli_error(["grid", str(path), "-o", str(tmp_path / "out.nc")])
+    assert expected.startswith(f"{path}: variable tas (mean temperature) has 24 steps along time")
+    assert "units such as \"days since 1900-1-1\"" in expected
+    with xr.open_dataset(path) as ds:
+        with pytest.raises(ValueError, match="has 24 steps along time: a climatology has 12 monthly steps"):
+            orvalis.xarray.classify(ds)
 
 
 def test_a_series_of_missing_markers_is_refused_as_the_command_line_refuses_it(tmp_path):
