@@ -200,6 +200,11 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const std::unique_ptr<grid::GridSource> source =
       grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
   grid::GridSource& reader = *source;
+  // A period asked for is used, or the run does not start.
+  if (o.period && reader.normalsPeriod().empty())
+    throw IoError(Shown(reader.path()) +
+                  ": --period reduces a monthly time series to its normals, but the grid holds its 12 monthly "
+                  "normals already");
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);

@@ -9,6 +9,7 @@
 #include <H5Spublic.h>
 #include <H5Tpublic.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <spawn.h>
@@ -1085,14 +1086,20 @@ TEST(MonthlySeries, NormalsAreTheMeansOfTheYearsOfThePeriod) {
   EXPECT_NE(koeppen(dir.file("period.nc")), koeppen(dir.file("all.nc")));
 }
 
-// A grid of 12 normals records no period: its output is as it was.
-TEST(MonthlySeries, NormalsRecordNoPeriod) {
+// A grid of 12 normals records no period, and a period asked for on it is
+// an error rather than an option silently ignored.
+TEST(MonthlySeries, NormalsRecordNoPeriodAndRefuseOne) {
   test::TempDir dir;
   write(dir.file("in.nc"), temperateRow(1));
-  runSeries(dir.file("in.nc"), dir.file("out.nc"), grid::Period{2002, 2003});
-  EXPECT_EQ(globalText(dir.file("out.nc"), "normals_period"), "");
   run(dir.file("in.nc"), dir.file("plain.nc"));
-  EXPECT_EQ(dump(dir.file("out.nc")), dump(dir.file("plain.nc")));
+  EXPECT_EQ(globalText(dir.file("plain.nc"), "normals_period"), "");
+  try {
+    runSeries(dir.file("in.nc"), dir.file("out.nc"), grid::Period{2002, 2003});
+    ADD_FAILURE() << "a period on normals ran";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("in.nc: --period reduces a monthly time series to its normals"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.nc")));
 }
 
 // Years that repeat the normals give the very output of the normals, in
