@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/class_style.h"
+#include "support/test_support.h"
 
 namespace orvalis {
 namespace {
@@ -375,6 +376,39 @@ TEST(KoeppenGeigerTables, ColoursAreThoseOfTheProgramsClassMaps) {
     const KoeppenGeigerClass& c = classes[i];
     EXPECT_EQ(maps[i], static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b)) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+// The report's section: the values the class is decided from, the border of
+// its entry and the class with its name; without precipitation, why there is
+// no class.
+TEST(KoeppenGeigerSection, ShowsTheValuesTheBorderAndTheClass) {
+  const KoeppenGeigerInput vienna{
+      .LAT = 48.2,
+      .MT = monthly({-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1}),
+      .MPR = monthly({37.2, 39.4, 46.1, 51.7, 61.8, 70.2, 68.3, 57.9, 53.0, 40.2, 50.3, 43.5})};
+  const test::TempDir dir;
+  const std::string peel =
+      test::section(WriteKoeppenGeiger, vienna, KoeppenGeiger(vienna, KoeppenGeigerThreshold::Peel2007));
+  const std::string beck =
+      test::section(WriteKoeppenGeigerBeck, vienna, KoeppenGeiger(vienna, KoeppenGeigerThreshold::Beck2018));
+  EXPECT_NE(peel.find("RESULTS OF KOEPPEN-GEIGER CLIMATE CLASSIFICATION (PEEL ET AL. 2007): \r\n"), std::string::npos);
+  EXPECT_NE(peel.find("Arid border (10 x Pthreshold) =         343 mm\r\n"), std::string::npos) << peel;
+  EXPECT_NE(beck.find("(BECK ET AL. 2018 MAPS): \r\n"), std::string::npos);
+  EXPECT_NE(beck.find("Arid border (10 x Pthreshold) =         483 mm\r\n"), std::string::npos) << beck;
+  for (const std::string& s : {peel, beck})
+    EXPECT_NE(s.find("Koeppen-Geiger climate class is: \r\nDfb (Cold, no dry season, warm summer)\r\n"),
+              std::string::npos);
+  KoeppenGeigerInput dry = vienna;
+  dry.precipProvided = false;
+  const std::string none = test::section(WriteKoeppenGeiger, dry, KoeppenGeiger(dry, KoeppenGeigerThreshold::Peel2007));
+  EXPECT_NE(none.find("none: without precipitation only the polar classes can be given"), std::string::npos);
+  EXPECT_EQ(none.find("Mean annual precipitation"), std::string::npos);
 }
 
 }  // namespace
