@@ -1197,6 +1197,7 @@ TEST(MonthlySeries, OnlyMissingValuesInThePeriodMakeACellNoSite) {
   EXPECT_EQ(k[0], koeppen(dir.file("normals-out.nc"))[0]);
 }
 
+#ifdef ORVALIS_CLI
 // Writes a series of years 1001 on of a row of cols cells, each 1000th a
 // temperate site, the rest fill values, chunked a year and the row at a time.
 void writeLongSeries(const std::string& path, std::size_t cols, std::size_t years) {
@@ -1290,6 +1291,7 @@ TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
   EXPECT_GT(koeppen(dir.file("long-out.nc"))[1000], 0);
   EXPECT_EQ(koeppen(dir.file("long-out.nc")), koeppen(dir.file("short-out.nc")));
 }
+#endif  // ORVALIS_CLI
 
 TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
   test::TempDir dir;
