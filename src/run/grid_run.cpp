@@ -46,11 +46,13 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
     }
   }
   if (!o.table.empty()) files.output(o.table, "cells table");
-  for (const auto& [variable, png] : o.maps) {
-    files.output(png, "map image");
+  for (const auto& map : o.maps) {
+    const std::string& variable = map.first;
+    files.output(map.second, "map image");
     const auto& classes = outputs.classFields();
     if (std::none_of(classes.begin(), classes.end(), [&](const OutputField* f) { return variable == f->name; }))
-      throw IoError(Shown(png) + ": the map of " + Shown(variable) + " is not made: its model is not among --models");
+      throw IoError(Shown(map.second) + ": the map of " + Shown(variable) +
+                    " is not made: its model is not among --models");
   }
 }
 
