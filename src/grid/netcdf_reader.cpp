@@ -502,16 +502,14 @@ Slab slabOf(const std::vector<Role>& roles, const CellBlock& block, std::size_t 
 }  // namespace
 
 void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
-  startBlock(row0, rows, col0, cols, block);
+  StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   for (const auto& var : vars_)
     if (var != nullptr) readVariable(*var, block);
   checkSites(block);
 }
 
-// Every cell a site until a value is missing; the series the grid does not
-// provide empty.
-void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
-                                  CellBlock& block) const {
+void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                double defaultCloud, CellBlock& block) {
   const std::size_t cells = rows * cols;
   block.row0 = row0;
   block.rows = rows;
@@ -519,11 +517,13 @@ void NetcdfGridReader::startBlock(std::size_t row0, std::size_t rows, std::size_
   block.cols = cols;
   block.site.assign(cells, 1);
   block.elev.resize(cells);
-  block.cloud.assign(cells, defaultCloud_);
+  block.cloud.assign(cells, defaultCloud);
   for (int k = 0; k < kSeriesCount; ++k) {
     auto& s = block.series[static_cast<std::size_t>(k)];
-    if (vars_[static_cast<std::size_t>(k)] == nullptr) s.clear();
-    else s.resize(cells * 12);
+    if (source.provided(static_cast<Input>(k)))
+      s.resize(cells * 12);
+    else
+      s.clear();
   }
 }
 

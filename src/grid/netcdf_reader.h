@@ -75,6 +75,13 @@ struct CellBlock {
 // SiteFromArrays.
 SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon);
 
+// Lays out block for rows [row0, row0 + rows) by columns [col0, col0 +
+// cols) of a grid: every cell a site until a value is missing, the default
+// cloudiness, room for the series that source provides and none for the
+// others. Every reader starts a block so.
+void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                double defaultCloud, CellBlock& block);
+
 class NetcdfGridReader : public GridSource {
  public:
   // Opens the file and checks every variable: its grid, its time steps and
@@ -123,7 +130,6 @@ class NetcdfGridReader : public GridSource {
   void setChunkCache(const Variable& var, int type, int inputs, std::size_t blockCols);
 
   // The steps of reading a block.
-  void startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) const;
   void readVariable(const Variable& var, CellBlock& block);
   void readSeries(const Variable& var, CellBlock& block);
   void checkSites(const CellBlock& block) const;

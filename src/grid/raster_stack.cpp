@@ -39,8 +39,8 @@ bool endsWith(std::string_view s, std::string_view end) {
 // with the input each is and the units its values have once the band's
 // scale and offset are applied. WorldClim 2.1 (Fick and Hijmans 2017,
 // worldclim.org/data/worldclim21.html): tavg degrees C, prec mm per month,
-// srad kJ m-2 day-1, elev m. CHELSA V2.1 (Karger et al. 2017, its technical
-// specification): tas stored as K * 10 with scale 0.1 and offset -273.15,
+// srad kJ m-2 day-1, elev m. CHELSA V2.1 (Karger et al. 2017, and the
+// technical notes published with V2.1): tas stored as K * 10 with scale 0.1 and offset -273.15,
 // so degrees C; pr kg m-2 month-1 with scale 0.01; rsds MJ m-2 d-1 with
 // scale 0.001; hurs percent with scale 0.01.
 enum class Publisher { WorldClim, Chelsa };
@@ -431,31 +431,10 @@ bool RasterStackReader::provided(Input i) const {
 }
 
 void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
-  startBlock(row0, rows, col0, cols, block);
+  StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   for (int i = 0; i < kVariableCount; ++i)
     if (provided(static_cast<Input>(i))) readInput(static_cast<Input>(i), block);
   checkSites(block);
-}
-
-// Every cell a site until a value is missing; the series the grid does not
-// provide empty.
-void RasterStackReader::startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
-                                   CellBlock& block) const {
-  const std::size_t cells = rows * cols;
-  block.row0 = row0;
-  block.rows = rows;
-  block.col0 = col0;
-  block.cols = cols;
-  block.site.assign(cells, 1);
-  block.elev.resize(cells);
-  block.cloud.assign(cells, defaultCloud_);
-  for (int k = 0; k < kSeriesCount; ++k) {
-    auto& s = block.series[static_cast<std::size_t>(k)];
-    if (!provided(static_cast<Input>(k)))
-      s.clear();
-    else
-      s.resize(cells * 12);
-  }
 }
 
 // An input's values of the block, band by band, in the models' units; a

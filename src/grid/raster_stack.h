@@ -59,7 +59,6 @@ class RasterStackReader : public GridSource {
   void checkGrid();
   void makeAxes();
 
-  void startBlock(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) const;
   void readInput(Input i, CellBlock& block);
   void checkSites(const CellBlock& block) const;
 
