@@ -29,6 +29,7 @@
 #include "core/format.h"
 #include "data/input_file.h"
 #include "data/series.h"
+#include "grid/elevation_source.h"
 #include "grid/grid_source.h"
 #include "grid/netcdf_grid.h"
 #include "run/batch_threads.h"
@@ -494,7 +495,7 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       "Run a gridded climatology (NetCDF on a latitude-longitude grid: 12 monthly normals, or a monthly series reduced to its normals over --period; or GeoTIFFs) into NetCDF-4 "
       "maps of every model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn "
       "(absolute monthly maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative "
-      "humidity), orog (elevation, required), clt (cloudiness); units from each variable's units attribute. "
+      "humidity), orog (elevation, required unless --elev gives it), clt (cloudiness); units from each variable's units attribute. "
       "GeoTIFFs as published: WorldClim 2.1 (wc2.1_10m_tavg_01.tif ..., prec, srad, wc2.1_10m_elev.tif) and CHELSA "
       "V2.1 (CHELSA_tas_01_1981-2010_V.2.1.tif ..., pr, rsds, hurs), in a folder or listed, on one latitude-longitude "
       "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes and are not read as txx and tnn");
@@ -532,6 +533,20 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
       });
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
+  grid.app
+      ->add_option("--elev", options.elevation,
+                   "FILE|METRES: the elevation of every cell from a raster on the grid (a DEM GeoTIFF, a NetCDF "
+                   "file, any raster GDAL reads; its nodata cells are not sites) or one value in metres, in place "
+                   "of the grid's orog")
+      ->check([](const std::string& text) {
+        try {
+          if (orvalis::grid::ParseElevationInput(text).constant) return std::string();
+        } catch (const orvalis::IoError& e) {
+          return std::string(e.what());
+        }
+        return existingFile(text);
+      })
+      ->type_name("FILE|METRES");
   grid.app->add_flag("--margins", options.margins, kMarginsHelp);
   grid.app
       ->add_option_function<std::string>(

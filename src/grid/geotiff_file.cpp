@@ -53,6 +53,11 @@ struct Placement {
 };
 
 Placement placementOf(const GridAxes& axes, const std::string& file) {
+  if (axes.transform) {
+    // The input's very cells, its rows in their order.
+    const auto& t = *axes.transform;
+    return {{t[0], t[1], t[2], t[3], t[4], t[5]}, false};
+  }
   const double dx = spacing(axes.lon, file), dy = spacing(axes.lat, file);
   if (dx < 0) fail(file, "the longitudes must increase from west to east for a GeoTIFF");
   const double north = std::max(axes.lat.values.front(), axes.lat.values.back()) + std::fabs(dy) / 2;

@@ -206,7 +206,8 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
                                                                            const Coordinates& coordinates) const {
   int id = -1;
   if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
-    if (i == kTas || i == kOrog)
+    // An elevation named by no variable comes from elsewhere (--elev).
+    if (i == kTas || (i == kOrog && !name.empty()))
       Fail(path_, RequiredInputMissing(i, name, std::string("--var ") + InputOf(i).key + "=NAME"));
     return nullptr;
   }

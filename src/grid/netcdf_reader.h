@@ -53,6 +53,10 @@ struct Axis {
 
 struct GridAxes {
   Axis lat, lon;
+  // The geotransform of GeoTIFFs the grid was read from, which its maps
+  // repeat exactly (a 10-minute cell is no round number of degrees); none
+  // for a NetCDF grid, whose maps are placed by its coordinates.
+  std::optional<std::array<double, 6>> transform;
   std::size_t rows() const { return lat.values.size(); }
   std::size_t cols() const { return lon.values.size(); }
 };

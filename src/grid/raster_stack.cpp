@@ -212,7 +212,7 @@ struct RasterStackReader::Found {
 
 RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names,
                                      double defaultCloud)
-    : defaultCloud_(defaultCloud) {
+    : defaultCloud_(defaultCloud), elevationElsewhere_(names[kOrog].empty()) {
   Found found;
   // A 12-band file may be listed among the inputs too (the command line
   // wants one input at least): it is read as --var names it.
@@ -298,6 +298,7 @@ void RasterStackReader::takeInputs(Found& found) {
     auto& layers = layers_[static_cast<std::size_t>(i)];
     const auto& months = found.inputs[static_cast<std::size_t>(i)];
     const std::string& bandFile = found.bandFiles[static_cast<std::size_t>(i)];
+    if (input == kOrog && elevationElsewhere_) continue;  // --elev gives it
     if (!bandFile.empty()) {
       if (!months.empty())
         fail(bandFile, std::string("--var ") + row.key + " names this file, and " + Shown(months.begin()->second.file) +
@@ -414,6 +415,7 @@ void RasterStackReader::makeAxes() {
   const auto& t = transform_;
   const auto rows = static_cast<std::size_t>(first->dataset->GetRasterYSize());
   const auto cols = static_cast<std::size_t>(first->dataset->GetRasterXSize());
+  axes_.transform = transform_;
   axes_.lat.name = "lat";
   axes_.lon.name = "lon";
   for (std::size_t r = 0; r < rows; ++r) axes_.lat.values.push_back(t[3] + (static_cast<double>(r) + 0.5) * t[5]);

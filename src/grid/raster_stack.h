@@ -64,6 +64,7 @@ class RasterStackReader : public GridSource {
 
   std::string path_;
   double defaultCloud_;
+  bool elevationElsewhere_ = false;  // the elevation comes with --elev, not from the stack
   GridAxes axes_;
   std::array<double, 6> transform_{};
   std::array<std::vector<Layer>, kVariableCount> layers_;  // by Input: 12 months, 1 map, or none

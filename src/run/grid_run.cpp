@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "grid/elevation_source.h"
 #include "grid/geotiff_file.h"
 #include "grid/grid_source.h"
 #include "run/class_style.h"
@@ -35,6 +36,8 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
   for (const std::string& input : GridInputs(o)) files.input(input, "input grid");
   for (const std::string& name : o.names)
     if (grid::NamesGeoTiff(name)) files.input(name, "input grid");
+  if (!o.elevation.empty() && !grid::ParseElevationInput(o.elevation).constant)
+    files.input(o.elevation, "elevation grid");
   files.output(o.output, "output grid");
   if (!o.geotiffDir.empty()) {
     MakeOutputFolder(o.geotiffDir, "folder for the GeoTIFF maps");
@@ -93,6 +96,10 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
   if (!o.history.empty()) attributes.emplace_back("history", o.history);
   if (!notRun.empty()) attributes.emplace_back("models_not_run", joined(notRun));
   if (!normalsPeriod.empty()) attributes.emplace_back("normals_period", normalsPeriod);
+  if (!o.elevation.empty())
+    attributes.emplace_back("elevation_source", grid::ParseElevationInput(o.elevation).constant
+                                                    ? o.elevation + " m in every cell (--elev)"
+                                                    : o.elevation + " (--elev)");
   return attributes;
 }
 
@@ -194,13 +201,27 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
   return vars;
 }
 
+namespace {
+
+// The climatology, with its elevation from --elev when given.
+std::unique_ptr<grid::GridSource> openSource(const GridOptions& o) {
+  if (o.elevation.empty()) return grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
+  const grid::ElevationInput elevation = grid::ParseElevationInput(o.elevation);
+  if (o.names[kOrog] != grid::DefaultVariableNames()[kOrog])
+    throw IoError("--elev and --var orog=" + o.names[kOrog] + " both give the elevation: give one of them");
+  grid::VariableNames names = o.names;
+  names[kOrog].clear();  // read from --elev instead
+  return grid::WithElevation(grid::OpenGridSource(GridInputs(o), names, o.cloud, o.blockCells, o.period), elevation);
+}
+
+}  // namespace
+
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap,
                     const GridProgress& progress) {
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  const std::unique_ptr<grid::GridSource> source =
-      grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
+  const std::unique_ptr<grid::GridSource> source = openSource(o);
   grid::GridSource& reader = *source;
   // A period asked for is used, or the run does not start.
   if (o.period && reader.normalsPeriod().empty())

@@ -34,6 +34,9 @@ struct GridOptions {
   bool modelsAsked = false;
   bool margins = false;  // the margins of each class, as variables of their own
   double cloud = 0.5;      // the cloudiness of cells when the grid has none
+  // When given, the elevation of every cell in metres ("250"), or a raster
+  // on the grid that holds it (any GDAL raster); the grid's own is not read.
+  std::string elevation;
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
   std::string table;       // when given, a results table of the land cells (CSV, or JSON Lines for .jsonl)

@@ -110,6 +110,28 @@ check "grid --margins writes the margins of the classes asked for, in degC and %
 check "grid --table writes a row per land cell: its position, then the results" \
   "[ $? -eq 0 ] && [ \$(wc -l <cells.csv) -eq 5 ] && head -1 cells.csv | grep -q '^lat,lon,elev,mean_temperature,' &&
    grep -q '^48.5,10,200,9,20,-2,,,730,.*,Cfb,mild humid' cells.csv && grep -q '^-2.5,12,100,26.5,.*,Af,' cells.csv"
+# --elev: a DEM on the grid, north up where the grid runs south to north,
+# whose nodata cell is no site; or one value for every cell.
+printf 'ncols 3\nnrows 2\nxllcorner 9.5\nyllcorner -28\ndx 1\ndy 51\nNODATA_value -9999\n1200 -9999 1300\n-9999 -9999 1100\n' >dem.asc
+gdal_translate -q -a_srs EPSG:4326 dem.asc dem.tif
+"$CLI" grid in.nc -o dem.nc --var tas=tmean -m koeppen --elev dem.tif --table dem.csv 2>/dev/null
+check "--elev FILE: each cell's elevation from the DEM, its nodata no site" \
+  "[ $? -eq 0 ] && [ \$(wc -l <dem.csv) -eq 4 ] && grep -q '^-2.5,12,1100,' dem.csv && grep -q '^48.5,10,1200,' dem.csv &&
+   ! grep -q '^-2.5,10,' dem.csv && ncdump -h dem.nc | grep -q 'elevation_source = \"dem.tif (--elev)\"'"
+"$CLI" grid in.nc -o flat.nc --var tas=tmean -m koeppen --elev 250 --table flat.csv 2>/dev/null
+check "--elev METRES: every cell at that elevation" \
+  "[ $? -eq 0 ] && [ \$(grep -c ',250,' flat.csv) -eq 4 ] && ncdump -h flat.nc | grep -q 'elevation_source = \"250 m in every cell'"
+"$CLI" grid in.nc -o fromnc.nc --var tas=tmean -m koeppen --elev in.nc --table fromnc.csv 2>/dev/null
+check "--elev FILE.nc: the elevation variable of a NetCDF file of several" \
+  "[ $? -eq 0 ] && grep -q '^48.5,10,200,' fromnc.csv && grep -q '^-2.5,12,100,' fromnc.csv"
+printf 'ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n' >other.asc
+gdal_translate -q -a_srs EPSG:4326 other.asc other.tif
+"$CLI" grid in.nc -o none.nc --var tas=tmean --elev other.tif 2>err.txt
+check "--elev FILE on another grid is refused naming both" \
+  "[ $? -ne 0 ] && grep -q 'other.tif: is not on the grid of in.nc: its cell centres' err.txt && [ ! -e none.nc ]"
+"$CLI" grid in.nc -o none.nc --var tas=tmean --elev 20000 2>err.txt
+check "--elev beyond any site's elevation is refused" \
+  "[ $? -ne 0 ] && grep -q 'an elevation must lie between -500 and 9000 m' err.txt && [ ! -e none.nc ]"
 "$CLI" grid pre.nc -o cells2.nc --var tas=tmean -m koeppen --table cells2.jsonl 2>/dev/null
 check "a failed grid writes no cells table" "[ $? -ne 0 ] && [ ! -e cells2.jsonl ] && [ ! -e cells2.nc ]"
 "$CLI" grid --help >help.txt

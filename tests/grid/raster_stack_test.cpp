@@ -146,9 +146,11 @@ double same(double v) { return v; }
 // A WorldClim 2.1 folder at 10 minutes: tavg, prec, srad as floats with
 // WorldClim's nodata, the elevation as 16-bit integers, and tmin/tmax (mean
 // daily extremes, here the absolute ones of the sites) that are not read.
-void writeWorldClim(const std::string& dir, std::vector<Cell>& cells) {
+void writeWorldClim(const std::string& dir, std::vector<Cell>& cells,
+                    const std::array<double, 6>& transform = kTransform) {
   fs::create_directories(dir);
-  const Storage floatBands = floats(-3.4e38);
+  Storage floatBands = floats(-3.4e38);
+  floatBands.transform = transform;
   const auto write = [&](const char* var, std::vector<std::vector<double>> bands) {
     for (int m = 1; m <= 12; ++m)
       writeTiff(dir + "/wc2.1_10m_" + var + "_" + monthText(m) + ".tif", {bands[static_cast<std::size_t>(m - 1)]},
@@ -163,8 +165,9 @@ void writeWorldClim(const std::string& dir, std::vector<Cell>& cells) {
   std::vector<Cell> unused = cells;  // what they hold is not expected anywhere
   write("tmax", monthlyBands(unused, kTxx, &SiteRecord::MXT, -3.4e38, asFloat, same));
   write("tmin", monthlyBands(unused, kTnn, &SiteRecord::MNT, -3.4e38, asFloat, same));
-  writeTiff(dir + "/wc2.1_10m_elev.tif", {bandOf(cells, -32768, [](const Cell& c) { return c.elev; })},
-            stored(GDT_Int16, -32768));
+  Storage elevation = stored(GDT_Int16, -32768);
+  elevation.transform = transform;
+  writeTiff(dir + "/wc2.1_10m_elev.tif", {bandOf(cells, -32768, [](const Cell& c) { return c.elev; })}, elevation);
   // Files that belong to no input lie in such folders too.
   std::ofstream(dir + "/readme.txt") << "WorldClim 2.1\n";
 }
@@ -506,7 +509,11 @@ TEST(RasterStack, ValueOutsideItsRangeNamesFileCellAndMonth) {
 TEST(RasterStack, RunWritesGeoTiffsOnTheInputGrid) {
   test::TempDir dir;
   std::vector<Cell> cells = exampleCells();
-  writeWorldClim(dir.file("wc"), cells);
+  // Cells of 10 minutes, a width no binary number holds: the maps must
+  // repeat the input's transform, not one worked out again from the cells.
+  constexpr double kTen = 1.0 / 6;
+  const std::array<double, 6> tenMinutes{-180 + 7 * kTen, kTen, 0.0, 90 - 5 * kTen, 0.0, -kTen};
+  writeWorldClim(dir.file("wc"), cells, tenMinutes);
   GridOptions o;
   o.input = dir.file("wc");
   o.output = dir.file("out.nc");
@@ -522,7 +529,7 @@ TEST(RasterStack, RunWritesGeoTiffsOnTheInputGrid) {
   ASSERT_NE(map, nullptr);
   std::array<double, 6> t{};
   EXPECT_EQ(map->GetGeoTransform(t.data()), CE_None);
-  EXPECT_EQ(t, kTransform);
+  EXPECT_EQ(t, tenMinutes);
   EXPECT_EQ(map->GetRasterXSize(), static_cast<int>(kCols));
   EXPECT_EQ(map->GetRasterYSize(), static_cast<int>(kRows));
   // The site cells hold a class, the others none.
