@@ -8,7 +8,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -25,7 +28,10 @@
 #include "data/site_series.h"
 #include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
+#include "grid/grid_source.h"
+#include "grid/netcdf_reader.h"
 #include "run/class_style.h"
+#include "run/grid_run.h"
 #include "run/model_table.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
@@ -373,6 +379,90 @@ void checkExtremes(const std::string& file, const std::string& txx, const std::s
   if (txxPresent != tnnPresent) throw IoError(Shown(file) + ": " + grid::ExtremesNotPaired(txx, tnn));
 }
 
+// A climatology read as the grid command reads it (every layout and source
+// it takes, through the same readers), into arrays of normals in the
+// models' units: a dict of lat and lon (1-D), each input provided by key
+// ("tas": rows x cols x 12, "orog", "clt": rows x cols), NaN where a cell
+// is no site, and what the reading found (the period of the normals, the
+// variables not used).
+py::dict readClimatology(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& names,
+                         const std::optional<std::pair<int, int>>& period, const std::string& elevation,
+                         double cloud) {
+  if (inputs.empty()) throw py::value_error("open_climatology needs a file or folder");
+  GridOptions o;
+  o.input = inputs.front();
+  o.moreInputs.assign(inputs.begin() + 1, inputs.end());
+  for (const auto& [key, name] : names)
+    if (std::string wrong = grid::SetVariableName(key + "=" + name, o.names); !wrong.empty())
+      throw py::value_error(wrong);
+  if (period) o.period = grid::Period{period->first, period->second};
+  o.elevation = elevation;
+  o.cloud = cloud;
+  std::unique_ptr<grid::GridSource> source;
+  std::array<std::vector<double>, kVariableCount> values;
+  std::vector<std::uint8_t> site;
+  std::size_t rows = 0, cols = 0;
+  {
+    py::gil_scoped_release unlocked;
+    source = OpenClimatology(o);
+    const grid::GridAxes& axes = source->axes();
+    rows = axes.rows();
+    cols = axes.cols();
+    const std::size_t cells = rows * cols;
+    site.resize(cells);
+    for (int i = 0; i < kVariableCount; ++i)
+      if (source->provided(static_cast<Input>(i)))
+        values[static_cast<std::size_t>(i)].resize(cells * (i < grid::kSeriesCount ? 12 : 1));
+    grid::CellBlock block;
+    const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / std::max<std::size_t>(1, cols));
+    for (std::size_t row0 = 0; row0 < rows; row0 += blockRows) {
+      const std::size_t n = std::min(blockRows, rows - row0), first = row0 * cols;
+      source->read(row0, n, 0, cols, block);
+      for (std::size_t k = 0; k < block.cells(); ++k) site[first + k] = block.site[k];
+      for (int i = 0; i < grid::kSeriesCount; ++i) {
+        const auto& from = block.series[static_cast<std::size_t>(i)];
+        auto& to = values[static_cast<std::size_t>(i)];
+        if (!to.empty()) std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(first * 12));
+      }
+      std::copy(block.elev.begin(), block.elev.end(), values[kOrog].begin() + static_cast<std::ptrdiff_t>(first));
+      if (!values[kClt].empty())
+        std::copy(block.cloud.begin(), block.cloud.end(), values[kClt].begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    // No value where there is no site: what the cell holds there is nothing.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < kVariableCount; ++i) {
+      auto& v = values[static_cast<std::size_t>(i)];
+      const std::size_t per = i < grid::kSeriesCount ? 12 : 1;
+      for (std::size_t k = 0; k < cells && !v.empty(); ++k)
+        if (!site[k]) std::fill_n(v.begin() + static_cast<std::ptrdiff_t>(k * per), per, nan);
+    }
+  }
+  const grid::GridAxes& axes = source->axes();
+  py::dict out;
+  const auto axis = [](const grid::Axis& a) {
+    py::dict attrs;
+    for (const auto& [name, value] : a.attributes) attrs[py::str(name)] = value;
+    return py::make_tuple(a.name, py::array_t<double>(static_cast<py::ssize_t>(a.values.size()), a.values.data()),
+                          attrs);
+  };
+  out["lat"] = axis(axes.lat);
+  out["lon"] = axis(axes.lon);
+  for (int i = 0; i < kVariableCount; ++i) {
+    auto& v = values[static_cast<std::size_t>(i)];
+    if (v.empty()) continue;
+    std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
+    if (i < grid::kSeriesCount) shape.push_back(12);
+    // The array owns the values: no copy of a grid that may be large.
+    auto* held = new std::vector<double>(std::move(v));
+    py::capsule owner(held, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+    out[InputOf(i).key] = py::array_t<double>(shape, held->data(), owner);
+  }
+  out["normals_period"] = source->normalsPeriod();
+  out["unused"] = source->unusedVariables();
+  out["path"] = source->path();
+  return out;
+}
+
 }  // namespace
 
 }  // namespace orvalis::python
@@ -394,6 +484,8 @@ PYBIND11_MODULE(_orvalis, m) {
   m.def("no_coordinate", &noCoordinate, py::arg("file"), py::arg("key"));
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),
         py::arg("holds_numbers"), py::arg("dims"), py::arg("lat_name"), py::arg("lon_name"), py::arg("how_to_name"));
+  m.def("read_climatology", &readClimatology, py::arg("inputs"), py::arg("names"), py::arg("period"),
+        py::arg("elevation"), py::arg("cloud"));
   m.def("check_extremes", &checkExtremes, py::arg("file"), py::arg("txx"), py::arg("tnn"), py::arg("txx_present"),
         py::arg("tnn_present"));
 }

@@ -201,33 +201,34 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
   return vars;
 }
 
-namespace {
-
-// The climatology, with its elevation from --elev when given.
-std::unique_ptr<grid::GridSource> openSource(const GridOptions& o) {
-  if (o.elevation.empty()) return grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
-  const grid::ElevationInput elevation = grid::ParseElevationInput(o.elevation);
-  if (o.names[kOrog] != grid::DefaultVariableNames()[kOrog])
-    throw IoError("--elev and --var orog=" + o.names[kOrog] + " both give the elevation: give one of them");
-  grid::VariableNames names = o.names;
-  names[kOrog].clear();  // read from --elev instead
-  return grid::WithElevation(grid::OpenGridSource(GridInputs(o), names, o.cloud, o.blockCells, o.period), elevation);
+std::unique_ptr<grid::GridSource> OpenClimatology(const GridOptions& o) {
+  std::unique_ptr<grid::GridSource> source;
+  if (o.elevation.empty()) {
+    source = grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
+  } else {
+    const grid::ElevationInput elevation = grid::ParseElevationInput(o.elevation);
+    if (o.names[kOrog] != grid::DefaultVariableNames()[kOrog])
+      throw IoError("--elev and --var orog=" + o.names[kOrog] + " both give the elevation: give one of them");
+    grid::VariableNames names = o.names;
+    names[kOrog].clear();  // read from --elev instead
+    source =
+        grid::WithElevation(grid::OpenGridSource(GridInputs(o), names, o.cloud, o.blockCells, o.period), elevation);
+  }
+  // A period asked for is used, or the run does not start.
+  if (o.period && source->normalsPeriod().empty())
+    throw IoError(Shown(source->path()) +
+                  ": --period reduces a monthly time series to its normals, but the grid holds its 12 monthly "
+                  "normals already");
+  return source;
 }
-
-}  // namespace
 
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap,
                     const GridProgress& progress) {
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  const std::unique_ptr<grid::GridSource> source = openSource(o);
+  const std::unique_ptr<grid::GridSource> source = OpenClimatology(o);
   grid::GridSource& reader = *source;
-  // A period asked for is used, or the run does not start.
-  if (o.period && reader.normalsPeriod().empty())
-    throw IoError(Shown(reader.path()) +
-                  ": --period reduces a monthly time series to its normals, but the grid holds its 12 monthly "
-                  "normals already");
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);

@@ -8,12 +8,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/site.h"
+#include "grid/grid_source.h"
 #include "grid/netcdf_grid.h"
 #include "run/model_table.h"
 
@@ -70,6 +72,12 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
 
 // input and moreInputs, in order.
 std::vector<std::string> GridInputs(const GridOptions& options);
+
+// The climatology of a run, open and checked: its files as the readers
+// take them (input and moreInputs, names, period, cloud, blockCells), with
+// the elevation from options.elevation when given. Throws IoError naming
+// the file.
+std::unique_ptr<grid::GridSource> OpenClimatology(const GridOptions& options);
 
 // Draws the quick-look picture of a class variable of a finished grid output
 // (read from the file grid) as PNG bytes.

@@ -504,3 +504,40 @@ def test_report_takes_a_missing_month_as_the_program_does(tmp_path):
                    capture_output=True)
     report = orvalis.report(site, source=f"{tmp_path}/gap.dat").encode("utf-8", "surrogateescape")
     assert report == (tmp_path / "gap.out").read_bytes()
+
+
+def write_series(path, grid):
+    """The normals of grid as a monthly series of two years in a noleap
+    calendar, pr as a rate: a climatology as CMIP6 Amon publishes it."""
+    with xr.open_dataset(grid, decode_cf=False) as ds:
+        series = xr.concat([ds, ds], dim="time", data_vars="minimal")
+        days = [365 * (t // 12) + 30 * (t % 12) + 15 for t in range(24)]
+        series = series.assign_coords(
+            time=("time", np.array(days, dtype=np.float64), {"units": "days since 2001-01-01", "calendar": "noleap"}))
+        series.to_netcdf(path)
+    return path
+
+
+def test_open_climatology_reads_what_the_grid_command_reads(tmp_path, grid):
+    # A series reduced to its normals over a period, and an elevation given
+    # for every cell: the classes equal the grid command's on the same file.
+    series = write_series(tmp_path / "series.nc", grid)
+    expected = grid_command(tmp_path, series, "--period", "2001-2002", "--elev", "250",
+                            "--models", "koeppen-geiger,holdridge")
+    ds = orvalis.xarray.open_climatology(series, period="2001-2002", elev=250)
+    assert ds.attrs["normals_period"] == "2001-2002"
+    assert ds["tas"].dims == ("month", "lat", "lon") and ds["tas"].attrs["units"] == "degC"
+    assert float(ds["orog"].max()) == 250.0 and np.isnan(ds["orog"].values).any()
+    result = orvalis.xarray.classify(ds, models="koeppen-geiger,holdridge")
+    for name in ("koeppen_geiger", "holdridge_life_zone", "mean_temperature", "annual_precipitation"):
+        np.testing.assert_array_equal(result[name].values, expected[name].values, err_msg=name)
+    assert (result["koeppen_geiger"].values > 0).sum() > 10
+
+
+def test_open_climatology_refuses_as_the_grid_command_does(tmp_path, grid):
+    with pytest.raises(ValueError, match="holds its 12 monthly normals already"):
+        orvalis.xarray.open_climatology(grid, period="1981-2010")
+    with pytest.raises(ValueError, match="an elevation must lie between -500 and 9000 m"):
+        orvalis.xarray.open_climatology(grid, elev=20000)
+    with pytest.raises(ValueError, match="not a period of years"):
+        orvalis.xarray.open_climatology(grid, period="1981")

@@ -180,3 +180,63 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, **names):
     out.attrs = {"Conventions": "CF-1.8", "title": "Climate classes and vegetation types of ten models",
                  "source": f"Orvalis {__version__}"}
     return out
+
+
+# The units of the arrays open_climatology gives: the models' own.
+_MODEL_UNITS = {"tas": "degC", "txx": "degC", "tnn": "degC", "pr": "mm/month", "rsds": "ly/day", "hurs": "%",
+                "orog": "m", "clt": "1"}
+
+
+def _period(period):
+    if period is None:
+        return None
+    if isinstance(period, str):
+        first, sep, last = period.partition("-")
+        if not sep or not first.isdigit() or not last.isdigit():
+            raise ValueError(f"{period!r} is not a period of years FIRST-LAST (e.g. 1981-2010)")
+        return int(first), int(last)
+    first, last = period
+    return int(first), int(last)
+
+
+def open_climatology(*inputs, period=None, elev=None, cloud=0.5, **names):
+    """A climatology read as orvalis-cli grid reads it, as a Dataset of
+    monthly normals in the models' units that classify takes: a NetCDF file
+    of normals or of a monthly series (reduced over period, "1981-2010" or
+    (1981, 2010); default every complete year), or GeoTIFFs as published
+    (a WorldClim 2.1 or CHELSA V2.1 folder or files; 12-band files named by
+    keyword, pr="prec.tif"). Variables are named by keyword as --var names
+    them (tas="tmp"); elev: a raster on the grid, or metres, as --elev.
+    The values are read whole into memory (8 bytes per value): for grids
+    larger than memory, run orvalis-cli grid, which reads by blocks.
+    Errors are ValueError with the command's messages.
+    """
+    if not inputs:
+        raise ValueError("open_climatology needs a file or folder")
+    unknown = set(names) - set(INPUTS)
+    if unknown:
+        raise ValueError(f"unknown inputs {sorted(unknown)}: use {', '.join(INPUTS)}")
+    got = _orvalis.read_climatology([str(i) for i in inputs], {k: str(v) for k, v in names.items()},
+                                    _period(period), "" if elev is None else str(elev), float(cloud))
+    coords = {}
+    for key in ("lat", "lon"):
+        name, values, attrs = got[key]
+        coords[name] = xr.Variable((name,), values, dict(attrs))
+    lat_name, lon_name = got["lat"][0], got["lon"][0]
+    ds = xr.Dataset(coords=coords)
+    for key in INPUTS:
+        if key not in got:
+            continue
+        a = got[key]
+        dims = (lat_name, lon_name, "month") if a.ndim == 3 else (lat_name, lon_name)
+        v = xr.DataArray(a, dims=dims, attrs={"units": _MODEL_UNITS[key]})
+        ds[key] = v.transpose("month", lat_name, lon_name) if a.ndim == 3 else v
+    if any(ds[k].ndim == 3 for k in ds.data_vars):
+        ds = ds.assign_coords(month=np.arange(1, 13))
+    ds.attrs = {"source": got["path"]}
+    if got["normals_period"]:
+        ds.attrs["normals_period"] = got["normals_period"]
+    if got["unused"]:
+        ds.attrs["variables_not_used"] = "; ".join(got["unused"])
+    ds.encoding["source"] = got["path"]
+    return ds
