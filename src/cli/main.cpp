@@ -499,7 +499,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       "humidity), orog (elevation, required), clt (cloudiness); units from each variable's units attribute. "
       "GeoTIFFs as published: WorldClim 2.1 (wc2.1_10m_tavg_01.tif ..., prec, srad, wc2.1_10m_elev.tif) and CHELSA "
       "V2.1 (CHELSA_tas_01_1981-2010_V.2.1.tif ..., pr, rsds, hurs), in a folder or listed, on one latitude-longitude "
-      "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes and are not read as txx and tnn");
+      "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes, read as txx and tnn only with "
+      "--extremes-from-means. Sources known by their names and units: see --source");
   grid.app
       ->add_option_function<std::vector<std::string>>(
           "input",

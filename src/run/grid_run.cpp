@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -234,8 +235,10 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
     grid::OutputVariable v;
     v.name = f.name;
     v.longName = f.longName;
-    if (extremesFromMeans && f.entry != kStatisticsEntry &&
-        MissingInputs(static_cast<ModelEntry>(f.entry), noExtremes).test(kTxx))
+    const bool usesExtremes = f.entry == kStatisticsEntry
+                                  ? std::string_view(f.name).substr(0, 9) == "absolute_"
+                                  : MissingInputs(static_cast<ModelEntry>(f.entry), noExtremes).test(kTxx);
+    if (extremesFromMeans && usesExtremes)
       v.notes.emplace_back("approximation", kExtremesApproximation);
     if (f.kind == OutputKind::Class)
       v.flagMeanings = FlagWords(f.classes());
