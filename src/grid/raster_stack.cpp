@@ -306,11 +306,10 @@ void RasterStackReader::takeInputs(Found& found) {
   for (std::size_t a = 0; a < auxiliary.size(); ++a)
     if (!found.auxiliary[a].empty()) auxiliary[a] = found.auxiliary[a].begin()->second.published->var;
   derivation_ = Decide(given, auxiliary, extremesFromMeans_);
-  // The mean daily extremes not read are told of with the models that
-  // lack the absolute extremes.
+  // The auxiliary series not read are listed with what they are.
   for (int a = 0; a < kAuxiliaryCount; ++a) {
     const auto& months = found.auxiliary[static_cast<std::size_t>(a)];
-    if (!months.empty() && !derivation_.reads(static_cast<Auxiliary>(a)) && (!derivation_.meansUnread || a == kVapour))
+    if (!months.empty() && !derivation_.reads(static_cast<Auxiliary>(a)))
       found.unused[months.begin()->second.published->var] = months.begin()->second.published->what;
   }
   static const std::map<int, Found::Slot> kNoMonths;
