@@ -90,8 +90,8 @@ UnitConversion VapourPressureUnits(std::string_view units, std::string_view file
     const char* spelling;
     double kPa;
   };
-  static constexpr Pressure kPressures[] = {{"Pa", 0.001},  {"hPa", 0.1}, {"mbar", 0.1},
-                                            {"mb", 0.1},    {"millibar", 0.1}, {"kPa", 1.0}};
+  static constexpr Pressure kPressures[] = {{"Pa", 0.001}, {"hPa", 0.1},      {"mbar", 0.1},
+                                            {"mb", 0.1},   {"millibar", 0.1}, {"kPa", 1.0}};
   const std::string given = canonical(units);
   for (const Pressure& p : kPressures)
     if (given == p.spelling) {

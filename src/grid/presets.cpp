@@ -104,17 +104,17 @@ FileTraits traitsOf(const std::string& path) {
   std::lock_guard lock(NetcdfLock());
   const int nc = netcdf::OpenInput(path);
   try {
-  for (const char* a : {"mip_era", "project_id", "title", "source", "institution", "references", "product"}) {
-    const std::string text = netcdf::TextAttribute(nc, NC_GLOBAL, a, path);
-    if (!text.empty()) traits.attributes.emplace_back(a, text);
-  }
-  int nvars = 0;
-  if (nc_inq_nvars(nc, &nvars) == NC_NOERR)
-    for (int v = 0; v < nvars; ++v) {
-      char name[NC_MAX_NAME + 1];
-      if (nc_inq_varname(nc, v, name) != NC_NOERR) continue;
-      traits.variables.emplace_back(name, netcdf::TextAttribute(nc, v, "units", path));
+    for (const char* a : {"mip_era", "project_id", "title", "source", "institution", "references", "product"}) {
+      const std::string text = netcdf::TextAttribute(nc, NC_GLOBAL, a, path);
+      if (!text.empty()) traits.attributes.emplace_back(a, text);
     }
+    int nvars = 0;
+    if (nc_inq_nvars(nc, &nvars) == NC_NOERR)
+      for (int v = 0; v < nvars; ++v) {
+        char name[NC_MAX_NAME + 1];
+        if (nc_inq_varname(nc, v, name) != NC_NOERR) continue;
+        traits.variables.emplace_back(name, netcdf::TextAttribute(nc, v, "units", path));
+      }
   } catch (...) {
     nc_close(nc);
     throw;
@@ -130,9 +130,9 @@ PresetChoice byAttributes(const FileTraits& t) {
     const char* preset;
     const char* word;
   };
-  static constexpr Mark kMarks[] = {{"cmip6", "CMIP6"},      {"terraclimate", "TerraClimate"},
-                                    {"cru", "CRU TS"},        {"cru", "Climatic Research Unit"},
-                                    {"cru", "CRU"},           {"era5", "ERA5"}};
+  static constexpr Mark kMarks[] = {{"cmip6", "CMIP6"}, {"terraclimate", "TerraClimate"},
+                                    {"cru", "CRU TS"},  {"cru", "Climatic Research Unit"},
+                                    {"cru", "CRU"},     {"era5", "ERA5"}};
   for (const Mark& m : kMarks)
     for (const auto& [name, text] : t.attributes)
       if (holdsWord(text, m.word)) return {PresetOfKey(m.preset), "from its attribute " + name};
@@ -209,7 +209,8 @@ PresetChoice ChoosePreset(const std::vector<std::string>& inputs, const std::str
     if (table == nullptr) throw IoError("--source " + Quoted(key) + " is no source Orvalis knows: " + PresetKeys());
     const bool oneFile = isNetcdf(inputs);
     if (!oneFile && PresetOfKey("worldclim") != table && PresetOfKey("chelsa") != table)
-      throw IoError("--source " + key + " names a source of NetCDF files; GeoTIFFs are read as WorldClim or CHELSA "
+      throw IoError("--source " + key +
+                    " names a source of NetCDF files; GeoTIFFs are read as WorldClim or CHELSA "
                     "by their file names");
     return {table, "named with --source", oneFile};
   }

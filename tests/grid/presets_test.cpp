@@ -413,7 +413,7 @@ TEST(Presets, InputsAreDerivedOnlyWhereTheGridLacksThem) {
       {true, false, true, true, true, false, false, false, false, true},
       {false, false, false, true, true, false, true, false, true, true},
       {false, false, false, true, true, true, true, true, true, false},
-      {true, true, true, true, false, true, false, false, false, false},  // absolute extremes win
+      {true, true, true, true, false, true, false, false, false, false},      // absolute extremes win
       {false, false, false, false, true, false, false, false, false, false},  // no tas: no humidity
       {true, false, false, false, true, true, false, false, true, false},
   };
@@ -426,8 +426,8 @@ TEST(Presets, InputsAreDerivedOnlyWhereTheGridLacksThem) {
     if (r.means) found[grid::kTmaxMean] = "tmax", found[grid::kTminMean] = "tmin";
     if (r.vapour) found[grid::kVapour] = "vap";
     const grid::Derivation d = grid::Decide(has, found, r.asked);
-    SCOPED_TRACE(testing::Message() << "tas " << r.tas << " txx " << r.txx << " hurs " << r.hurs << " means "
-                                    << r.means << " vapour " << r.vapour << " asked " << r.asked);
+    SCOPED_TRACE(testing::Message() << "tas " << r.tas << " txx " << r.txx << " hurs " << r.hurs << " means " << r.means
+                                    << " vapour " << r.vapour << " asked " << r.asked);
     EXPECT_EQ(d.tasFromMeans, r.tasFromMeans);
     EXPECT_EQ(d.extremesFromMeans, r.extremes);
     EXPECT_EQ(d.hursFromVapour, r.hursFromVapour);
@@ -468,8 +468,9 @@ TEST(Presets, AnUnknownSourceIsAnErrorListingTheChoices) {
     grid::ChoosePreset({dir.file("in.nc")}, "crut");
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_STREQ(e.what(), "--source \"crut\" is no source Orvalis knows: cru, terraclimate, era5, cmip6, worldclim, "
-                           "chelsa");
+    EXPECT_STREQ(e.what(),
+                 "--source \"crut\" is no source Orvalis knows: cru, terraclimate, era5, cmip6, worldclim, "
+                 "chelsa");
   }
   // A grid of the keys' names in other units is none of the sources.
   EXPECT_EQ(grid::ChoosePreset({dir.file("in.nc")}, "").table, nullptr);
