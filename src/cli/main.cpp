@@ -532,7 +532,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         const auto keyName = orvalis::SplitKeyName(pair);
         if (keyName && orvalis::grid::NamesGeoTiff(std::string(keyName->name)))
           if (std::string missing = existingFile(std::string(keyName->name)); !missing.empty()) return missing;
-        std::string wrong = orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
+        std::string wrong =
+            orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
         if (wrong.empty())
           options.namedByVar[static_cast<std::size_t>(*orvalis::InputOfKey(keyName->key, orvalis::kVariableCount))] =
               true;

@@ -75,7 +75,7 @@ bool isNetcdfName(std::string_view name) {
 }  // namespace
 
 struct NetcdfGridReader::Variable {
-  Input input;  // for an auxiliary series, the input whose quantity and axes it shares
+  Input input;         // for an auxiliary series, the input whose quantity and axes it shares
   int auxiliary = -1;  // the auxiliary series it is, or -1: an input
   std::string name;
   int id = -1;
@@ -120,8 +120,7 @@ struct NetcdfGridReader::Coordinates {
 };
 
 NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                                   std::size_t blockCells, std::optional<Period> period,
-                                   const SourceReading& reading)
+                                   std::size_t blockCells, std::optional<Period> period, const SourceReading& reading)
     : path_(path), defaultCloud_(defaultCloud), period_(period) {
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
@@ -235,8 +234,7 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
   var->auxiliary = auxiliary;
   var->name = name;
   var->id = id;
-  const std::string what =
-      auxiliary >= 0 ? AuxiliaryWhat(static_cast<Auxiliary>(auxiliary)) : InputOf(i).longName;
+  const std::string what = auxiliary >= 0 ? AuxiliaryWhat(static_cast<Auxiliary>(auxiliary)) : InputOf(i).longName;
   const std::string where = "variable " + Shown(name) + " (" + what + ")";
   readRoles(*var, where, coordinates);
   readEncoding(*var, where);
@@ -679,8 +677,8 @@ void NetcdfGridReader::checkSites(const CellBlock& block) const {
     SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;
-    std::string where = "variable " + nameOf(failure->input) + " at " + axes_.lat.name +
-                        " " + NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
+    std::string where = "variable " + nameOf(failure->input) + " at " + axes_.lat.name + " " +
+                        NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
                         NumberText(axes_.lon.values[lon]);
     if (failure->month > 0) where += ", month " + std::to_string(failure->month);
     Fail(path_, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");

@@ -322,7 +322,7 @@ void RasterStackReader::takeInputs(Found& found) {
     const auto input = static_cast<Input>(i);
     const InputRow& row = InputOf(i);
     auto& layers = a < 0 ? layers_[static_cast<std::size_t>(i)] : auxLayers_[static_cast<std::size_t>(a)];
-    const auto& months = a < 0                                        ? found.inputs[static_cast<std::size_t>(i)]
+    const auto& months = a < 0                                          ? found.inputs[static_cast<std::size_t>(i)]
                          : derivation_.reads(static_cast<Auxiliary>(a)) ? found.auxiliary[static_cast<std::size_t>(a)]
                                                                         : kNoMonths;
     const std::string& bandFile = a < 0 ? found.bandFiles[static_cast<std::size_t>(i)] : kNoFile;

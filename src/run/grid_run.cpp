@@ -192,8 +192,7 @@ std::vector<std::string> GridInputs(const GridOptions& o) {
 }
 
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
-                                       const ModelSelection& models, bool asked,
-                                       const grid::Derivation& derivation) {
+                                       const ModelSelection& models, bool asked, const grid::Derivation& derivation) {
   std::vector<std::string> notRun;
   for (const ModelTableEntry& entry : kModelTable) {
     if (!models[static_cast<std::size_t>(entry.id)]) continue;
@@ -238,8 +237,7 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
     const bool usesExtremes = f.entry == kStatisticsEntry
                                   ? std::string_view(f.name).substr(0, 9) == "absolute_"
                                   : MissingInputs(static_cast<ModelEntry>(f.entry), noExtremes).test(kTxx);
-    if (extremesFromMeans && usesExtremes)
-      v.notes.emplace_back("approximation", kExtremesApproximation);
+    if (extremesFromMeans && usesExtremes) v.notes.emplace_back("approximation", kExtremesApproximation);
     if (f.kind == OutputKind::Class)
       v.flagMeanings = FlagWords(f.classes());
     else
@@ -270,8 +268,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
                   "normals already");
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
-  const std::vector<std::string> notRun =
-      EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation);
+  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation);
   // An entry asked for by name runs everywhere or the run does not start.
   if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + notRunMessage(notRun, reader));
   // Every output is reserved before the work; a failure or a stop removes
@@ -299,8 +296,8 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const std::size_t blockCells = std::max<std::size_t>(1, o.blockCells);
   const std::size_t blockCols = std::min(cols, blockCells);
   const std::size_t blockRows = blockCols == cols ? std::max<std::size_t>(1, blockCells / cols) : 1;
-  GridSummary summary{rows,   cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables(),
-                      readingText(reading, names, reader)};
+  GridSummary summary{
+      rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables(), readingText(reading, names, reader)};
   std::size_t nextRow = 0, nextCol = 0, cellsDone = 0;
   OrderedStages<Work> stages;
   // Read a block, in order.
