@@ -289,6 +289,8 @@ int runGrid(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, c
   const orvalis::GridSummary summary = orvalis::RunGrid(
       options, [&] { return shell.stopRequested(); }, drawMap, progress);
   shell.finish();
+  if (!summary.reading.empty())
+    std::fprintf(stderr, "orvalis-cli: %s: %s\n", orvalis::Shown(options.input).c_str(), summary.reading.c_str());
   for (const std::string& name : summary.slowInputs)
     std::fprintf(stderr,
                  "orvalis-cli: note: %s: variable %s is stored in chunks too large to read by bands of rows "
@@ -498,7 +500,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       "humidity), orog (elevation, required unless --elev gives it), clt (cloudiness); units from each variable's units attribute. "
       "GeoTIFFs as published: WorldClim 2.1 (wc2.1_10m_tavg_01.tif ..., prec, srad, wc2.1_10m_elev.tif) and CHELSA "
       "V2.1 (CHELSA_tas_01_1981-2010_V.2.1.tif ..., pr, rsds, hurs), in a folder or listed, on one latitude-longitude "
-      "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes and are not read as txx and tnn");
+      "grid; their tmin/tmax and tasmin/tasmax are mean daily extremes, read as txx and tnn only with "
+      "--extremes-from-means. Sources known by their names and units: see --source");
   grid.app
       ->add_option_function<std::vector<std::string>>(
           "input",
@@ -530,8 +533,28 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
         const auto keyName = orvalis::SplitKeyName(pair);
         if (keyName && orvalis::grid::NamesGeoTiff(std::string(keyName->name)))
           if (std::string missing = existingFile(std::string(keyName->name)); !missing.empty()) return missing;
-        return orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
+        std::string wrong =
+            orvalis::grid::SetVariableName(pair, options.names);  // takes the name, or says what is wrong
+        if (wrong.empty())
+          options.namedByVar[static_cast<std::size_t>(*orvalis::InputOfKey(keyName->key, orvalis::kVariableCount))] =
+              true;
+        return wrong;
       });
+  grid.app
+      ->add_option("--source", options.source,
+                   "The climatology's source, for its variable names and units: " + orvalis::grid::PresetKeys() +
+                       " (default: chosen from the file's attributes and variables, or the GeoTIFFs' names; "
+                       "--var overrides a name). tas is derived from the mean daily maximum and minimum where a "
+                       "source has none, hurs from the vapour pressure")
+      ->check([](const std::string& key) {
+        return orvalis::grid::PresetOfKey(key) != nullptr
+                   ? std::string()
+                   : orvalis::Quoted(key) + " is no source Orvalis knows: " + orvalis::grid::PresetKeys();
+      });
+  grid.app->add_flag("--extremes-from-means", options.extremesFromMeans,
+                     "Take the mean daily maximum and minimum (tmax/tmin, tmx/tmn, tasmax/tasmin) as the absolute "
+                     "monthly extremes txx and tnn where the grid has none: an approximation, recorded in the "
+                     "output");
   addCloudOption(grid.app, options.cloud, "Cloudiness where the grid has no clt (default 0.5)");
   grid.app
       ->add_option("--elev", options.elevation,

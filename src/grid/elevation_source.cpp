@@ -88,6 +88,7 @@ class ElevationSource : public GridSource {
   const std::vector<std::string>& slowInputs() const override { return source_->slowInputs(); }
   const std::vector<std::string>& unusedVariables() const override { return source_->unusedVariables(); }
   std::string normalsPeriod() const override { return source_->normalsPeriod(); }
+  Derivation derivation() const override { return source_->derivation(); }
 
   void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override {
     source_->read(row0, rows, col0, cols, block);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/series.h"
+#include "grid/derived.h"
 #include "grid/normals.h"
 
 namespace orvalis::grid {
@@ -44,6 +45,9 @@ class GridSource {
   // The years whose means are the normals, when the grid holds series and
   // reduces them; empty for a grid of normals.
   virtual std::string normalsPeriod() const { return {}; }
+  // The inputs it derives from auxiliary series (tas from tmax and tmin,
+  // say), and the mean daily extremes it holds but does not read.
+  virtual Derivation derivation() const { return {}; }
 };
 
 // Whether name (the value of --var KEY=NAME) names a GeoTIFF rather than a
@@ -55,9 +59,12 @@ bool NamesGeoTiff(const std::string& name);
 // stack of GeoTIFFs. A cell without cloudiness gets defaultCloud; blocks
 // will be of at most blockCells cells. period: the years of a NetCDF series
 // to take the normals over (a stack of GeoTIFFs holds normals: a period is
-// refused there). Throws IoError naming the file.
+// refused there). reading: the units and auxiliary series of a source
+// preset (grid/presets.h). Throws IoError naming the file.
+struct SourceReading;
 std::unique_ptr<GridSource> OpenGridSource(const std::vector<std::string>& inputs, const VariableNames& names,
                                            double defaultCloud, std::size_t blockCells,
-                                           const std::optional<Period>& period = std::nullopt);
+                                           const std::optional<Period>& period = std::nullopt,
+                                           const SourceReading* reading = nullptr);
 
 }  // namespace orvalis::grid

@@ -75,7 +75,8 @@ bool isNetcdfName(std::string_view name) {
 }  // namespace
 
 struct NetcdfGridReader::Variable {
-  Input input;
+  Input input;         // for an auxiliary series, the input whose quantity and axes it shares
+  int auxiliary = -1;  // the auxiliary series it is, or -1: an input
   std::string name;
   int id = -1;
   int type = 0;
@@ -106,6 +107,11 @@ struct NetcdfGridReader::Variable {
     if (shortestFloat) raw = FloatDecimal(static_cast<float>(raw));
     return raw * scale + offset;
   }
+  // Where a series' values of a block go.
+  std::vector<double>& target(CellBlock& block) const {
+    return auxiliary >= 0 ? block.auxiliary[static_cast<std::size_t>(auxiliary)]
+                          : block.series[static_cast<std::size_t>(input)];
+  }
 };
 
 // The coordinates: the variables and dimensions of lat and lon.
@@ -114,7 +120,7 @@ struct NetcdfGridReader::Coordinates {
 };
 
 NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                                   std::size_t blockCells, std::optional<Period> period)
+                                   std::size_t blockCells, std::optional<Period> period, const SourceReading& reading)
     : path_(path), defaultCloud_(defaultCloud), period_(period) {
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
@@ -122,10 +128,21 @@ NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames&
     const Coordinates coordinates = findCoordinates();
     readAxis(axes_.lat, coordinates.latVar, coordinates.latDim, kLatitudeRange);
     readAxis(axes_.lon, coordinates.lonVar, coordinates.lonDim, kLongitudeRange);
+    std::array<bool, kVariableCount> inFile{};
+    for (std::size_t i = 0; i < inFile.size(); ++i) {
+      int id = -1;
+      inFile[i] = !names[i].empty() && nc_inq_varid(ncid_, names[i].c_str(), &id) == NC_NOERR;
+    }
+    derivation_ = Decide(inFile, findAuxiliary(reading), reading.extremesFromMeans);
     vars_.resize(kVariableCount);
     for (int i = 0; i < kVariableCount; ++i)
-      vars_[static_cast<std::size_t>(i)] =
-          openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)], coordinates);
+      vars_[static_cast<std::size_t>(i)] = openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)],
+                                                        coordinates, reading.units[static_cast<std::size_t>(i)]);
+    for (int a = 0; a < kAuxiliaryCount; ++a)
+      if (derivation_.reads(static_cast<Auxiliary>(a)))
+        auxVars_.push_back(openVariable(AuxiliaryShape(static_cast<Auxiliary>(a)),
+                                        derivation_.names[static_cast<std::size_t>(a)], coordinates,
+                                        reading.auxiliary[static_cast<std::size_t>(a)], a));
     if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
     setChunkCaches(blockCells);
     listUnused(coordinates, names);
@@ -148,7 +165,7 @@ void NetcdfGridReader::listUnused(const Coordinates& coordinates, const Variable
     if (!onGrid(coordinates.latDim) || !onGrid(coordinates.lonDim)) continue;
     char name[NC_MAX_NAME + 1];
     Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
-    bool used = false;
+    bool used = std::find(derivation_.names.begin(), derivation_.names.end(), name) != derivation_.names.end();
     for (int i = 0; i < kVariableCount; ++i)
       used = used || (vars_[static_cast<std::size_t>(i)] != nullptr && names[static_cast<std::size_t>(i)] == name);
     if (used) continue;
@@ -203,23 +220,40 @@ void NetcdfGridReader::readAxis(Axis& axis, int var, int dim, const ValueRange& 
 // stored and its units. Null when the file has no such variable and the
 // input is optional.
 std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input i, const std::string& name,
-                                                                           const Coordinates& coordinates) const {
+                                                                           const Coordinates& coordinates,
+                                                                           const PresetName& source,
+                                                                           int auxiliary) const {
   int id = -1;
   if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
     // An elevation named by no variable comes from elsewhere (--elev).
-    if (i == kTas || (i == kOrog && !name.empty()))
+    if ((i == kTas && !derivation_.tasFromMeans) || (i == kOrog && !name.empty()))
       Fail(path_, RequiredInputMissing(i, name, std::string("--var ") + InputOf(i).key + "=NAME"));
     return nullptr;
   }
   auto var = std::make_unique<Variable>();
   var->input = i;
+  var->auxiliary = auxiliary;
   var->name = name;
   var->id = id;
-  const std::string where = "variable " + Shown(name) + " (" + InputOf(i).longName + ")";
+  const std::string what = auxiliary >= 0 ? AuxiliaryWhat(static_cast<Auxiliary>(auxiliary)) : InputOf(i).longName;
+  const std::string where = "variable " + Shown(name) + " (" + what + ")";
   readRoles(*var, where, coordinates);
   readEncoding(*var, where);
-  var->units = ParseUnits(InputOf(i).quantity, TextAttribute(ncid_, id, "units", path_), path_, name);
+  const std::string units = TextAttribute(ncid_, id, "units", path_);
+  var->units = auxiliary == kVapour ? VapourPressureUnits(UnitsToRead(source, units), path_, name)
+                                    : ParseUnits(InputOf(i).quantity, UnitsToRead(source, units), path_, name);
   return var;
+}
+
+// The auxiliary series of a source that the file holds.
+AuxiliaryNames NetcdfGridReader::findAuxiliary(const SourceReading& reading) const {
+  AuxiliaryNames found;
+  for (std::size_t a = 0; a < found.size(); ++a) {
+    int id = -1;
+    const char* name = reading.auxiliary[a].name;
+    if (name != nullptr && nc_inq_varid(ncid_, name, &id) == NC_NOERR) found[a] = name;
+  }
+  return found;
 }
 
 // What each dimension of a variable is: the grid's lat or lon, the 12
@@ -317,8 +351,9 @@ void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::stri
 // The period of the normals, for the output to record.
 void NetcdfGridReader::describePeriod() {
   std::vector<const Variable*> series;
-  for (const auto& var : vars_)
-    if (var != nullptr && !var->steps.empty()) series.push_back(var.get());
+  for (const auto* vars : {&vars_, &auxVars_})
+    for (const auto& var : *vars)
+      if (var != nullptr && !var->steps.empty()) series.push_back(var.get());
   if (series.empty()) return;
   // Without a period, a year missing a month inside the series is left out.
   const auto text = [](const Variable& v) {
@@ -460,7 +495,9 @@ NetcdfGridReader::~NetcdfGridReader() {
   nc_close(ncid_);
 }
 
-bool NetcdfGridReader::provided(Input i) const { return vars_[static_cast<std::size_t>(i)] != nullptr; }
+bool NetcdfGridReader::provided(Input i) const {
+  return vars_[static_cast<std::size_t>(i)] != nullptr || derivation_.derives(i);
+}
 
 namespace {
 
@@ -506,6 +543,11 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   for (const auto& var : vars_)
     if (var != nullptr) readVariable(*var, block);
+  for (const auto& var : auxVars_) {
+    var->target(block).resize(block.cells() * 12);
+    readVariable(*var, block);
+  }
+  DeriveInputs(derivation_, block);
   checkSites(block);
 }
 
@@ -556,7 +598,7 @@ void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
           break;
         }
         const double v = var.units.apply(var.decode(raw), static_cast<int>(t) + 1, var.calendar);
-        if (var.input < kSeriesCount) block.series[static_cast<std::size_t>(var.input)][cell * 12 + t] = v;
+        if (var.input < kSeriesCount) var.target(block)[cell * 12 + t] = v;
         else sum += v;
       }
       if (var.input == kOrog) block.elev[cell] = sum;
@@ -611,7 +653,7 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
     if (!block.site[cell]) continue;
     const double* sums = sums_.data() + cell * 12;
     if (var.input < kSeriesCount) {
-      double* normals = block.series[static_cast<std::size_t>(var.input)].data() + cell * 12;
+      double* normals = var.target(block).data() + cell * 12;
       for (std::size_t m = 0; m < 12; ++m)
         normals[m] = units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
     } else {
@@ -626,8 +668,7 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
 // were checked when the file was opened).
 void NetcdfGridReader::checkSites(const CellBlock& block) const {
   InputSet given;
-  for (int i = 0; i < kVariableCount; ++i)
-    given[static_cast<std::size_t>(i)] = vars_[static_cast<std::size_t>(i)] != nullptr;
+  for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = provided(static_cast<Input>(i));
   SiteRecord site;
   DataFlags flags;
   const std::size_t cols = block.cols;
@@ -637,12 +678,20 @@ void NetcdfGridReader::checkSites(const CellBlock& block) const {
     SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;
-    std::string where = "variable " + vars_[static_cast<std::size_t>(failure->input)]->name + " at " + axes_.lat.name +
-                        " " + NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
+    std::string where = "variable " + nameOf(failure->input) + " at " + axes_.lat.name + " " +
+                        NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
                         NumberText(axes_.lon.values[lon]);
     if (failure->month > 0) where += ", month " + std::to_string(failure->month);
     Fail(path_, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
   }
+}
+
+// The variable an input is read from, or those it is derived from.
+std::string NetcdfGridReader::nameOf(Input i) const {
+  if (const auto& var = vars_[static_cast<std::size_t>(i)]; var != nullptr) return var->name;
+  const AuxiliaryNames& n = derivation_.names;
+  if (i == kHurs) return std::string(InputOf(i).key) + " (derived from " + n[kVapour] + ")";
+  return std::string(InputOf(i).key) + " (derived from " + n[kTmaxMean] + " and " + n[kTminMean] + ")";
 }
 
 SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon) {

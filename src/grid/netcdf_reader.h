@@ -19,6 +19,7 @@
 #include "grid/cf_time.h"
 #include "grid/grid_source.h"
 #include "grid/normals.h"
+#include "grid/presets.h"
 
 namespace orvalis::grid {
 
@@ -72,6 +73,9 @@ struct CellBlock {
   std::vector<double> elev, cloud;              // per cell
   // per cell 12 values, month 1 first; empty for a series the grid does not provide
   std::array<std::vector<double>, kSeriesCount> series;
+  // per cell 12 values of each auxiliary series read, until DeriveInputs
+  // makes them inputs and drops them
+  std::array<std::vector<double>, kAuxiliaryCount> auxiliary;
   std::size_t cells() const { return rows * cols; }
 };
 
@@ -94,10 +98,12 @@ class NetcdfGridReader : public GridSource {
   // for them). A variable of 12 time steps holds the normals; one of any
   // other number is a monthly series whose normals are the means over the
   // years of period (by default, every complete year of the series): its
-  // time coordinate dates the steps. Throws IoError naming the file and the
-  // variable.
+  // time coordinate dates the steps. reading gives the units of a source
+  // preset and the auxiliary series to derive inputs from. Throws IoError
+  // naming the file and the variable.
   NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                   std::size_t blockCells = SIZE_MAX, std::optional<Period> period = std::nullopt);
+                   std::size_t blockCells = SIZE_MAX, std::optional<Period> period = std::nullopt,
+                   const SourceReading& reading = {});
   ~NetcdfGridReader();
   NetcdfGridReader(const NetcdfGridReader&) = delete;
   NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
@@ -111,6 +117,7 @@ class NetcdfGridReader : public GridSource {
   // monthly series (each variable's own, "tas 1981-2010, pr 1982-2010", when
   // they differ); empty for a file of normals.
   std::string normalsPeriod() const override { return normalsPeriod_; }
+  Derivation derivation() const override { return derivation_; }
 
   // Reads rows [row0, row0 + rows), columns [col0, col0 + cols) into
   // block. Throws IoError naming the file, variable and cell for a value no
@@ -124,7 +131,9 @@ class NetcdfGridReader : public GridSource {
   // The steps of opening the file, in order.
   Coordinates findCoordinates() const;
   void readAxis(Axis& axis, int var, int dim, const ValueRange& range);
-  std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates) const;
+  std::unique_ptr<Variable> openVariable(Input i, const std::string& name, const Coordinates& coordinates,
+                                         const PresetName& source = {}, int auxiliary = -1) const;
+  AuxiliaryNames findAuxiliary(const SourceReading& reading) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
   Calendar readCalendar(int timeDim) const;
   void readTimeSteps(Variable& var, int timeDim, const std::string& where) const;
@@ -137,12 +146,15 @@ class NetcdfGridReader : public GridSource {
   void readVariable(const Variable& var, CellBlock& block);
   void readSeries(const Variable& var, CellBlock& block);
   void checkSites(const CellBlock& block) const;
+  std::string nameOf(Input i) const;
 
   std::string path_;
   int ncid_ = -1;
   GridAxes axes_;
   double defaultCloud_;
   std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
+  std::vector<std::unique_ptr<Variable>> auxVars_;  // the auxiliary series read
+  Derivation derivation_;
   std::vector<double> buffer_;
   std::vector<double> sums_;  // of a series: per cell and month, over the years
   std::optional<Period> period_;

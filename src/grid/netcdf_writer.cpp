@@ -142,6 +142,8 @@ void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)
   checkWrite(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()), path_);
   if (isClass) putClassFlags(ncid_, id, v, wide, path_);
   else putNumberAttributes(ncid_, id, v, path_);
+  for (const auto& [name, text] : v.notes)
+    checkWrite(nc_put_att_text(ncid_, id, name.c_str(), text.size(), text.data()), path_);
   ids_.push_back(id);
   wide_.push_back(wide);
 }

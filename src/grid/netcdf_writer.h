@@ -18,6 +18,7 @@ struct OutputVariable {
   std::string name, longName;
   std::string units;                      // numbers only
   std::vector<std::string> flagMeanings;  // classes only: the word of code 1, 2, ...
+  std::vector<std::pair<std::string, std::string>> notes;  // more text attributes (approximation)
   bool isClass() const { return !flagMeanings.empty(); }
 };
 

@@ -42,7 +42,10 @@ bool endsWith(std::string_view s, std::string_view end) {
 // srad kJ m-2 day-1, elev m. CHELSA V2.1 (Karger et al. 2017, and the
 // technical notes published with V2.1): tas stored as K * 10 with scale 0.1 and offset -273.15,
 // so degrees C; pr kg m-2 month-1 with scale 0.01; rsds MJ m-2 d-1 with
-// scale 0.001; hurs percent with scale 0.01.
+// scale 0.001; hurs percent with scale 0.01. The means of the daily
+// extremes and the vapour pressure are auxiliary series (grid/derived.h):
+// WorldClim tmax and tmin in degC, vapr in kPa; CHELSA tasmax and tasmin
+// packed as tas.
 enum class Publisher { WorldClim, Chelsa };
 
 struct PublishedVariable {
@@ -55,20 +58,23 @@ struct PublishedVariable {
   // The packing the publisher stores the values with, which the file must
   // declare: the program never supplies it.
   double scale = 1, offset = 0;
+  int auxiliary = -1;  // an Auxiliary, or -1
 };
 
 constexpr PublishedVariable kPublished[] = {
     {Publisher::WorldClim, "tavg", kTas, "degC", nullptr, true},
-    {Publisher::WorldClim, "tmax", -1, "degC", "mean daily maximum; not an absolute extreme", true},
-    {Publisher::WorldClim, "tmin", -1, "degC", "mean daily minimum; not an absolute extreme", true},
+    {Publisher::WorldClim, "tmax", -1, "degC", "mean daily maximum; not an absolute extreme", true, 1, 0, kTmaxMean},
+    {Publisher::WorldClim, "tmin", -1, "degC", "mean daily minimum; not an absolute extreme", true, 1, 0, kTminMean},
     {Publisher::WorldClim, "prec", kPr, "mm/month", nullptr, true},
     {Publisher::WorldClim, "srad", kRsds, "kJ m-2 day-1", nullptr, true},
-    {Publisher::WorldClim, "vapr", -1, "kPa", "water vapour pressure; not read", true},
+    {Publisher::WorldClim, "vapr", -1, "kPa", "water vapour pressure; not read", true, 1, 0, kVapour},
     {Publisher::WorldClim, "wind", -1, "m s-1", "wind speed; not read", true},
     {Publisher::WorldClim, "elev", kOrog, "m", nullptr, false},
     {Publisher::Chelsa, "tas", kTas, "degC", nullptr, true, 0.1, -273.15},
-    {Publisher::Chelsa, "tasmax", -1, "degC", "mean daily maximum; not an absolute extreme", true, 0.1, -273.15},
-    {Publisher::Chelsa, "tasmin", -1, "degC", "mean daily minimum; not an absolute extreme", true, 0.1, -273.15},
+    {Publisher::Chelsa, "tasmax", -1, "degC", "mean daily maximum; not an absolute extreme", true, 0.1, -273.15,
+     kTmaxMean},
+    {Publisher::Chelsa, "tasmin", -1, "degC", "mean daily minimum; not an absolute extreme", true, 0.1, -273.15,
+     kTminMean},
     {Publisher::Chelsa, "pr", kPr, "kg m-2 month-1", nullptr, true, 0.01},
     {Publisher::Chelsa, "rsds", kRsds, "MJ m-2 d-1", nullptr, true, 0.001},
     {Publisher::Chelsa, "hurs", kHurs, "%", nullptr, true, 0.01},
@@ -206,13 +212,14 @@ struct RasterStackReader::Found {
     const PublishedVariable* published = nullptr;
   };
   std::array<std::map<int, Slot>, kVariableCount> inputs;  // by Input, by month (0: a map)
+  std::array<std::map<int, Slot>, kAuxiliaryCount> auxiliary;  // by Auxiliary, by month
   std::map<std::string, std::string> unused;               // by variable: what it is
   std::array<std::string, kVariableCount> bandFiles;  // --var KEY=FILE.tif
 };
 
 RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names,
-                                     double defaultCloud)
-    : defaultCloud_(defaultCloud), elevationElsewhere_(names[kOrog].empty()) {
+                                     double defaultCloud, bool extremesFromMeans)
+    : defaultCloud_(defaultCloud), elevationElsewhere_(names[kOrog].empty()), extremesFromMeans_(extremesFromMeans) {
   Found found;
   // A 12-band file may be listed among the inputs too (the command line
   // wants one input at least): it is read as --var names it.
@@ -277,11 +284,12 @@ void RasterStackReader::addFile(const std::string& file, bool listed, Found& fou
          "(CHELSA_tas_01_1981-2010_V.2.1.tif) by its name; name a 12-band GeoTIFF with --var KEY=FILE.tif");
   }
   const PublishedVariable& v = *known->variable;
-  if (v.input < 0) {
+  if (v.input < 0 && v.auxiliary < 0) {
     found.unused[v.var] = v.what;
     return;
   }
-  auto& months = found.inputs[static_cast<std::size_t>(v.input)];
+  auto& months = v.input >= 0 ? found.inputs[static_cast<std::size_t>(v.input)]
+                              : found.auxiliary[static_cast<std::size_t>(v.auxiliary)];
   auto [slot, added] = months.try_emplace(known->month, Found::Slot{file, &v});
   if (!added)
     fail(file, std::string("holds variable ") + v.var +
@@ -292,13 +300,33 @@ void RasterStackReader::addFile(const std::string& file, bool listed, Found& fou
 // The layers of each input: its 12 months or its map, from published files
 // or a 12-band file; the mean temperature and the elevation are required.
 void RasterStackReader::takeInputs(Found& found) {
-  for (int i = 0; i < kVariableCount; ++i) {
+  std::array<bool, kVariableCount> given{};
+  for (std::size_t i = 0; i < given.size(); ++i) given[i] = !found.inputs[i].empty() || !found.bandFiles[i].empty();
+  AuxiliaryNames auxiliary;
+  for (std::size_t a = 0; a < auxiliary.size(); ++a)
+    if (!found.auxiliary[a].empty()) auxiliary[a] = found.auxiliary[a].begin()->second.published->var;
+  derivation_ = Decide(given, auxiliary, extremesFromMeans_);
+  // The auxiliary series not read are listed with what they are.
+  for (int a = 0; a < kAuxiliaryCount; ++a) {
+    const auto& months = found.auxiliary[static_cast<std::size_t>(a)];
+    if (!months.empty() && !derivation_.reads(static_cast<Auxiliary>(a)))
+      found.unused[months.begin()->second.published->var] = months.begin()->second.published->what;
+  }
+  static const std::map<int, Found::Slot> kNoMonths;
+  static const std::string kNoFile;
+  // The inputs, then the auxiliary series read (as the input whose quantity
+  // they share).
+  for (int k = 0; k < kVariableCount + kAuxiliaryCount; ++k) {
+    const int a = k - kVariableCount;
+    const int i = a < 0 ? k : AuxiliaryShape(static_cast<Auxiliary>(a));
     const auto input = static_cast<Input>(i);
     const InputRow& row = InputOf(i);
-    auto& layers = layers_[static_cast<std::size_t>(i)];
-    const auto& months = found.inputs[static_cast<std::size_t>(i)];
-    const std::string& bandFile = found.bandFiles[static_cast<std::size_t>(i)];
-    if (input == kOrog && elevationElsewhere_) continue;  // --elev gives it
+    auto& layers = a < 0 ? layers_[static_cast<std::size_t>(i)] : auxLayers_[static_cast<std::size_t>(a)];
+    const auto& months = a < 0                                          ? found.inputs[static_cast<std::size_t>(i)]
+                         : derivation_.reads(static_cast<Auxiliary>(a)) ? found.auxiliary[static_cast<std::size_t>(a)]
+                                                                        : kNoMonths;
+    const std::string& bandFile = a < 0 ? found.bandFiles[static_cast<std::size_t>(i)] : kNoFile;
+    if (a < 0 && input == kOrog && elevationElsewhere_) continue;  // --elev gives it
     if (!bandFile.empty()) {
       if (!months.empty())
         fail(bandFile, std::string("--var ") + row.key + " names this file, and " + Shown(months.begin()->second.file) +
@@ -334,12 +362,13 @@ void RasterStackReader::takeInputs(Found& found) {
         layer.variable = slot.published->var;
         layer.dataset = openDataset(slot.file);
         if (layer.dataset->GetRasterCount() < 1) fail(slot.file, "has no band");
-        layer.units = ParseUnits(row.quantity, slot.published->units, slot.file, slot.published->var);
+        layer.units = a == kVapour ? VapourPressureUnits(slot.published->units, slot.file, slot.published->var)
+                                   : ParseUnits(row.quantity, slot.published->units, slot.file, slot.published->var);
         layer.publishedScale = slot.published->scale;
         layer.publishedOffset = slot.published->offset;
         layers.push_back(std::move(layer));
       }
-    } else if (input == kTas || input == kOrog) {
+    } else if (a < 0 && ((input == kTas && !derivation_.tasFromMeans) || input == kOrog)) {
       fail(path_, std::string("the ") + row.longName + " is required but there is no file of it (" +
                       (input == kTas ? "wc2.1_<res>_tavg_<MM>.tif, CHELSA_tas_<MM>_1981-2010_V.2.1.tif"
                                      : "wc2.1_<res>_elev.tif") +
@@ -429,21 +458,28 @@ void RasterStackReader::makeAxes() {
 }
 
 bool RasterStackReader::provided(Input i) const {
-  return i < kVariableCount && !layers_[static_cast<std::size_t>(i)].empty();
+  return i < kVariableCount && (!layers_[static_cast<std::size_t>(i)].empty() || derivation_.derives(i));
 }
 
 void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   for (int i = 0; i < kVariableCount; ++i)
-    if (provided(static_cast<Input>(i))) readInput(static_cast<Input>(i), block);
+    if (!layers_[static_cast<std::size_t>(i)].empty()) readInput(static_cast<Input>(i), block);
+  for (int a = 0; a < kAuxiliaryCount; ++a)
+    if (!auxLayers_[static_cast<std::size_t>(a)].empty()) {
+      block.auxiliary[static_cast<std::size_t>(a)].resize(block.cells() * 12);
+      readInput(AuxiliaryShape(static_cast<Auxiliary>(a)), block, a);
+    }
+  DeriveInputs(derivation_, block);
   checkSites(block);
 }
 
 // An input's values of the block, band by band, in the models' units; a
 // missing value makes its cell no site. The elevation is the map's value,
 // the cloudiness the mean of its bands.
-void RasterStackReader::readInput(Input i, CellBlock& block) {
-  const auto& layers = layers_[static_cast<std::size_t>(i)];
+void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
+  const auto& layers =
+      auxiliary < 0 ? layers_[static_cast<std::size_t>(i)] : auxLayers_[static_cast<std::size_t>(auxiliary)];
   const std::size_t cells = block.cells();
   buffer_.resize(cells);
   std::vector<double> sum;
@@ -466,7 +502,8 @@ void RasterStackReader::readInput(Input i, CellBlock& block) {
       }
       const double v = layer.units.apply(layer.decode(raw), month, Calendar::Standard);
       if (i < kSeriesCount)
-        block.series[static_cast<std::size_t>(i)][cell * 12 + t] = v;
+        (auxiliary < 0 ? block.series[static_cast<std::size_t>(i)]
+                       : block.auxiliary[static_cast<std::size_t>(auxiliary)])[cell * 12 + t] = v;
       else
         sum[cell] += v;
     }
@@ -492,13 +529,21 @@ void RasterStackReader::checkSites(const CellBlock& block) const {
     SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;
-    const auto& layers = layers_[static_cast<std::size_t>(failure->input)];
+    const auto& layers = sourceLayers(failure->input);
     const Layer& layer = layers[failure->month > 0 && layers.size() == 12 ? failure->month - 1 : 0];
     std::string where = "variable " + layer.variable + " at lat " + NumberText(axes_.lat.values[lat]) + ", lon " +
                         NumberText(axes_.lon.values[lon]);
     if (failure->month > 0) where += ", month " + std::to_string(failure->month);
     fail(layer.file, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with the nodata value)");
   }
+}
+
+// The layers an input is read from, or for one derived, those of the
+// series it comes from (the vapour pressure for the humidity, the mean
+// daily maximum for the temperatures).
+const std::vector<RasterStackReader::Layer>& RasterStackReader::sourceLayers(Input i) const {
+  if (!layers_[static_cast<std::size_t>(i)].empty()) return layers_[static_cast<std::size_t>(i)];
+  return auxLayers_[static_cast<std::size_t>(i == kHurs ? kVapour : kTmaxMean)];
 }
 
 bool NamesGeoTiff(const std::string& name) {
@@ -508,18 +553,20 @@ bool NamesGeoTiff(const std::string& name) {
 
 std::unique_ptr<GridSource> OpenGridSource(const std::vector<std::string>& inputs, const VariableNames& names,
                                            double defaultCloud, std::size_t blockCells,
-                                           const std::optional<Period>& period) {
+                                           const std::optional<Period>& period, const SourceReading* reading) {
   const bool bandFiles = std::any_of(names.begin(), names.end(), [](const std::string& n) { return NamesGeoTiff(n); });
   std::error_code error;
   if (inputs.size() == 1 && !NamesGeoTiff(inputs[0]) && !fs::is_directory(inputs[0], error)) {
     if (bandFiles)
       fail(inputs[0], "a GeoTIFF named with --var KEY=FILE.tif is read with other GeoTIFFs, not with a NetCDF file");
-    return std::make_unique<NetcdfGridReader>(inputs[0], names, defaultCloud, blockCells, period);
+    return std::make_unique<NetcdfGridReader>(inputs[0], names, defaultCloud, blockCells, period,
+                                              reading != nullptr ? *reading : SourceReading{});
   }
   if (period)
     fail(inputs.empty() ? std::string("grid") : inputs[0],
          "--period reduces a NetCDF time series to its normals; GeoTIFF climatologies hold normals already");
-  return std::make_unique<RasterStackReader>(inputs, names, defaultCloud);
+  return std::make_unique<RasterStackReader>(inputs, names, defaultCloud,
+                                             reading != nullptr && reading->extremesFromMeans);
 }
 
 }  // namespace orvalis::grid

@@ -13,8 +13,10 @@
 //   day, percent, metres, a fraction of the sky).
 // Values go through the scale, offset and nodata each band declares.
 // WorldClim's tmin and tmax and CHELSA's tasmin and tasmax are means of the
-// daily extremes, not the absolute monthly extremes txx and tnn: they are
-// never read as such, only listed among the unused.
+// daily extremes, not the absolute monthly extremes txx and tnn: they give
+// the mean temperature where tavg or tas is absent, and stand for txx and
+// tnn only when asked (an approximation); WorldClim's vapr gives the
+// relative humidity (grid/derived.h).
 
 #include <array>
 #include <cstddef>
@@ -34,7 +36,10 @@ class RasterStackReader : public GridSource {
   // lie on one grid, that every series has its 12 months and that the mean
   // temperature and the elevation are there. Throws IoError naming the file
   // (both files for two grids).
-  RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names, double defaultCloud);
+  // extremesFromMeans: the mean daily extremes (WorldClim tmax and tmin,
+  // CHELSA tasmax and tasmin) stand for the absolute ones.
+  RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names, double defaultCloud,
+                    bool extremesFromMeans = false);
   ~RasterStackReader() override;
   RasterStackReader(const RasterStackReader&) = delete;
   RasterStackReader& operator=(const RasterStackReader&) = delete;
@@ -45,6 +50,7 @@ class RasterStackReader : public GridSource {
   void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override;
   const std::vector<std::string>& slowInputs() const override { return slow_; }
   const std::vector<std::string>& unusedVariables() const override { return unused_; }
+  Derivation derivation() const override { return derivation_; }
 
   // The grid's geotransform as GDAL gives it (west edge, column width, 0,
   // north edge, 0, -row height).
@@ -59,7 +65,8 @@ class RasterStackReader : public GridSource {
   void checkGrid();
   void makeAxes();
 
-  void readInput(Input i, CellBlock& block);
+  void readInput(Input i, CellBlock& block, int auxiliary = -1);
+  const std::vector<Layer>& sourceLayers(Input i) const;
   void checkSites(const CellBlock& block) const;
 
   std::string path_;
@@ -68,6 +75,9 @@ class RasterStackReader : public GridSource {
   GridAxes axes_;
   std::array<double, 6> transform_{};
   std::array<std::vector<Layer>, kVariableCount> layers_;  // by Input: 12 months, 1 map, or none
+  std::array<std::vector<Layer>, kAuxiliaryCount> auxLayers_;  // the auxiliary series read: 12 months each
+  bool extremesFromMeans_ = false;
+  Derivation derivation_;
   std::vector<double> buffer_;
   std::vector<std::string> slow_;
   std::vector<std::string> unused_;

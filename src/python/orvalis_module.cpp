@@ -387,14 +387,18 @@ void checkExtremes(const std::string& file, const std::string& txx, const std::s
 // variables not used).
 py::dict readClimatology(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& names,
                          const std::optional<std::pair<int, int>>& period, const std::string& elevation,
-                         double cloud) {
+                         double cloud, const std::string& sourcePreset, bool extremesFromMeans) {
   if (inputs.empty()) throw py::value_error("open_climatology needs a file or folder");
   GridOptions o;
   o.input = inputs.front();
   o.moreInputs.assign(inputs.begin() + 1, inputs.end());
-  for (const auto& [key, name] : names)
+  for (const auto& [key, name] : names) {
     if (std::string wrong = grid::SetVariableName(key + "=" + name, o.names); !wrong.empty())
       throw py::value_error(wrong);
+    o.namedByVar[static_cast<std::size_t>(*InputOfKey(key, kVariableCount))] = true;
+  }
+  o.source = sourcePreset;
+  o.extremesFromMeans = extremesFromMeans;
   if (period) o.period = grid::Period{period->first, period->second};
   o.elevation = elevation;
   o.cloud = cloud;
@@ -404,7 +408,7 @@ py::dict readClimatology(const std::vector<std::string>& inputs, const std::map<
   std::size_t rows = 0, cols = 0;
   {
     py::gil_scoped_release unlocked;
-    source = OpenClimatology(o);
+    source = OpenClimatology(o).source;
     const grid::GridAxes& axes = source->axes();
     rows = axes.rows();
     cols = axes.cols();
@@ -485,7 +489,7 @@ PYBIND11_MODULE(_orvalis, m) {
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),
         py::arg("holds_numbers"), py::arg("dims"), py::arg("lat_name"), py::arg("lon_name"), py::arg("how_to_name"));
   m.def("read_climatology", &readClimatology, py::arg("inputs"), py::arg("names"), py::arg("period"),
-        py::arg("elevation"), py::arg("cloud"));
+        py::arg("elevation"), py::arg("cloud"), py::arg("source"), py::arg("extremes_from_means"));
   m.def("check_extremes", &checkExtremes, py::arg("file"), py::arg("txx"), py::arg("tnn"), py::arg("txx_present"),
         py::arg("tnn_present"));
 }

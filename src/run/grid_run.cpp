@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -85,15 +86,34 @@ std::string notRunMessage(const std::vector<std::string>& notRun, const grid::Gr
   return text;
 }
 
+constexpr const char* kExtremesApproximation =
+    "txx and tnn are mean daily extremes, not absolute extremes: an approximation";
+
+// The preset and the derivations a grid was read with, for the output's
+// history and attributes.
+struct Reading {
+  const grid::PresetChoice& preset;
+  const grid::Derivation& derivation;
+};
+
 std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOptions& o,
                                                                   const std::vector<std::string>& notRun,
-                                                                  const std::string& normalsPeriod) {
+                                                                  const std::string& normalsPeriod,
+                                                                  const Reading& reading) {
   std::vector<std::pair<std::string, std::string>> attributes{
       {"Conventions", "CF-1.8"},
       {"title", "Climate classes and vegetation types of ten models"},
       {"source", std::string("Orvalis ") + ORVALIS_VERSION},
   };
-  if (!o.history.empty()) attributes.emplace_back("history", o.history);
+  const std::vector<std::string> derived = reading.derivation.notes();
+  std::string history = o.history;
+  if (!history.empty() && reading.preset.table != nullptr)
+    history += std::string("; inputs read as ") + reading.preset.table->title;
+  if (!history.empty() && !derived.empty()) history += "; " + joined(derived);
+  if (!history.empty()) attributes.emplace_back("history", history);
+  if (reading.preset.table != nullptr) attributes.emplace_back("source_preset", reading.preset.table->key);
+  if (!derived.empty()) attributes.emplace_back("derived_inputs", joined(derived));
+  if (reading.derivation.extremesFromMeans) attributes.emplace_back("approximation", kExtremesApproximation);
   if (!notRun.empty()) attributes.emplace_back("models_not_run", joined(notRun));
   if (!normalsPeriod.empty()) attributes.emplace_back("normals_period", normalsPeriod);
   if (!o.elevation.empty())
@@ -101,6 +121,27 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
                                                     ? o.elevation + " m in every cell (--elev)"
                                                     : o.elevation + " (--elev)");
   return attributes;
+}
+
+// "as CRU TS 4 (from its variables tmp, pre): tas=tmp, pr=pre; tas = ...":
+// what the user is told of a grid read under a preset or with derived
+// inputs; empty for neither.
+std::string readingText(const Reading& reading, const grid::VariableNames& names, const grid::GridSource& source) {
+  const std::vector<std::string> derived = reading.derivation.notes();
+  if (reading.preset.table == nullptr && derived.empty()) return {};
+  std::string text;
+  if (reading.preset.table != nullptr) {
+    text = std::string("read as ") + reading.preset.table->title + " (" + reading.preset.basis + ")";
+    std::string read;
+    for (int i = 0; i < kVariableCount && reading.preset.netcdf; ++i) {
+      const auto input = static_cast<Input>(i);
+      if (!source.provided(input) || reading.derivation.derives(input)) continue;
+      read += (read.empty() ? "" : ", ") + std::string(InputOf(i).key) + "=" + names[static_cast<std::size_t>(i)];
+    }
+    if (!read.empty()) text += ": " + read;
+  }
+  if (!derived.empty()) text += (text.empty() ? "" : "; ") + joined(derived);
+  return text;
 }
 
 // Runs every cell of a block that holds a site, each as the first site of a
@@ -158,7 +199,7 @@ std::vector<std::string> GridInputs(const GridOptions& o) {
 }
 
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
-                                       const ModelSelection& models, bool asked) {
+                                       const ModelSelection& models, bool asked, const grid::Derivation& derivation) {
   std::vector<std::string> notRun;
   for (const ModelTableEntry& entry : kModelTable) {
     if (!models[static_cast<std::size_t>(entry.id)]) continue;
@@ -175,6 +216,11 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
     }
     std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; looked for the variable" +
                        (missing.count() > 1 ? "s " : " ") + looked + ")";
+    // The mean daily extremes are no absolute extremes: they stand for them
+    // only when asked.
+    if (derivation.meansUnread && missing.test(kTxx))
+      text += "; the grid holds " + derivation.names[grid::kTmaxMean] + " and " + derivation.names[grid::kTminMean] +
+              ", the mean daily maximum and minimum, which --extremes-from-means would use as txx and tnn";
     // What a run that goes on makes of its maps; the polar classes need no
     // precipitation.
     if (!asked)
@@ -185,13 +231,20 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
   return notRun;
 }
 
-std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models, bool margins) {
+std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models, bool margins,
+                                                      bool extremesFromMeans) {
   std::vector<grid::OutputVariable> vars;
+  DataFlags noExtremes;
+  noExtremes.ABSTEMPDATA = 1;
   for (const OutputField* field : SelectedFields(models, margins)) {
     const OutputField& f = *field;
     grid::OutputVariable v;
     v.name = f.name;
     v.longName = f.longName;
+    const bool usesExtremes = f.entry == kStatisticsEntry
+                                  ? std::string_view(f.name).substr(0, 9) == "absolute_"
+                                  : MissingInputs(static_cast<ModelEntry>(f.entry), noExtremes).test(kTxx);
+    if (extremesFromMeans && usesExtremes) v.notes.emplace_back("approximation", kExtremesApproximation);
     if (f.kind == OutputKind::Class)
       v.flagMeanings = FlagWords(f.classes());
     else
@@ -201,25 +254,29 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
   return vars;
 }
 
-std::unique_ptr<grid::GridSource> OpenClimatology(const GridOptions& o) {
-  std::unique_ptr<grid::GridSource> source;
+Climatology OpenClimatology(const GridOptions& o) {
+  const std::vector<std::string> inputs = GridInputs(o);
+  Climatology c;
+  c.preset = grid::ChoosePreset(inputs, o.source);
+  c.names = grid::PresetNames(c.preset, o.names, o.namedByVar);
+  const grid::SourceReading sourceReading = grid::PresetReading(c.preset, o.namedByVar, o.extremesFromMeans);
   if (o.elevation.empty()) {
-    source = grid::OpenGridSource(GridInputs(o), o.names, o.cloud, o.blockCells, o.period);
+    c.source = grid::OpenGridSource(inputs, c.names, o.cloud, o.blockCells, o.period, &sourceReading);
   } else {
     const grid::ElevationInput elevation = grid::ParseElevationInput(o.elevation);
-    if (o.names[kOrog] != grid::DefaultVariableNames()[kOrog])
+    // The user's own names: a preset's name of the elevation gives way.
+    if (o.namedByVar[kOrog])
       throw IoError("--elev and --var orog=" + o.names[kOrog] + " both give the elevation: give one of them");
-    grid::VariableNames names = o.names;
-    names[kOrog].clear();  // read from --elev instead
-    source =
-        grid::WithElevation(grid::OpenGridSource(GridInputs(o), names, o.cloud, o.blockCells, o.period), elevation);
+    c.names[kOrog].clear();  // read from --elev instead
+    c.source = grid::WithElevation(
+        grid::OpenGridSource(inputs, c.names, o.cloud, o.blockCells, o.period, &sourceReading), elevation);
   }
   // A period asked for is used, or the run does not start.
-  if (o.period && source->normalsPeriod().empty())
-    throw IoError(Shown(source->path()) +
+  if (o.period && c.source->normalsPeriod().empty())
+    throw IoError(Shown(c.source->path()) +
                   ": --period reduces a monthly time series to its normals, but the grid holds its 12 monthly "
                   "normals already");
-  return source;
+  return c;
 }
 
 GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopRequested, const ClassMapPainter& drawMap,
@@ -227,11 +284,15 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const SiteOutputs outputs(o.models, o.margins);
   checkOutputs(o, outputs);
   if (!o.maps.empty() && !drawMap) throw IoError("this build draws no pictures of maps: --map is unavailable");
-  const std::unique_ptr<grid::GridSource> source = OpenClimatology(o);
-  grid::GridSource& reader = *source;
+  const Climatology climatology = OpenClimatology(o);
+  const grid::PresetChoice& preset = climatology.preset;
+  const grid::VariableNames& names = climatology.names;
+  grid::GridSource& reader = *climatology.source;
+  const grid::Derivation derivation = reader.derivation();
+  const Reading reading{preset, derivation};
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
-  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), o.names, o.models, o.modelsAsked);
+  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation);
   // An entry asked for by name runs everywhere or the run does not start.
   if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + notRunMessage(notRun, reader));
   // Every output is reserved before the work; a failure or a stop removes
@@ -243,8 +304,8 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
-  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins),
-                                globalAttributes(o, notRun, reader.normalsPeriod()));
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins, derivation.extremesFromMeans),
+                                globalAttributes(o, notRun, reader.normalsPeriod(), reading));
   std::optional<ResultsTableWriter> tableWriter;
   StagedFile* tableFile = nullptr;
   if (!o.table.empty()) {
@@ -259,7 +320,8 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const std::size_t blockCells = std::max<std::size_t>(1, o.blockCells);
   const std::size_t blockCols = std::min(cols, blockCells);
   const std::size_t blockRows = blockCols == cols ? std::max<std::size_t>(1, blockCells / cols) : 1;
-  GridSummary summary{rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables()};
+  GridSummary summary{
+      rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables(), readingText(reading, names, reader)};
   std::size_t nextRow = 0, nextCol = 0, cellsDone = 0;
   OrderedStages<Work> stages;
   // Read a block, in order.

@@ -17,6 +17,7 @@
 #include "core/site.h"
 #include "grid/grid_source.h"
 #include "grid/netcdf_grid.h"
+#include "grid/presets.h"
 #include "run/model_table.h"
 
 namespace orvalis {
@@ -29,6 +30,13 @@ struct GridOptions {
   std::vector<std::string> moreInputs;
   std::string output;  // NetCDF-4 class and number maps
   grid::VariableNames names = grid::DefaultVariableNames();
+  grid::NamedInputs namedByVar{};  // the inputs names names with --var: a preset leaves them
+  // The source preset (grid/presets.h): "cru", ...; empty: chosen from what
+  // the grid holds, or none.
+  std::string source;
+  // The mean daily maximum and minimum stand for the absolute monthly
+  // extremes txx and tnn where the grid has none (an approximation).
+  bool extremesFromMeans = false;
   // The entries to run: their maps alone are computed and written. When the
   // user asked for them (modelsAsked), an entry the grid lacks a series for
   // stops the run before any work; otherwise it is skipped with a warning.
@@ -60,6 +68,10 @@ struct GridSummary {
   std::vector<std::string> entriesNotRun;
   // Variables on the grid that no input reads, with their units.
   std::vector<std::string> unusedVariables;
+  // How the grid was read when a source preset or a derivation applied: "as
+  // CRU TS 4 (from its variables tmp, pre): tas=tmp, pr=pre, clt=cld; tas =
+  // ..."; empty otherwise.
+  std::string reading;
 };
 
 // The selected entries that cannot run for lack of a series the grid does
@@ -67,17 +79,29 @@ struct GridSummary {
 // ("Budyko: no relative humidity (hurs; looked for the variable hurs): its
 // maps hold no values"). Entries asked for by name stop the run instead:
 // their texts end at what they lack.
+// meansUnread: the grid holds the mean daily extremes, which an entry that
+// lacks txx and tnn is told --extremes-from-means would use.
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
-                                       const ModelSelection& models = kDefaultModels, bool asked = false);
+                                       const ModelSelection& models = kDefaultModels, bool asked = false,
+                                       const grid::Derivation& derivation = {});
 
 // input and moreInputs, in order.
 std::vector<std::string> GridInputs(const GridOptions& options);
 
-// The climatology of a run, open and checked: its files as the readers
-// take them (input and moreInputs, names, period, cloud, blockCells), with
-// the elevation from options.elevation when given. Throws IoError naming
-// the file.
-std::unique_ptr<grid::GridSource> OpenClimatology(const GridOptions& options);
+// The climatology of a run, open and checked, and how it is read: the
+// preset of its source (named with --source, or found from what the grid
+// holds) and the names its inputs are read under.
+struct Climatology {
+  std::unique_ptr<grid::GridSource> source;
+  grid::PresetChoice preset;
+  grid::VariableNames names;
+};
+
+// Opens the climatology of a run: its files as the readers take them (input
+// and moreInputs, names, source, period, cloud, blockCells), with the
+// elevation from options.elevation when given. Throws IoError naming the
+// file.
+Climatology OpenClimatology(const GridOptions& options);
 
 // Draws the quick-look picture of a class variable of a finished grid output
 // (read from the file grid) as PNG bytes.
@@ -97,7 +121,10 @@ GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& sto
 // The variables of an output of the selected entries, as the grid command
 // writes them: each class field with its flag words, each number field with
 // its units.
+// extremesFromMeans: the variables of the entries that use txx and tnn
+// carry an attribute approximation saying they came from mean daily
+// extremes.
 std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models = kDefaultModels,
-                                                      bool margins = false);
+                                                      bool margins = false, bool extremesFromMeans = false);
 
 }  // namespace orvalis

@@ -250,6 +250,36 @@ for kib in 4 16 40; do
 done
 # A classic file cut short is refused naming it, whatever its format, rather
 # than read with zeros for the missing end.
+# Source presets: a file with CRU TS's names is read as CRU TS without
+# --var; its mean daily extremes stand for the absolute ones only when asked.
+sed -e 's/\btmean\b/tmp/g' -e 's/\bpr\b/pre/g' -e 's|"mm/day"|"mm/month"|' in.cdl >cru.cdl
+sed -e '/float tmp(/{p;s/tmp/tmx/g}' -e '/^  tmp = /{p;s/tmp = /tmx = /}' cru.cdl |
+  sed -e '/float tmp(/{p;s/tmp/tmn/g}' -e '/^  tmp = /{p;s/tmp = /tmn = /}' >crux.cdl
+ncgen -4 -o cru.nc crux.cdl
+"$CLI" grid cru.nc -o cru-out.nc 2>err.txt
+check "a CRU TS file is read by its preset, said once on stderr" \
+  "[ $? -eq 0 ] && [ \$(grep -c 'read as' err.txt) -eq 1 ] &&
+   grep -q 'orvalis-cli: cru.nc: read as CRU TS 4 (from its variables tmp, pre): tas=tmp, pr=pre, orog=orog' err.txt"
+check "the output records the preset" "ncdump -h cru-out.nc | grep -q ':source_preset = \"cru\"'"
+check "without --extremes-from-means, the models that need txx and tnn are skipped, told of the flag" \
+  "grep -q 'Holdridge: no absolute maximum temperature, absolute minimum temperature (txx, tnn; looked for the variables txx, tnn); the grid holds tmx and tmn, the mean daily maximum and minimum, which --extremes-from-means would use as txx and tnn' err.txt &&
+   ! grep -q 'variables not used: tmx' err.txt"
+"$CLI" grid cru.nc -o cru-ext.nc --extremes-from-means 2>err.txt
+ncdump -h cru-ext.nc >cru-header.txt
+check "--extremes-from-means runs them and marks their maps as an approximation" \
+  "[ $? -eq 0 ] && ! grep -q Holdridge err.txt &&
+   grep -q ':approximation = \"txx and tnn are mean daily extremes, not absolute extremes: an approximation\"' cru-header.txt &&
+   grep -q 'holdridge_life_zone:approximation' cru-header.txt && ! grep -q 'koeppen_modified:approximation' cru-header.txt &&
+   grep -q 'inputs read as CRU TS 4; txx = tmx, tnn = tmn' cru-header.txt"
+"$CLI" grid cru.nc -o cru-var.nc --var tas=tmx 2>err.txt
+check "--var overrides a preset's name" "[ $? -eq 0 ] && grep -q 'tas=tmx, pr=pre' err.txt"
+"$CLI" grid in.nc -o none.nc --source crut 2>err.txt
+check "an unknown --source is refused, listing the sources" \
+  "[ $? -ne 0 ] && grep -qF '\"crut\" is no source Orvalis knows: cru, terraclimate, era5, cmip6, worldclim, chelsa' err.txt && [ ! -e none.nc ]"
+"$CLI" grid in.nc -o plain.nc --var tas=tmean 2>err.txt
+check "a grid of no known source is read by the keys, and says nothing of a preset" \
+  "[ $? -eq 0 ] && ! grep -q 'read as' err.txt && ! ncdump -h plain.nc | grep -q source_preset"
+
 for kind in classic 64-bit-offset cdf5; do
   ncgen -k "$kind" -o "whole-$kind.nc" in.cdl
   head -c $(($(stat -c %s "whole-$kind.nc") - 100)) "whole-$kind.nc" >"cut-$kind.nc"

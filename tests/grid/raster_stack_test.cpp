@@ -329,6 +329,33 @@ TEST(RasterStack, WorldClimFolderGivesTheSitesItHolds) {
   EXPECT_EQ(source->unusedVariables().size(), 2u);
 }
 
+// Without tavg, the mean temperature is the mean of tmax and tmin, month by
+// month; they still are no absolute extremes unless asked.
+TEST(RasterStack, WorldClimWithoutTavgDerivesItFromTmaxAndTmin) {
+  for (bool extremes : {false, true}) {
+    test::TempDir dir;
+    std::vector<Cell> cells = exampleCells();
+    writeWorldClim(dir.file("wc"), cells);
+    for (int m = 1; m <= 12; ++m) fs::remove(dir.file("wc/wc2.1_10m_tavg_" + monthText(m) + ".tif"));
+    RasterStackReader reader({dir.file("wc")}, grid::DefaultVariableNames(), 0.5, extremes);
+    EXPECT_TRUE(reader.derivation().tasFromMeans);
+    EXPECT_EQ(reader.provided(kTxx), extremes);
+    EXPECT_TRUE(reader.unusedVariables().empty());
+    CellBlock block;
+    reader.read(0, kRows, 0, kCols, block);
+    ASSERT_TRUE(block.auxiliary[grid::kTmaxMean].empty());
+    for (const Cell& c : cells)
+      for (int m = 1; m <= 12; ++m) {
+        const std::size_t at = (c.row * kCols + c.col) * 12 + static_cast<std::size_t>(m - 1);
+        const double tmax = c.record.MXT[m], tmin = c.record.MNT[m];
+        EXPECT_NEAR(block.series[kTas][at], (tmax + tmin) / 2, 1e-6) << c.record.SITENAME << " month " << m;
+        if (extremes) {
+          EXPECT_NEAR(block.series[kTnn][at], tmin, 1e-6);
+        }
+      }
+  }
+}
+
 TEST(RasterStack, ChelsaScaleOffsetAndNodataAsStored) {
   test::TempDir dir;
   std::vector<Cell> cells = exampleCells();
@@ -408,9 +435,12 @@ TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
       {"a missing month",
        [](const std::string& wc, auto&, auto&) { fs::remove(wc + "/wc2.1_10m_tavg_07.tif"); },
        {"variable tavg", "no file of month 07"}},
-      {"no mean temperature",
+      {"no mean temperature, nor the daily extremes it could be derived from",
        [](const std::string& wc, auto&, auto&) {
-         for (int m = 1; m <= 12; ++m) fs::remove(wc + "/wc2.1_10m_tavg_" + monthText(m) + ".tif");
+         for (int m = 1; m <= 12; ++m) {
+           fs::remove(wc + "/wc2.1_10m_tavg_" + monthText(m) + ".tif");
+           fs::remove(wc + "/wc2.1_10m_tmax_" + monthText(m) + ".tif");
+         }
        },
        {"the mean temperature is required", "--var tas=FILE.tif"}},
       {"no elevation",

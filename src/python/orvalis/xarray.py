@@ -199,14 +199,16 @@ def _period(period):
     return int(first), int(last)
 
 
-def open_climatology(*inputs, period=None, elev=None, cloud=0.5, **names):
+def open_climatology(*inputs, period=None, elev=None, cloud=0.5, source=None, extremes_from_means=False, **names):
     """A climatology read as orvalis-cli grid reads it, as a Dataset of
     monthly normals in the models' units that classify takes: a NetCDF file
     of normals or of a monthly series (reduced over period, "1981-2010" or
     (1981, 2010); default every complete year), or GeoTIFFs as published
     (a WorldClim 2.1 or CHELSA V2.1 folder or files; 12-band files named by
     keyword, pr="prec.tif"). Variables are named by keyword as --var names
-    them (tas="tmp"); elev: a raster on the grid, or metres, as --elev.
+    them (tas="tmp"); elev: a raster on the grid, or metres, as --elev;
+    source: a preset as --source names it ("cru", ...; default: found from
+    what the grid holds); extremes_from_means as --extremes-from-means.
     The values are read whole into memory (8 bytes per value): for grids
     larger than memory, run orvalis-cli grid, which reads by blocks.
     Errors are ValueError with the command's messages.
@@ -217,7 +219,8 @@ def open_climatology(*inputs, period=None, elev=None, cloud=0.5, **names):
     if unknown:
         raise ValueError(f"unknown inputs {sorted(unknown)}: use {', '.join(INPUTS)}")
     got = _orvalis.read_climatology([str(i) for i in inputs], {k: str(v) for k, v in names.items()},
-                                    _period(period), "" if elev is None else str(elev), float(cloud))
+                                    _period(period), "" if elev is None else str(elev), float(cloud),
+                                    "" if source is None else str(source), bool(extremes_from_means))
     coords = {}
     for key in ("lat", "lon"):
         name, values, attrs = got[key]
