@@ -58,15 +58,14 @@ def climate(lat, lon, level):
     land = ice | ((land_shape(lat, lon) > level) & (a < 84))
     # Mountain chains, and the ice sheet's plateau.
     ridge = np.sin(lon * 9 * DEG + np.sin(lat * 4 * DEG)) * np.cos(lat * 5 * DEG + lon * DEG)
-    elev = np.where(ice, 800 + 45 * np.maximum(0, -66 - lat) ** 1.5, np.maximum(0, 4800 * ridge - 1700))
+    elev = np.where(ice, np.minimum(3500, 800 + 45 * np.maximum(0, -66 - lat) ** 1.5), np.maximum(0, 4800 * ridge - 1700))
     # 0 by the sea, 1 deep inside a continent.
     inland = 0.5 + 0.5 * np.sin(lon * 3 * DEG + lat * 1.5 * DEG)
     # Wetness and the season of the rain (+1: the summer, -1: the winter).
     wet = 0.5 + 0.5 * np.sin(lon * 4 * DEG - lat * 2 * DEG + 1.0)
     rain_season = np.sin(lon * 7 * DEG + 0.5 * lat * DEG)
     mean = 27.5 - 0.0085 * a ** 2 - 0.0065 * elev
-    mean = np.where(ice, mean - 8, mean)
-    swing = (0.08 + 0.5 * inland) * a * 0.85
+    swing = (0.08 + 0.5 * inland) * a * 0.85 * np.where(ice, 0.4, 1.0)
     # A wet belt at the equator, deserts in the subtropics, wet middle
     # latitudes, dry poles.
     belt = np.where(a < 12, 2400, np.where(a < 35, 2400 - 2200 * (a - 12) / 23,
