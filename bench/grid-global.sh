@@ -36,36 +36,39 @@ stack() {  # stack RES: the folder of that resolution, generated if missing
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 
 # run LABEL JOBS COMMAND...: wall time, peak memory, land cells per second
-# per job. Sets secs and land.
+# per job, and per second of processor time (user and system), which other
+# work on the machine disturbs less. Sets secs, cpu and land.
 run() {
   local label=$1 jobs=$2
   shift 2
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || {
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || {
     cat "$work/err.txt" >&2
     return 1
   }
-  local kib
-  read -r secs kib <"$work/time.txt"
+  local kib user sys
+  read -r secs kib user sys <"$work/time.txt"
+  cpu=$("$py" -c "print($user + $sys)")
   land=$(sed -n 's/.*: \([0-9]*\) of [0-9]* cells run as sites.*/\1/p' "$work/err.txt")
-  "$py" -c "print(f'{\"$label\":52s} {$secs:7.2f} s  {$kib/1024:7.1f} MiB  {${land:-0}/max($secs,1e-9)/$jobs:10.0f} land cells/s/job')"
+  "$py" -c "print(f'{\"$label\":40s} {$secs:7.2f} s {$kib/1024:7.1f} MiB {${land:-0}/max($secs,1e-9)/$jobs:9.0f} land cells/s/job {${land:-0}/max($cpu,1e-9):9.0f} per CPU s')"
 }
 
 ten=$(stack 10m)
 echo "== 10 minutes: $ten =="
-declare -A wall
+declare -A wall cpus
 for jobs in 1 2; do
   for models in none koeppen koeppen-geiger all-it-can; do
     args=(-m "$models")
     [ "$models" = all-it-can ] && args=()  # every entry whose series the stack holds
     run "grid, $models, -j$jobs" "$jobs" "$cli" grid "$ten" -o "$work/out/grid.nc" "${args[@]}" -j "$jobs"
     wall[$models,$jobs]=$secs
+    cpus[$models,$jobs]=$cpu
   done
 done
 run "grid, all-it-can, -j2, with --geotiff" 2 "$cli" grid "$ten" -o "$work/out/grid.nc" --geotiff "$work/out/maps" -j 2
 for models in koeppen koeppen-geiger; do
   "$py" -c "
-t = ${wall[$models,1]} - ${wall[none,1]}
-print(f'$models computation alone, -j1 (its run less the run of no model): ' +
+t = ${cpus[$models,1]} - ${cpus[none,1]}
+print(f'$models computation alone, -j1 (processor time of its run less that of no model): ' +
       (f'{$land / t:.0f} land cells/s' if t > 0 else 'too small to tell'))"
 done
 
@@ -74,13 +77,13 @@ if command -v saga_cmd >/dev/null; then
   temps=$(ls "$ten"/wc2.1_10m_tavg_??.tif | paste -sd ';')
   precs=$(ls "$ten"/wc2.1_10m_prec_??.tif | paste -sd ';')
   # SAGA reads the GeoTIFFs itself (through GDAL): its time includes that.
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" saga_cmd climate_tools 19 -T "$temps" -P "$precs" \
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" saga_cmd climate_tools 19 -T "$temps" -P "$precs" \
     -CLASSES "$work/out/saga-kg.sdat" -METHOD 2 >"$work/saga.txt" 2>&1
-  read -r saga kib <"$work/time.txt"
+  read -r saga kib user sys <"$work/time.txt"
   tool=$(sed -n 's/.*Execution succeeded (\(.*\)).*/\1/p' "$work/saga.txt")
   "$py" -c "
-print(f'saga_cmd climate_tools 19 -METHOD 2, end to end: {$saga:.2f} s, {$kib/1024:.1f} MiB, {$land/$saga:.0f} land cells/s (the tool alone: $tool)')
-print(f'orvalis-cli grid -m koeppen-geiger -j2 is {$saga/${wall[koeppen-geiger,2]}:.1f} times as fast, end to end')"
+print(f'saga_cmd climate_tools 19 -METHOD 2, end to end: {$saga:.2f} s, {$kib/1024:.1f} MiB, {$land/$saga:.0f} land cells/s, {$land/($user+$sys):.0f} per CPU s (the tool alone: $tool)')
+print(f'orvalis-cli grid -m koeppen-geiger -j2 against it, end to end: {$saga/${wall[koeppen-geiger,2]}:.1f} times as fast in wall time, {($user+$sys)/${cpus[koeppen-geiger,2]}:.1f} times in processor time')"
 else
   echo "(saga_cmd not installed: no comparison with SAGA GIS)"
 fi
