@@ -61,3 +61,7 @@ measure_grid "orvalis-cli grid, 2160 x 1080, 2 jobs" "$cli" grid "$work/grid6.nc
 if [ -d build-bench/python ]; then
   PYTHONPATH=build-bench/python /usr/bin/python3 bench/bench_python.py "$work/grid.nc" "$cli"
 fi
+
+# A global stack of WorldClim-named GeoTIFFs at 10 and 2.5 minutes, against
+# SAGA GIS when it is installed (bench/grid-global.sh).
+ORVALIS_CLI="$cli" bash bench/grid-global.sh

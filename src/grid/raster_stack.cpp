@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -190,6 +191,7 @@ struct RasterStackReader::Layer {
   double scale = 1, offset = 0;
   double publishedScale = 1, publishedOffset = 0;  // the publisher's packing, for a file that lacks it
   UnitConversion units;
+  std::size_t window = 0, slot = 0;  // where its values are held: windows_[window], band slot
 
   bool isMissing(double raw) const {
     if (std::isnan(raw)) return true;
@@ -205,16 +207,45 @@ struct RasterStackReader::Layer {
   }
 };
 
+// The bands of a file that are read, decoded for a band of rows: the rows of
+// the blocks asked for down to the end of the row of tiles (or strips) they
+// reach, so that GDAL decodes each tile once however many blocks it feeds.
+// The next block keeps the rows it shares with this one. Values are held
+// row by row, each row the bands one after another, as floats when the band
+// type fits one exactly (integers up to 16 bits, float32), else as doubles.
+struct RasterStackReader::Window {
+  std::string file;
+  GDALDataset* dataset = nullptr;
+  std::vector<int> bands;
+  int blockRows = 1, blockCols = 1;  // GDAL's block of the file's first band read
+  bool wide = false;                 // held as doubles
+  std::size_t row0 = 0, rows = 0, col0 = 0, cols = 0;
+  // Left uninitialised: GDAL fills what is read, and room never read takes
+  // no memory.
+  std::unique_ptr<float[]> narrowValues;
+  std::unique_ptr<double[]> wideValues;
+  std::size_t capacity = 0;  // values
+
+  std::size_t valueBytes() const { return wide ? sizeof(double) : sizeof(float); }
+  // The bytes a window of rows full rows takes.
+  std::size_t bytesOf(std::size_t rows_, std::size_t width) const {
+    return rows_ * width * bands.size() * valueBytes();
+  }
+  bool holds(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) const {
+    return r0 >= row0 && r1 <= row0 + rows && c0 >= col0 && c1 <= col0 + cols;
+  }
+};
+
 // The files found for each input while opening, each month once.
 struct RasterStackReader::Found {
   struct Slot {
     std::string file;
     const PublishedVariable* published = nullptr;
   };
-  std::array<std::map<int, Slot>, kVariableCount> inputs;  // by Input, by month (0: a map)
+  std::array<std::map<int, Slot>, kVariableCount> inputs;      // by Input, by month (0: a map)
   std::array<std::map<int, Slot>, kAuxiliaryCount> auxiliary;  // by Auxiliary, by month
-  std::map<std::string, std::string> unused;               // by variable: what it is
-  std::array<std::string, kVariableCount> bandFiles;  // --var KEY=FILE.tif
+  std::map<std::string, std::string> unused;                   // by variable: what it is
+  std::array<std::string, kVariableCount> bandFiles;           // --var KEY=FILE.tif
 };
 
 RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, const VariableNames& names,
@@ -264,6 +295,7 @@ RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, con
   takeInputs(found);
   checkGrid();
   makeAxes();
+  makeWindows();
 }
 
 RasterStackReader::~RasterStackReader() = default;
@@ -461,8 +493,73 @@ bool RasterStackReader::provided(Input i) const {
   return i < kVariableCount && (!layers_[static_cast<std::size_t>(i)].empty() || derivation_.derives(i));
 }
 
+namespace {
+
+// GDAL keeps the tiles it decodes in a cache of 5 % of the memory by default,
+// which a global stack fills with tiles that are never read again: the
+// windows below hold what the blocks need, so the cache need only hold the
+// tiles of one read. GDAL_CACHEMAX, when set, is left as it is.
+constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
+
+// The most the windows of all files may hold together when each spans whole
+// rows (a row of tiles of every band read at 2.5 minutes is about 330 MB).
+// A grid too wide for that is read in windows of the blocks' own columns,
+// aligned to the tiles, which bounds the memory but decodes a tile again for
+// each block that crosses it.
+constexpr std::size_t kFullWidthBytes = std::size_t{512} << 20;
+
+bool fitsFloat(GDALDataType type) {
+  switch (type) {
+    case GDT_Byte:
+    case GDT_UInt16:
+    case GDT_Int16:
+    case GDT_Float32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+}  // namespace
+
+// One window per file, holding the bands of it that are read.
+void RasterStackReader::makeWindows() {
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr && GDALGetCacheMax64() > kGdalCacheBytes)
+    GDALSetCacheMax64(kGdalCacheBytes);
+  const auto every = [&](auto&& each) {
+    for (auto& layers : layers_)
+      for (Layer& layer : layers) each(layer);
+    for (auto& layers : auxLayers_)
+      for (Layer& layer : layers) each(layer);
+  };
+  every([&](Layer& layer) {
+    auto w = std::find_if(windows_.begin(), windows_.end(),
+                          [&](const Window& x) { return x.dataset == layer.dataset.get(); });
+    if (w == windows_.end()) {
+      Window made;
+      made.file = layer.file;
+      made.dataset = layer.dataset.get();
+      int bx = 1, by = 1;
+      layer.dataset->GetRasterBand(layer.band)->GetBlockSize(&bx, &by);
+      made.blockCols = std::max(1, bx);
+      made.blockRows = std::max(1, by);
+      windows_.push_back(std::move(made));
+      w = windows_.end() - 1;
+    }
+    layer.window = static_cast<std::size_t>(w - windows_.begin());
+    layer.slot = w->bands.size();
+    w->bands.push_back(layer.band);
+    if (!fitsFloat(layer.dataset->GetRasterBand(layer.band)->GetRasterDataType())) w->wide = true;
+  });
+}
+
 void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
+  std::size_t fullWidth = 0;
+  for (const Window& w : windows_) fullWidth += w.bytesOf(rows + static_cast<std::size_t>(w.blockRows), axes_.cols());
+  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes);
   for (int i = 0; i < kVariableCount; ++i)
     if (!layers_[static_cast<std::size_t>(i)].empty()) readInput(static_cast<Input>(i), block);
   for (int a = 0; a < kAuxiliaryCount; ++a)
@@ -474,6 +571,57 @@ void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col
   checkSites(block);
 }
 
+// Makes w hold the block's cells: whole rows, or the block's columns widened
+// to whole tiles; from the block's first row to the end of the row of tiles
+// its last row lies in.
+void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullWidth) {
+  const std::size_t width = axes_.cols(), height = axes_.rows();
+  const std::size_t q0 = block.row0, q1 = block.row0 + block.rows;
+  const auto tileCols = static_cast<std::size_t>(w.blockCols);
+  const std::size_t c0 = fullWidth ? 0 : block.col0 / tileCols * tileCols;
+  const std::size_t c1 = fullWidth ? width : std::min(width, roundUp(block.col0 + block.cols, tileCols));
+  if (w.holds(q0, q1, c0, c1)) return;
+  const std::size_t r1 = std::min(height, roundUp(q1, static_cast<std::size_t>(w.blockRows)));
+  const std::size_t rowValues = w.bands.size() * (c1 - c0);
+  // Rows read for the last block that this one starts in are kept: they
+  // lie in a row of tiles that GDAL's cache may no longer hold.
+  std::size_t kept = 0;
+  if (c0 == w.col0 && c1 - c0 == w.cols && q0 >= w.row0 && q0 < w.row0 + w.rows) kept = w.row0 + w.rows - q0;
+  const std::size_t needed = (r1 - q0) * rowValues;
+  const auto shift = [&](auto& values) {
+    using Value = typename std::remove_reference_t<decltype(values)>::element_type;
+    const Value* from = kept > 0 ? values.get() + (q0 - w.row0) * rowValues : nullptr;
+    if (needed > w.capacity) {
+      // Room for a row of tiles more than asked, so that the windows that
+      // follow, each a few rows longer or shorter, fit.
+      const std::size_t room = needed + static_cast<std::size_t>(w.blockRows) * rowValues;
+      auto grown = std::make_unique_for_overwrite<Value[]>(room);
+      if (kept > 0) std::copy(from, from + kept * rowValues, grown.get());
+      values = std::move(grown);
+      w.capacity = room;
+    } else if (kept > 0) {
+      std::copy(from, from + kept * rowValues, values.get());
+    }
+    return static_cast<void*>(values.get() + kept * rowValues);
+  };
+  void* into = w.wide ? shift(w.wideValues) : shift(w.narrowValues);
+  const auto bytes = static_cast<GSpacing>(w.valueBytes());
+  const int count = static_cast<int>(r1 - q0 - kept);
+  if (w.dataset->RasterIO(GF_Read, static_cast<int>(c0), static_cast<int>(q0 + kept), static_cast<int>(c1 - c0), count,
+                          into, static_cast<int>(c1 - c0), count, w.wide ? GDT_Float64 : GDT_Float32,
+                          static_cast<int>(w.bands.size()), w.bands.data(), bytes,
+                          bytes * static_cast<GSpacing>(rowValues), bytes * static_cast<GSpacing>(c1 - c0),
+                          nullptr) != CE_None) {
+    w.rows = 0;
+    fail(w.file, "cannot read rows " + std::to_string(q0 + kept + 1) + " to " + std::to_string(r1) + " (" +
+                     CPLGetLastErrorMsg() + ")");
+  }
+  w.row0 = q0;
+  w.rows = r1 - q0;
+  w.col0 = c0;
+  w.cols = c1 - c0;
+}
+
 // An input's values of the block, band by band, in the models' units; a
 // missing value makes its cell no site. The elevation is the map's value,
 // the cloudiness the mean of its bands.
@@ -481,32 +629,35 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
   const auto& layers =
       auxiliary < 0 ? layers_[static_cast<std::size_t>(i)] : auxLayers_[static_cast<std::size_t>(auxiliary)];
   const std::size_t cells = block.cells();
-  buffer_.resize(cells);
   std::vector<double> sum;
   if (i >= kSeriesCount) sum.assign(cells, 0.0);
   for (std::size_t t = 0; t < layers.size(); ++t) {
     const Layer& layer = layers[t];
-    GDALRasterBand* band = layer.dataset->GetRasterBand(layer.band);
-    if (band->RasterIO(GF_Read, static_cast<int>(block.col0), static_cast<int>(block.row0),
-                       static_cast<int>(block.cols), static_cast<int>(block.rows), buffer_.data(),
-                       static_cast<int>(block.cols), static_cast<int>(block.rows), GDT_Float64, 0, 0) != CE_None)
-      fail(layer.file,
-           std::string("cannot read band ") + std::to_string(layer.band) + " (" + CPLGetLastErrorMsg() + ")");
+    const Window& w = windows_[layer.window];
     const int month = static_cast<int>(t) + 1;
-    for (std::size_t cell = 0; cell < cells; ++cell) {
-      if (!block.site[cell]) continue;
-      const double raw = buffer_[cell];
-      if (layer.isMissing(raw)) {
-        block.site[cell] = 0;
-        continue;
+    const auto take = [&](const auto* values) {
+      const std::size_t rowValues = w.bands.size() * w.cols;
+      for (std::size_t r = 0; r < block.rows; ++r) {
+        const auto* raw = values + (block.row0 + r - w.row0) * rowValues + layer.slot * w.cols + (block.col0 - w.col0);
+        for (std::size_t c = 0, cell = r * block.cols; c < block.cols; ++c, ++cell) {
+          if (!block.site[cell]) continue;
+          if (layer.isMissing(raw[c])) {
+            block.site[cell] = 0;
+            continue;
+          }
+          const double v = layer.units.apply(layer.decode(raw[c]), month, Calendar::Standard);
+          if (i < kSeriesCount)
+            (auxiliary < 0 ? block.series[static_cast<std::size_t>(i)]
+                           : block.auxiliary[static_cast<std::size_t>(auxiliary)])[cell * 12 + t] = v;
+          else
+            sum[cell] += v;
+        }
       }
-      const double v = layer.units.apply(layer.decode(raw), month, Calendar::Standard);
-      if (i < kSeriesCount)
-        (auxiliary < 0 ? block.series[static_cast<std::size_t>(i)]
-                       : block.auxiliary[static_cast<std::size_t>(auxiliary)])[cell * 12 + t] = v;
-      else
-        sum[cell] += v;
-    }
+    };
+    if (w.wide)
+      take(w.wideValues.get());
+    else
+      take(w.narrowValues.get());
   }
   for (std::size_t cell = 0; cell < cells && i >= kSeriesCount; ++cell) {
     if (i == kOrog)

@@ -57,14 +57,17 @@ class RasterStackReader : public GridSource {
   const std::array<double, 6>& geoTransform() const { return transform_; }
 
  private:
-  struct Layer;  // a band of a file: one month of an input, or its map
-  struct Found;  // the files found for the inputs while opening
+  struct Layer;   // a band of a file: one month of an input, or its map
+  struct Found;   // the files found for the inputs while opening
+  struct Window;  // the rows of a file's bands held decoded for the blocks that follow
 
   void addFile(const std::string& file, bool listed, Found& found);
   void takeInputs(Found& found);
   void checkGrid();
   void makeAxes();
+  void makeWindows();
 
+  void moveWindow(Window& w, const CellBlock& block, bool fullWidth);
   void readInput(Input i, CellBlock& block, int auxiliary = -1);
   const std::vector<Layer>& sourceLayers(Input i) const;
   void checkSites(const CellBlock& block) const;
@@ -74,11 +77,11 @@ class RasterStackReader : public GridSource {
   bool elevationElsewhere_ = false;  // the elevation comes with --elev, not from the stack
   GridAxes axes_;
   std::array<double, 6> transform_{};
-  std::array<std::vector<Layer>, kVariableCount> layers_;  // by Input: 12 months, 1 map, or none
+  std::array<std::vector<Layer>, kVariableCount> layers_;      // by Input: 12 months, 1 map, or none
   std::array<std::vector<Layer>, kAuxiliaryCount> auxLayers_;  // the auxiliary series read: 12 months each
   bool extremesFromMeans_ = false;
   Derivation derivation_;
-  std::vector<double> buffer_;
+  std::vector<Window> windows_;  // one per file
   std::vector<std::string> slow_;
   std::vector<std::string> unused_;
 };

@@ -412,6 +412,121 @@ TEST(RasterStack, GeoTiffsAreNotReadWithANetcdfFile) {
   }
 }
 
+// --- Tiled stacks read in blocks -----------------------------------------------------
+
+// A stack stored as global climatologies are, in tiles of 16 x 16 cells
+// that the blocks of a run cut across: WorldClim files of tavg (float), prec
+// (16-bit) and elev, with cells of sea in tavg and cells without elevation
+// elsewhere, and the radiation as one 12-band file of doubles, its bands
+// interleaved by cell. Every value differs from its neighbours'.
+constexpr int kTiledRows = 37, kTiledCols = 45, kTile = 16;
+
+void writeTiled(const std::string& path, int bands, GDALDataType type, double nodata,
+                const std::function<double(int row, int col, int band)>& value) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  const std::string bx = "BLOCKXSIZE=" + std::to_string(kTile), by = "BLOCKYSIZE=" + std::to_string(kTile);
+  const char* options[] = {"TILED=YES", bx.c_str(), by.c_str(), "COMPRESS=DEFLATE", "INTERLEAVE=PIXEL", nullptr};
+  GDALDataset* ds = driver->Create(path.c_str(), kTiledCols, kTiledRows, bands, type, const_cast<char**>(options));
+  ASSERT_NE(ds, nullptr) << path;
+  std::array<double, 6> t{-20.0, 0.5, 0.0, 60.0, 0.0, -0.5};
+  ds->SetGeoTransform(t.data());
+  OGRSpatialReference srs;
+  srs.importFromEPSG(4326);
+  ds->SetSpatialRef(&srs);
+  for (int b = 1; b <= bands; ++b) {
+    GDALRasterBand* band = ds->GetRasterBand(b);
+    band->SetNoDataValue(nodata);
+    std::vector<double> values;
+    for (int r = 0; r < kTiledRows; ++r)
+      for (int c = 0; c < kTiledCols; ++c) values.push_back(value(r, c, b));
+    EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, kTiledCols, kTiledRows, values.data(), kTiledCols, kTiledRows,
+                             GDT_Float64, 0, 0),
+              CE_None);
+  }
+  int bx0 = 0, by0 = 0;
+  ds->GetRasterBand(1)->GetBlockSize(&bx0, &by0);
+  EXPECT_EQ(bx0, kTile);
+  EXPECT_EQ(by0, kTile);
+  GDALClose(ds);
+}
+
+// The blocks a run may ask for, in the order it may ask for them.
+struct BlockShape {
+  const char* what;
+  std::size_t rows, cols;
+  bool backwards;
+};
+
+TEST(RasterStack, TiledStackReadInBlocksGivesTheValuesOfOneRead) {
+  test::TempDir dir;
+  GDALAllRegister();
+  const std::string wc = dir.file("wc");
+  fs::create_directories(wc);
+  const auto isSea = [](int r, int c) { return (r * 7 + c * 11) % 9 == 0; };
+  for (int m = 1; m <= 12; ++m) {
+    writeTiled(wc + "/wc2.1_10m_tavg_" + monthText(m) + ".tif", 1, GDT_Float32, -3.4e38, [&](int r, int c, int) {
+      return isSea(r, c) ? -3.4e38 : 30.0 - 0.73 * r + 0.011 * c - 0.5 * m;
+    });
+    writeTiled(wc + "/wc2.1_10m_prec_" + monthText(m) + ".tif", 1, GDT_Int16, -32768,
+               [&](int r, int c, int) { return (r * 7 + c * 3 + m * 5) % 300; });
+  }
+  writeTiled(wc + "/wc2.1_10m_elev.tif", 1, GDT_Int16, -32768,
+             [](int r, int c, int) { return r == 20 && c % 5 == 2 ? -32768 : r * 40 + c; });
+  const std::string rsds = dir.file("rsds.tif");
+  writeTiled(rsds, 12, GDT_Float64, -9999,
+             [](int r, int c, int b) { return 150 + 3.0 * r + 0.125 * c + b + 1e-4 * (r * kTiledCols + c); });
+  grid::VariableNames names = grid::DefaultVariableNames();
+  names[kRsds] = rsds;
+
+  const auto open = [&] { return grid::OpenGridSource({wc}, names, 0.5, 8192); };
+  const auto whole = open();
+  CellBlock all;
+  whole->read(0, kTiledRows, 0, kTiledCols, all);
+  // What one read gives is what the files hold.
+  ASSERT_EQ(all.site.size(), std::size_t{kTiledRows * kTiledCols});
+  const std::size_t probe = 33 * kTiledCols + 40;  // a cell of the last row of tiles
+  ASSERT_TRUE(all.site[probe]);
+  EXPECT_EQ(all.elev[probe], 33 * 40 + 40);
+  EXPECT_EQ(all.series[kPr][probe * 12 + 11], (33 * 7 + 40 * 3 + 60) % 300);
+  EXPECT_FALSE(all.site[20 * kTiledCols + 7]);  // no elevation
+  EXPECT_FALSE(all.site[9 * kTiledCols + 0]);   // sea
+  EXPECT_GT(std::count(all.site.begin(), all.site.end(), 1), kTiledRows * kTiledCols * 3 / 4);
+
+  const BlockShape shapes[] = {
+      {"rows of three", 3, kTiledCols, false},
+      {"windows of 7 cells of a row", 1, 7, false},
+      {"17 rows, across two rows of tiles", 17, kTiledCols, false},
+      {"rows of five from the south", 5, kTiledCols, true},
+  };
+  for (const BlockShape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto source = open();
+    std::vector<std::array<std::size_t, 4>> blocks;  // row0, rows, col0, cols
+    for (std::size_t r = 0; r < kTiledRows; r += shape.rows)
+      for (std::size_t c = 0; c < kTiledCols; c += shape.cols)
+        blocks.push_back({r, std::min(shape.rows, kTiledRows - r), c, std::min(shape.cols, kTiledCols - c)});
+    if (shape.backwards) std::reverse(blocks.begin(), blocks.end());
+    std::size_t differ = 0;
+    for (const auto& [row0, rows, col0, cols] : blocks) {
+      CellBlock block;
+      source->read(row0, rows, col0, cols, block);
+      for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < cols; ++c) {
+          const std::size_t k = r * cols + c, g = (row0 + r) * kTiledCols + col0 + c;
+          bool same = block.site[k] == all.site[g];
+          if (same && all.site[g]) {
+            same = block.elev[k] == all.elev[g];
+            for (Input i : {kTas, kPr, kRsds})
+              for (std::size_t m = 0; m < 12; ++m)
+                same = same && block.series[i][k * 12 + m] == all.series[i][g * 12 + m];
+          }
+          if (!same && differ++ < 5) ADD_FAILURE() << "cell at row " << row0 + r << ", column " << col0 + c;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // --- Stacks that are not one climatology ---------------------------------------------
 
 TEST(RasterStack, StacksThatAreNotOneGridFailNamingTheFiles) {
