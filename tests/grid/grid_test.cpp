@@ -1344,16 +1344,17 @@ TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
     expectFails(dir.file("no-time.nc"), out, {"no-time.nc", "variable tas", "no time coordinate"});
   }
   {
-    // A year of days: to be made monthly first.
+    // A year of days but 10 April (the 100th day of a noleap year).
     Grid g = series();
     g.time.clear();
-    for (int d = 0; d < 365; ++d) g.time.push_back(d + 0.5);
+    for (int d = 0; d < 365; ++d)
+      if (d != 99) g.time.push_back(d + 0.5);
     g.timeUnits = "days since 2001-01-01";
     g.calendar = "noleap";
-    g.dims = {{"time", 365}};
-    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(365 * 2, k == 0 ? 10.0 : 2.0);
+    g.dims = {{"time", 364}};
+    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(364 * 2, k == 0 ? 10.0 : 2.0);
     write(dir.file("daily.nc"), g);
-    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "365 steps along time", "daily values"});
+    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "2001-04 has 29 of its 30 days"});
   }
   {
     Grid g = series();
