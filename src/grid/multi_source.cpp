@@ -30,14 +30,12 @@ std::string ordinal(std::size_t n) {
 // How two coordinates of the same name differ, or nothing when they agree.
 std::string axisDifference(const Axis& a, const Axis& b, const char* plural) {
   const std::size_t n = a.values.size();
-  if (n != b.values.size())
-    return std::to_string(n) + " vs " + std::to_string(b.values.size()) + " " + plural;
+  if (n != b.values.size()) return std::to_string(n) + " vs " + std::to_string(b.values.size()) + " " + plural;
   const auto same = [](double x, double y) { return std::fabs(x - y) <= kSameCoordinate; };
   if (n > 1 && !same(a.values[0], b.values[0]) && same(a.values[0], b.values[n - 1]) &&
       same(a.values[n - 1], b.values[0]))
     return std::string(plural) + " in opposite orders (" + NumberText(a.values[0]) + " to " +
-           NumberText(a.values[n - 1]) + " vs " + NumberText(b.values[0]) + " to " + NumberText(b.values[n - 1]) +
-           ")";
+           NumberText(a.values[n - 1]) + " vs " + NumberText(b.values[0]) + " to " + NumberText(b.values[n - 1]) + ")";
   for (std::size_t k = 0; k < n; ++k)
     if (!same(a.values[k], b.values[k]))
       return "the " + ordinal(k + 1) + " of the " + plural + " is " + NumberText(a.values[k]) + " vs " +
@@ -86,14 +84,15 @@ MultiSource::MultiSource(const std::vector<std::string>& paths, const VariableNa
     if (years_[static_cast<std::size_t>(i)] > 0) series.push_back(i);
   if (series.empty()) return;
   const std::string& first = periods_[static_cast<std::size_t>(series.front())];
-  if (std::all_of(series.begin(), series.end(), [&](int i) { return periods_[static_cast<std::size_t>(i)] == first; })) {
+  if (std::all_of(series.begin(), series.end(),
+                  [&](int i) { return periods_[static_cast<std::size_t>(i)] == first; })) {
     normalsPeriod_ = first;
     return;
   }
   for (int i : series)
-    normalsPeriod_ += (normalsPeriod_.empty() ? "" : ", ") + holders_[static_cast<std::size_t>(i)].front()->variableName(
-                                                                 static_cast<Input>(i)) +
-                      " " + periods_[static_cast<std::size_t>(i)];
+    normalsPeriod_ += (normalsPeriod_.empty() ? "" : ", ") +
+                      holders_[static_cast<std::size_t>(i)].front()->variableName(static_cast<Input>(i)) + " " +
+                      periods_[static_cast<std::size_t>(i)];
 }
 
 // The same latitudes and longitudes, in the same order, to a small fraction
@@ -129,7 +128,7 @@ void MultiSource::findHolders(const VariableNames& names) {
   for (int i = 0; i < kVariableCount; ++i) {
     const auto& holders = holders_[static_cast<std::size_t>(i)];
     for (std::size_t k = 1; k < holders.size(); ++k) {
-      const NetcdfGridReader* undated = holders[0]->seriesDates(static_cast<Input>(i)) == nullptr ? holders[0]
+      const NetcdfGridReader* undated = holders[0]->seriesDates(static_cast<Input>(i)) == nullptr   ? holders[0]
                                         : holders[k]->seriesDates(static_cast<Input>(i)) == nullptr ? holders[k]
                                                                                                     : nullptr;
       if (undated == nullptr) continue;
@@ -161,7 +160,7 @@ void MultiSource::joinSeries(Input i, const std::optional<Period>& period) {
   Calendar calendar = Calendar::Standard;
   const std::vector<CfDate>& firstDates = *first.seriesDates(i, &calendar);
   std::vector<CfDate> dates;
-  std::vector<std::size_t> starts;     // per holder: its first step in dates
+  std::vector<std::size_t> starts;    // per holder: its first step in dates
   std::map<int, std::size_t> yearOf;  // the holder of each year
   for (std::size_t h = 0; h < holders.size(); ++h) {
     const NetcdfGridReader& part = *holders[h];

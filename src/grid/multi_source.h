@@ -49,7 +49,7 @@ class MultiSource : public GridSource {
   // Per input, the parts that hold it (in the order of the files); a series
   // may be held by several.
   std::vector<std::vector<NetcdfGridReader*>> holders_;
-  std::vector<int> years_;  // per input held as a series: its years; 0 otherwise
+  std::vector<int> years_;            // per input held as a series: its years; 0 otherwise
   std::vector<std::string> periods_;  // per input held as a series: its period's text
   std::vector<double> sums_;
   std::vector<std::string> slow_, unused_;

@@ -364,7 +364,7 @@ void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::stri
 void NetcdfGridReader::takeSteps(Variable& var, const NormalSteps& normal) const {
   var.monthly = false;
   var.daily = normal.daily;
-  var.reduce = !normal.daily        ? MonthReduction::Mean
+  var.reduce = !normal.daily       ? MonthReduction::Mean
                : var.input == kTxx ? MonthReduction::Max
                : var.input == kTnn ? MonthReduction::Min
                : var.input == kPr  ? MonthReduction::Sum
@@ -601,7 +601,9 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0
     addSeries(*var, block, sums_);
     finishSeries(*var, var->years, sums_, block);
   }
-  CheckSites(block, axes_, given, [&](Input i) { return FileVariable{path_, vars_[static_cast<std::size_t>(i)]->name}; });
+  CheckSites(block, axes_, given, [&](Input i) {
+    return FileVariable{path_, vars_[static_cast<std::size_t>(i)]->name};
+  });
 }
 
 const std::string& NetcdfGridReader::variableName(Input i) const {

@@ -190,7 +190,7 @@ class NetcdfGridReader : public GridSource {
   double defaultCloud_;
   std::vector<std::unique_ptr<Variable>> vars_;  // by Input; null: absent
   std::vector<double> buffer_;
-  std::vector<double> sums_;  // of a series: per cell and month, over the years
+  std::vector<double> sums_;   // of a series: per cell and month, over the years
   std::vector<double> month_;  // of a series: per cell, the month-year being reduced
   std::optional<Period> period_;
   FileRole role_;

@@ -46,7 +46,8 @@ double tmpOf(std::size_t cell, int y, int m) {
   return 8 + 3.0 * static_cast<double>(cell) - 9 * summer * std::cos(2 * M_PI * (m - 0.5) / 12) + 0.8 * (y - 2001);
 }
 double preOf(std::size_t cell, int y, int m) {
-  return (20 + 30.0 * static_cast<double>(cell)) * (1.2 + std::sin(m + static_cast<double>(cell))) * (1 + 0.3 * (y - 2001));
+  return (20 + 30.0 * static_cast<double>(cell)) * (1.2 + std::sin(m + static_cast<double>(cell))) *
+         (1 + 0.3 * (y - 2001));
 }
 
 // The months [from, to] (year * 12 + month - 1) of the given variables, as
@@ -184,26 +185,39 @@ TEST(MultiSource, FilesThatMakeNoOneGridFailNamingThem) {
     std::vector<std::string> message;
   };
   const Case cases[] = {
-      {{"tmp.nc", "wide.nc", "elevation.nc"}, std::nullopt,
+      {{"tmp.nc", "wide.nc", "elevation.nc"},
+       std::nullopt,
        {"tmp.nc and ", "wide.nc are not on the same grid: 3 vs 4 longitudes"}},
-      {{"tmp.nc", "flipped.nc", "elevation.nc"}, std::nullopt,
-       {"tmp.nc and ", "flipped.nc are not on the same grid: latitudes in opposite orders (48.25 to -3.75 vs -3.75 "
-                       "to 48.25)"}},
-      {{"tmp.nc", "shifted.nc", "elevation.nc"}, std::nullopt,
+      {{"tmp.nc", "flipped.nc", "elevation.nc"},
+       std::nullopt,
+       {"tmp.nc and ",
+        "flipped.nc are not on the same grid: latitudes in opposite orders (48.25 to -3.75 vs -3.75 "
+        "to 48.25)"}},
+      {{"tmp.nc", "shifted.nc", "elevation.nc"},
+       std::nullopt,
        {"shifted.nc are not on the same grid: the 2nd of the longitudes is 11.25 vs 11.5"}},
-      {{"tmp_2001.nc", "tmp_2002.nc", "tmp_2002_again.nc", "elevation.nc"}, std::nullopt,
+      {{"tmp_2001.nc", "tmp_2002.nc", "tmp_2002_again.nc", "elevation.nc"},
+       std::nullopt,
        {"tmp_2002.nc and ", "tmp_2002_again.nc both hold 2002 of the mean temperature (tmp)"}},
-      {{"tmp_2003_h1.nc", "tmp_2003_h2.nc", "elevation.nc"}, std::nullopt,
+      {{"tmp_2003_h1.nc", "tmp_2003_h2.nc", "elevation.nc"},
+       std::nullopt,
        {"tmp_2003_h1.nc and ", "tmp_2003_h2.nc both hold 2003 of the mean temperature", "split year"}},
-      {{"tmp_2001.nc", "tmp_2002.nc", "tmp_2001_noleap.nc", "elevation.nc"}, std::nullopt,
-       {"tmp_2001.nc and ", "tmp_2001_noleap.nc date the mean temperature (tmp) in different calendars (standard vs "
-                            "noleap)"}},
+      {{"tmp_2001.nc", "tmp_2002.nc", "tmp_2001_noleap.nc", "elevation.nc"},
+       std::nullopt,
+       {"tmp_2001.nc and ",
+        "tmp_2001_noleap.nc date the mean temperature (tmp) in different calendars (standard vs "
+        "noleap)"}},
       // 2002 missing from the set: an error with a period, left out without.
-      {{"tmp_2003.nc", "tmp_2001.nc", "elevation.nc"}, grid::Period{2001, 2003},
-       {"tmp_2001.nc, ", "tmp_2003.nc, variable tmp: the series has no 2002-01 (the period 2001-2003 needs every month)"}},
-      {{"pre.nc", "elevation.nc"}, std::nullopt, {"pre.nc, ", "the mean temperature is required", "in any of the files"}},
+      {{"tmp_2003.nc", "tmp_2001.nc", "elevation.nc"},
+       grid::Period{2001, 2003},
+       {"tmp_2001.nc, ",
+        "tmp_2003.nc, variable tmp: the series has no 2002-01 (the period 2001-2003 needs every month)"}},
+      {{"pre.nc", "elevation.nc"},
+       std::nullopt,
+       {"pre.nc, ", "the mean temperature is required", "in any of the files"}},
       {{"tmp.nc", "pre.nc"}, std::nullopt, {"tmp.nc, ", "pre.nc: the elevation is required"}},
-      {{"tmp.nc", "elevation.nc", "elevation_too.nc"}, std::nullopt,
+      {{"tmp.nc", "elevation.nc", "elevation_too.nc"},
+       std::nullopt,
        {"elevation.nc and ", "elevation_too.nc both hold the elevation"}},
   };
   for (const Case& c : cases) {

@@ -32,18 +32,18 @@ int monthDays(const std::string& calendar, int year, int month) {
   if (calendar == "360_day") return 30;
   if (month != 2) return kCommon[month - 1];
   const bool gregorianLeap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  const bool leap = calendar == "all_leap"  ? true
+  const bool leap = calendar == "all_leap"                          ? true
                     : calendar == "noleap" || calendar == "365_day" ? false
-                    : calendar == "julian"  ? year % 4 == 0
-                                            : gregorianLeap;
+                    : calendar == "julian"                          ? year % 4 == 0
+                                                                    : gregorianLeap;
   return leap ? 29 : 28;
 }
 
 constexpr int kFirstYear = 2003, kYears = 3;  // 2004 is a leap year but in noleap and 360_day
 const std::vector<double> kLat = {52.25, -12.75}, kLon = {10.25, 11.25, 12.25};
-constexpr double kOffset[6] = {-2, 4, 9, 24, 26, 18};     // degrees C, per cell
-constexpr double kSeason[6] = {11, 9, 7, -2, -1.5, -6};   // half the annual range, degrees C
-constexpr double kRain[6] = {1.5, 0.4, 2.5, 8, 3, 0.2};   // mm a day, mean
+constexpr double kOffset[6] = {-2, 4, 9, 24, 26, 18};    // degrees C, per cell
+constexpr double kSeason[6] = {11, 9, 7, -2, -1.5, -6};  // half the annual range, degrees C
+constexpr double kRain[6] = {1.5, 0.4, 2.5, 8, 3, 0.2};  // mm a day, mean
 constexpr double kElevation[6] = {120, 850, 15, 40, 300, 1650};
 
 // One day of a cell: mean, maximum and minimum temperature (degrees C) and
@@ -158,7 +158,9 @@ TEST(DailySeries, NormalsAndAbsoluteExtremesAreThoseOfTheDays) {
       Input input;
       Monthly SiteRecord::*series;
       double tolerance;
-    } series[] = {{kTas, &SiteRecord::MT, 1e-9}, {kTxx, &SiteRecord::MXT, 1e-9}, {kTnn, &SiteRecord::MNT, 1e-9},
+    } series[] = {{kTas, &SiteRecord::MT, 1e-9},
+                  {kTxx, &SiteRecord::MXT, 1e-9},
+                  {kTnn, &SiteRecord::MNT, 1e-9},
                   {kPr, &SiteRecord::MPR, 1e-9}};
     for (std::size_t cell = 0; cell < 6; ++cell) {
       ASSERT_EQ(block.site[cell], 1);
@@ -171,8 +173,8 @@ TEST(DailySeries, NormalsAndAbsoluteExtremesAreThoseOfTheDays) {
     }
 
     // The maps are those of the sites.
-    const GridSummary summary = test::RunGridOn({dir.file("day.nc")}, dir.file("out.nc"), grid::DefaultVariableNames(),
-                                                c.period);
+    const GridSummary summary =
+        test::RunGridOn({dir.file("day.nc")}, dir.file("out.nc"), grid::DefaultVariableNames(), c.period);
     EXPECT_EQ(summary.sites, 6u);
     DataFlags flags;
     flags.RADDATA = flags.RHDATA = 1;
@@ -246,8 +248,8 @@ TEST(DailySeries, AMissingDayLeavesTheYearOrTheCellOut) {
       v.values.erase(v.values.begin() + static_cast<std::ptrdiff_t>(gone * 6),
                      v.values.begin() + static_cast<std::ptrdiff_t>(gone * 6 + 6));
   test::WriteNc(dir.file("gap.nc"), f);
-  const std::string failure =
-      test::GridFailure({dir.file("gap.nc")}, dir.file("out.nc"), grid::DefaultVariableNames(), grid::Period{2003, 2004});
+  const std::string failure = test::GridFailure({dir.file("gap.nc")}, dir.file("out.nc"), grid::DefaultVariableNames(),
+                                                grid::Period{2003, 2004});
   EXPECT_THAT(failure, ::testing::HasSubstr("gap.nc, variable tas: 2004-02 has 27 of its 28 days"));
   {
     grid::NetcdfGridReader reader(dir.file("gap.nc"), grid::DefaultVariableNames(), 0.5);
@@ -306,7 +308,8 @@ TEST(DailySeries, FilesPerVariableAndSpanRunAsOneFile) {
   const GridSummary summary = test::RunGridOn(files, dir.file("set.nc"));
   EXPECT_EQ(summary.sites, 6u);
   EXPECT_EQ(summary.unusedVariables, std::vector<std::string>{});
-  for (const std::string& entry : summary.entriesNotRun) EXPECT_THAT(entry, ::testing::Not(::testing::HasSubstr("absolute")));
+  for (const std::string& entry : summary.entriesNotRun)
+    EXPECT_THAT(entry, ::testing::Not(::testing::HasSubstr("absolute")));
   for (const OutputField* field : SelectedFields(kDefaultModels))
     EXPECT_EQ(test::ReadNcValues(dir.file("set.nc"), field->name), test::ReadNcValues(dir.file("one.nc"), field->name))
         << field->name;
