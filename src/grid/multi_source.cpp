@@ -75,8 +75,10 @@ MultiSource::MultiSource(const std::vector<std::string>& paths, const VariableNa
     const auto& holders = holders_[static_cast<std::size_t>(i)];
     if (holders.empty()) continue;
     const std::vector<CfDate>* dates = holders.front()->seriesDates(static_cast<Input>(i));
-    // One file's 12 dated steps are its normals, as a single file's are.
-    if (holders.size() > 1 || (dates != nullptr && dates->size() != 12)) joinSeries(static_cast<Input>(i), period);
+    // One file's 12 dated steps are its normals, as a single file's are,
+    // unless a period asks for a year of a series.
+    if (holders.size() > 1 || (dates != nullptr && (dates->size() != 12 || period)))
+      joinSeries(static_cast<Input>(i), period);
   }
   // The period of the normals, for the output to record.
   std::vector<int> series;

@@ -123,6 +123,7 @@ TEST(MultiSource, FilesPerVariableOrYearRunAsOneFile) {
        {"pre_2003.nc", "tmp_2002.nc", "elevation.nc", "pre_2001.nc", "tmp_2003.nc", "tmp_2001.nc", "pre_2002.nc"},
        grid::Period{2001, 2002}},
       {"per span of years", {"both_2003.nc", "both_2001-2002.nc"}, std::nullopt},
+      {"a year of files per year", {"tmp_2002.nc", "pre_2002.nc", "elevation.nc"}, grid::Period{2002, 2002}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
