@@ -232,6 +232,16 @@ TEST(MultiSource, FilesThatMakeNoOneGridFailNamingThem) {
   // Without a period, the years the set holds whole make the normals.
   test::RunGridOn({path("tmp_2001.nc"), path("tmp_2003.nc"), path("elevation.nc")}, path("out.nc"), cruNames());
   EXPECT_EQ(test::GlobalNcText(path("out.nc"), "normals_period"), "2001-2003 (its 2 complete years)");
+  // The elevation may come from --elev rather than from any of the files.
+  GridOptions o;
+  o.input = path("tmp.nc");
+  o.moreInputs = {path("pre.nc")};
+  o.output = path("elev.nc");
+  o.names = cruNames();
+  o.names[kOrog] = grid::DefaultVariableNames()[kOrog];
+  o.elevation = "250";
+  o.history = "test";
+  EXPECT_EQ(RunGrid(o).sites, 6u);
 }
 
 }  // namespace
