@@ -31,6 +31,11 @@ bool Derivation::derives(Input i) const {
          ((i == kTxx || i == kTnn) && extremesFromMeans);
 }
 
+std::string Derivation::sourceOf(Input i) const {
+  return std::string(InputOf(i).key) + " (derived from " +
+         (i == kHurs ? names[kVapour] : names[kTmaxMean] + " and " + names[kTminMean]) + ")";
+}
+
 bool Derivation::reads(Auxiliary a) const {
   if (a == kVapour) return hursFromVapour;
   return tasFromMeans || extremesFromMeans;

@@ -56,6 +56,9 @@ struct Derivation {
   bool derives(Input i) const;
   // Whether the auxiliary series a is read.
   bool reads(Auxiliary a) const;
+  // "tas (derived from tmax and tmin)": where a derived input comes from,
+  // as messages name it in place of a variable.
+  std::string sourceOf(Input i) const;
   // "tas = (tmx + tmn) / 2", ...: each derivation as the output's history and
   // attributes record it; empty when nothing is derived.
   std::vector<std::string> notes() const;

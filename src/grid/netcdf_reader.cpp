@@ -88,16 +88,24 @@ struct NetcdfGridReader::Variable {
   double scale = 1.0, offset = 0.0;
   UnitConversion units;
   Calendar calendar = Calendar::Standard;  // of the months: the days a rate is summed over
-  // A monthly time series: the steps of the years of its period, in file
-  // order, each with its month (0 for January) and the days of that month in
-  // that year, over which a rate is summed. Empty for normals.
+  // The dates of the steps of a dated time axis, in file order, until the
+  // steps of the normals are chosen from them.
+  bool dated = false, daily = false;
+  std::vector<CfDate> dates;
+  // A time series: the steps of the years of its period, in file order, each
+  // with its month-year (a group) and the days over which a rate is summed
+  // (those of its month in that year for a monthly step, one for a daily
+  // step). Empty for normals.
   struct Step {
-    std::size_t index = 0, month = 0;
-    int days = 0;
+    std::size_t index = 0, group = 0;
+    double days = 1;
   };
   std::vector<Step> steps;
+  std::vector<std::size_t> groupMonth;  // per month-year: its month, 0 for January
+  std::vector<std::size_t> groupSteps;  // per month-year: its steps
+  MonthReduction reduce = MonthReduction::Mean;
   int years = 0;
-  Period period;
+  std::string periodText;
 
   bool isMissing(double raw) const {
     if (std::isnan(raw) || raw < validMin || raw > validMax) return true;
@@ -120,36 +128,77 @@ struct NetcdfGridReader::Coordinates {
 };
 
 NetcdfGridReader::NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
-                                   std::size_t blockCells, std::optional<Period> period, const SourceReading& reading)
-    : path_(path), defaultCloud_(defaultCloud), period_(period) {
+                                   std::size_t blockCells, std::optional<Period> period, const SourceReading& reading,
+                                   FileRole role)
+    : path_(path), defaultCloud_(defaultCloud), period_(period), role_(role) {
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
   try {
     const Coordinates coordinates = findCoordinates();
     readAxis(axes_.lat, coordinates.latVar, coordinates.latDim, kLatitudeRange);
     readAxis(axes_.lon, coordinates.lonVar, coordinates.lonDim, kLongitudeRange);
-    std::array<bool, kVariableCount> inFile{};
-    for (std::size_t i = 0; i < inFile.size(); ++i) {
-      int id = -1;
-      inFile[i] = !names[i].empty() && nc_inq_varid(ncid_, names[i].c_str(), &id) == NC_NOERR;
-    }
-    derivation_ = Decide(inFile, findAuxiliary(reading), reading.extremesFromMeans);
     vars_.resize(kVariableCount);
     for (int i = 0; i < kVariableCount; ++i)
       vars_[static_cast<std::size_t>(i)] = openVariable(static_cast<Input>(i), names[static_cast<std::size_t>(i)],
                                                         coordinates, reading.units[static_cast<std::size_t>(i)]);
-    for (int a = 0; a < kAuxiliaryCount; ++a)
-      if (derivation_.reads(static_cast<Auxiliary>(a)))
+    VariableNames used = names;
+    adoptDailyExtremes(used, coordinates);
+    std::array<bool, kVariableCount> held{};
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = vars_[i] != nullptr;
+    const AuxiliaryNames found = findAuxiliary(reading);
+    // A part of a set opens every auxiliary series it holds: what to derive
+    // is decided over the whole set.
+    if (role_ == FileRole::Whole) derivation_ = Decide(held, found, reading.extremesFromMeans);
+    for (int a = 0; a < kAuxiliaryCount; ++a) {
+      const auto aux = static_cast<std::size_t>(a);
+      if (role_ == FileRole::Whole ? derivation_.reads(static_cast<Auxiliary>(a)) : !found[aux].empty())
         auxVars_.push_back(openVariable(AuxiliaryShape(static_cast<Auxiliary>(a)),
-                                        derivation_.names[static_cast<std::size_t>(a)], coordinates,
-                                        reading.auxiliary[static_cast<std::size_t>(a)], a));
-    if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(names[kTxx], names[kTnn]));
+                                        role_ == FileRole::Whole ? derivation_.names[aux] : found[aux], coordinates,
+                                        reading.auxiliary[aux], a));
+    }
+    if (role_ == FileRole::Whole) {
+      if (vars_[kTas] == nullptr && !derivation_.tasFromMeans)
+        Fail(path_, RequiredInputMissing(kTas, names[kTas], "--var tas=NAME"));
+      if ((vars_[kTxx] == nullptr) != (vars_[kTnn] == nullptr)) Fail(path, ExtremesNotPaired(used[kTxx], used[kTnn]));
+      for (const auto* list : {&vars_, &auxVars_})
+        for (const auto& var : *list)
+          if (var != nullptr && var->dated && !var->monthly)
+            takeSteps(*var, SelectNormalSteps(var->dates, var->calendar, period_, path_, var->name));
+    }
     setChunkCaches(blockCells);
-    listUnused(coordinates, names);
+    listUnused(coordinates, used);
     describePeriod();
   } catch (...) {
     nc_close(ncid_);
     throw;
+  }
+}
+
+// A daily series' maximum and minimum (CMIP's tasmax and tasmin) give each
+// month's highest maximum and lowest minimum, the absolute extremes. A
+// monthly file's tasmax and tasmin are means of the daily extremes, far from
+// the absolute ones, so they are taken only from daily series, and only when
+// txx and tnn are not in the file under the names asked for: both from a
+// file that is the whole grid, each from its own file of a set.
+void NetcdfGridReader::adoptDailyExtremes(VariableNames& names, const Coordinates& coordinates) {
+  const VariableNames defaults = DefaultVariableNames();
+  if (vars_[kTxx] != nullptr || vars_[kTnn] != nullptr || names[kTxx] != defaults[kTxx] ||
+      names[kTnn] != defaults[kTnn])
+    return;
+  std::array<std::unique_ptr<Variable>, 2> daily;
+  const std::array<const char*, 2> cmip = {"tasmax", "tasmin"};
+  for (std::size_t k = 0; k < 2; ++k) {
+    int id = -1;
+    if (nc_inq_varid(ncid_, cmip[k], &id) != NC_NOERR) continue;
+    daily[k] = openVariable(k == 0 ? kTxx : kTnn, cmip[k], coordinates);
+    if (!daily[k]->dated || !daily[k]->daily) daily[k] = nullptr;
+  }
+  if (role_ == FileRole::Whole && (daily[0] == nullptr || daily[1] == nullptr)) return;
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (daily[k] == nullptr) continue;
+    const Input i = k == 0 ? kTxx : kTnn;
+    vars_[i] = std::move(daily[k]);
+    names[i] = cmip[k];
   }
 }
 
@@ -166,6 +215,7 @@ void NetcdfGridReader::listUnused(const Coordinates& coordinates, const Variable
     char name[NC_MAX_NAME + 1];
     Check(nc_inq_varname(ncid_, v, name), path_, "cannot read a variable's name");
     bool used = std::find(derivation_.names.begin(), derivation_.names.end(), name) != derivation_.names.end();
+    for (const auto& var : auxVars_) used = used || var->name == name;
     for (int i = 0; i < kVariableCount; ++i)
       used = used || (vars_[static_cast<std::size_t>(i)] != nullptr && names[static_cast<std::size_t>(i)] == name);
     if (used) continue;
@@ -225,8 +275,10 @@ std::unique_ptr<NetcdfGridReader::Variable> NetcdfGridReader::openVariable(Input
                                                                            int auxiliary) const {
   int id = -1;
   if (name.empty() || nc_inq_varid(ncid_, name.c_str(), &id) != NC_NOERR) {
-    // An elevation named by no variable comes from elsewhere (--elev).
-    if ((i == kTas && !derivation_.tasFromMeans) || (i == kOrog && !name.empty()))
+    // An elevation named by no variable comes from elsewhere (--elev); a
+    // file of a set needs no input of its own. The mean temperature may be
+    // derived: it is required once that is decided.
+    if (role_ == FileRole::Whole && i == kOrog && !name.empty())
       Fail(path_, RequiredInputMissing(i, name, std::string("--var ") + InputOf(i).key + "=NAME"));
     return nullptr;
   }
@@ -280,7 +332,8 @@ void NetcdfGridReader::readRoles(Variable& var, const std::string& where, const 
   const auto timeAt = static_cast<std::size_t>(time - var.roles.begin());
   var.calendar = readCalendar(ids[timeAt]);
   var.monthly = dims[timeAt].length == 12;
-  if (!var.monthly) readTimeSteps(var, ids[timeAt], where);
+  // In a grid of several files, 12 monthly steps may be a year of a series.
+  if (!var.monthly || role_ == FileRole::Part) readTimeSteps(var, ids[timeAt], where, var.monthly);
 }
 
 namespace {
@@ -295,24 +348,26 @@ std::string reason(const IoError& e, const std::string& file, const std::string&
 
 }  // namespace
 
-// The steps of a monthly series, dated by its time coordinate (the variable
-// of the time dimension's name on it alone, with units such as "days since
-// 1900-1-1" and a calendar): those of the years of the period, each with
-// its month. Throws IoError naming the file and the variable for a series
-// that cannot be dated, one with a month missing in the period, and a daily
-// series.
-void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::string& where) const {
+// The dates of a series' steps, from its time coordinate (the variable of
+// the time dimension's name on it alone, with units such as "days since
+// 1900-1-1" and a calendar). Throws IoError naming the file and the variable
+// for a series that cannot be dated; when optional (12 steps that may be
+// normals), such steps are left undated instead.
+void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::string& where, bool optional) const {
   char name[NC_MAX_NAME + 1];
   std::size_t length = 0;
   Check(nc_inq_dim(ncid_, timeDim, name, &length), path_, "cannot read the time dimension");
   const std::string series =
-      where + " has " + std::to_string(length) + " steps along " + Shown(name) + " (a monthly series)";
+      where + " has " + std::to_string(length) + " steps along " + Shown(name) + " (a monthly or daily series)";
   int id = -1, ndims = 0, dim = -1;
-  if (nc_inq_varid(ncid_, name, &id) != NC_NOERR || nc_inq_varndims(ncid_, id, &ndims) != NC_NOERR || ndims != 1 ||
-      nc_inq_vardimid(ncid_, id, &dim) != NC_NOERR || dim != timeDim)
+  const bool coordinate = nc_inq_varid(ncid_, name, &id) == NC_NOERR &&
+                          nc_inq_varndims(ncid_, id, &ndims) == NC_NOERR && ndims == 1 &&
+                          nc_inq_vardimid(ncid_, id, &dim) == NC_NOERR && dim == timeDim;
+  const std::string unitsText = coordinate ? TextAttribute(ncid_, id, "units", path_) : std::string();
+  if (optional && (!coordinate || unitsText.empty())) return;
+  if (!coordinate)
     Fail(path_, series + " but no time coordinate to date them: a 1-D variable " + Shown(name) +
                     " with units such as \"days since 1900-1-1\" (a climatology has 12 monthly steps)");
-  const std::string unitsText = TextAttribute(ncid_, id, "units", path_);
   if (unitsText.empty())
     Fail(path_, series + " but its time coordinate " + Shown(name) +
                     " has no units to date them (such as \"days since 1900-1-1\")");
@@ -320,6 +375,7 @@ void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::stri
   try {
     units = ParseTimeUnits(unitsText, path_, name);
   } catch (const IoError& e) {
+    if (optional) return;
     Fail(path_, series + " but its time coordinate " + Shown(name) + " cannot date them: " + reason(e, path_, name));
   }
   std::vector<double> values(length);
@@ -329,23 +385,65 @@ void NetcdfGridReader::readTimeSteps(Variable& var, int timeDim, const std::stri
   dates.reserve(length);
   for (double v : values) {
     // Beyond some 300 000 years either way a value is no date of a climate.
-    if (!(std::abs(v) * static_cast<double>(units.seconds) <= 1e13))
+    if (!(std::abs(v) * static_cast<double>(units.seconds) <= 1e13)) {
+      if (optional) return;
       Fail(path_,
            series + " but its time coordinate " + Shown(name) + " holds " + NumberText(v) + ", which is no date");
+    }
     dates.push_back(DateOf(v, units, var.calendar));
   }
-  const NormalSteps normal = SelectNormalSteps(dates, var.calendar, period_, path_, var.name);
-  if (normal.daily)
-    Fail(path_, series + " of daily values: reduce them to monthly values first (e.g. with CDO's monmean)");
+  var.dated = true;
+  var.daily = IsDaily(dates);
+  var.dates = std::move(dates);
+}
+
+// The steps that make a series' normals, grouped by month-year, each with
+// the days a rate is summed over, and how a month-year of days becomes one
+// value: the precipitation's sum, the month's highest maximum or lowest
+// minimum, the mean of any other. The days of a month-year must be
+// consecutive steps (as a time axis in order has them), so that each is
+// reduced in one pass over the file.
+void NetcdfGridReader::takeSteps(Variable& var, const NormalSteps& normal) const {
+  var.monthly = false;
+  var.daily = normal.daily;
+  var.reduce = !normal.daily       ? MonthReduction::Mean
+               : var.input == kTxx ? MonthReduction::Max
+               : var.input == kTnn ? MonthReduction::Min
+               : var.input == kPr  ? MonthReduction::Sum
+                                   : MonthReduction::Mean;
+  var.steps.clear();
+  var.groupMonth.clear();
+  var.groupSteps.clear();
   for (std::size_t m = 0; m < 12; ++m)
     for (const std::vector<std::size_t>& month : normal.months[m]) {
-      const std::size_t i = month.front();
-      var.steps.push_back({i, m, DaysInMonth(dates[i].year, static_cast<int>(m) + 1, var.calendar)});
+      const std::size_t group = var.groupMonth.size();
+      var.groupMonth.push_back(m);
+      var.groupSteps.push_back(month.size());
+      for (const std::size_t i : month) {
+        double days = 1;
+        if (var.units.perDay && !normal.daily)
+          days = DaysInMonth(var.dates[i].year, static_cast<int>(m) + 1, var.calendar);
+        var.steps.push_back({i, group, days});
+      }
     }
   std::sort(var.steps.begin(), var.steps.end(),
             [](const Variable::Step& a, const Variable::Step& b) { return a.index < b.index; });
+  std::vector<bool> done(var.groupMonth.size(), false);
+  for (std::size_t k = 1; k < var.steps.size(); ++k) {
+    const std::size_t was = var.steps[k - 1].group, group = var.steps[k].group;
+    if (group == was) continue;
+    done[was] = true;
+    if (done[group]) {
+      const CfDate& d = var.dates[var.steps[k].index];
+      Fail(path_, "variable " + Shown(var.name) + ": the days of " + std::to_string(d.year) +
+                      (d.month < 10 ? "-0" : "-") + std::to_string(d.month) +
+                      " are not consecutive steps of the time axis (put it in order first, e.g. with CDO's "
+                      "sorttimestamp)");
+    }
+  }
   var.years = normal.yearCount;
-  var.period = normal.years;
+  var.periodText = PeriodText(normal);
+  var.dates = {};
 }
 
 // The period of the normals, for the output to record.
@@ -355,18 +453,13 @@ void NetcdfGridReader::describePeriod() {
     for (const auto& var : *vars)
       if (var != nullptr && !var->steps.empty()) series.push_back(var.get());
   if (series.empty()) return;
-  // Without a period, a year missing a month inside the series is left out.
-  const auto text = [](const Variable& v) {
-    std::string t = std::to_string(v.period.first) + "-" + std::to_string(v.period.last);
-    if (v.years != v.period.last - v.period.first + 1) t += " (its " + std::to_string(v.years) + " complete years)";
-    return t;
-  };
-  const std::string first = text(*series.front());
-  if (std::all_of(series.begin(), series.end(), [&](const Variable* v) { return text(*v) == first; })) {
+  const std::string& first = series.front()->periodText;
+  if (std::all_of(series.begin(), series.end(), [&](const Variable* v) { return v->periodText == first; })) {
     normalsPeriod_ = first;
     return;
   }
-  for (const Variable* v : series) normalsPeriod_ += (normalsPeriod_.empty() ? "" : ", ") + v->name + " " + text(*v);
+  for (const Variable* v : series)
+    normalsPeriod_ += (normalsPeriod_.empty() ? "" : ", ") + v->name + " " + v->periodText;
 }
 
 // The calendar of the 12 months: that of the time dimension's coordinate
@@ -479,7 +572,7 @@ void NetcdfGridReader::setChunkCache(const Variable& var, int type, int inputs, 
     if (var.roles[d] == Role::Lon)
       extent =
           rowsPerChunk == 1 && blockCols < axes_.cols() ? std::min(axes_.cols(), blockCols + chunks[d]) : axes_.cols();
-    if (var.roles[d] == Role::Time) extent = 12;
+    if (var.roles[d] == Role::Time) extent = var.daily ? 31 : 12;
     if (var.roles[d] == Role::Lat) extent = chunks[d] + 1;  // a band of rows may straddle two chunks
     count *= (extent + chunks[d] - 1) / chunks[d];
   }
@@ -541,14 +634,65 @@ Slab slabOf(const std::vector<Role>& roles, const CellBlock& block, std::size_t 
 
 void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
+  const auto readOne = [&](const Variable& var) {
+    if (var.steps.empty()) {
+      readVariable(var, block);
+      return;
+    }
+    sums_.assign(block.cells() * 12, 0.0);
+    addSeries(var, block, sums_);
+    finishSeries(var, var.years, sums_, block);
+  };
   for (const auto& var : vars_)
-    if (var != nullptr) readVariable(*var, block);
+    if (var != nullptr) readOne(*var);
   for (const auto& var : auxVars_) {
     var->target(block).resize(block.cells() * 12);
-    readVariable(*var, block);
+    readOne(*var);
   }
   DeriveInputs(derivation_, block);
-  checkSites(block);
+  InputSet given;
+  for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = provided(static_cast<Input>(i));
+  CheckSites(block, axes_, given, [&](Input i) { return FileVariable{path_, nameOf(i)}; });
+}
+
+NetcdfGridReader::Variable* NetcdfGridReader::channelVariable(int channel) const {
+  if (channel < kVariableCount) return vars_[static_cast<std::size_t>(channel)].get();
+  for (const auto& var : auxVars_)
+    if (var->auxiliary == channel - kVariableCount) return var.get();
+  return nullptr;
+}
+
+const std::string& NetcdfGridReader::variableName(int channel) const {
+  static const std::string none;
+  const Variable* var = channelVariable(channel);
+  return var != nullptr ? var->name : none;
+}
+
+const std::vector<CfDate>* NetcdfGridReader::seriesDates(int channel, Calendar* calendar) const {
+  const Variable* var = channelVariable(channel);
+  if (var == nullptr || !var->dated) return nullptr;
+  if (calendar != nullptr) *calendar = var->calendar;
+  return &var->dates;
+}
+
+const UnitConversion& NetcdfGridReader::units(int channel) const {
+  assert(channelVariable(channel) != nullptr);
+  return channelVariable(channel)->units;
+}
+
+void NetcdfGridReader::useSteps(int channel, const NormalSteps& steps) { takeSteps(*channelVariable(channel), steps); }
+
+void NetcdfGridReader::readInput(int channel, CellBlock& block) {
+  assert(channelVariable(channel)->steps.empty());
+  readVariable(*channelVariable(channel), block);
+}
+
+void NetcdfGridReader::addSeries(int channel, CellBlock& block, std::vector<double>& sums) {
+  addSeries(*channelVariable(channel), block, sums);
+}
+
+void NetcdfGridReader::finishSeries(int channel, int years, const std::vector<double>& sums, CellBlock& block) const {
+  finishSeries(*channelVariable(channel), years, sums, block);
 }
 
 void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
@@ -574,10 +718,6 @@ void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, st
 // makes its cell no site. The elevation is the map's value, the cloudiness
 // the mean of its months.
 void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
-  if (!var.steps.empty()) {
-    readSeries(var, block);
-    return;
-  }
   const std::size_t rows = block.rows, cols = block.cols;
   const Slab slab = slabOf(var.roles, block);
   buffer_.resize(slab.values);
@@ -606,23 +746,33 @@ void NetcdfGridReader::readVariable(const Variable& var, CellBlock& block) {
     }
 }
 
-// A monthly series' normals over a block: each month's values summed over
-// the years of the period and divided by their number. The units are
-// converted once, on that mean (the conversion is linear), so that a series
-// of the same values every year gives the very normals of a file of them. A
-// rate is summed over the days of its own month and year (a February of 29
-// days in a leap year of the file's calendar), not those of a normal month,
-// before the mean: a rate's units have no offset for that to upset. The
-// steps are read a run of at most a year at a time, so that memory does not
-// grow with the length of the series. A value missing in any step makes its
-// cell no site.
-void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
-  constexpr std::size_t kRun = 12;
-  const std::size_t cells = block.cells(), cols = block.cols;
-  sums_.assign(cells * 12, 0.0);
-  UnitConversion units = var.units;
-  units.perDay = false;
+// A series' normals over a block: each month's values of a year reduced to
+// one (one step of a monthly series; the mean, sum, highest or lowest of the
+// days of a daily one), summed over the years of the period and divided by
+// their number. The units are converted once, on that mean (the conversion
+// is linear and keeps the order of values), so that a series of the same
+// values every year gives the very normals of a file of them. A rate is
+// summed over the days of its own month and year (a February of 29 days in a
+// leap year of the file's calendar), not those of a normal month, before the
+// mean: a rate's units have no offset for that to upset. The steps are read a
+// run of at most a month of days at a time and reduced as they come, so that
+// memory does not grow with the length of the series. A value missing in any
+// step makes its cell no site.
+void NetcdfGridReader::addSeries(const Variable& var, CellBlock& block, std::vector<double>& sums) {
+  constexpr std::size_t kRun = 31;
+  constexpr std::size_t kNone = SIZE_MAX;
   assert(!var.units.perDay || var.units.offset == 0);
+  const std::size_t cells = block.cells(), cols = block.cols;
+  month_.resize(cells);
+  std::size_t group = kNone;
+  const auto addMonth = [&] {
+    if (group == kNone) return;
+    const std::size_t m = var.groupMonth[group];
+    const double steps = static_cast<double>(var.groupSteps[group]);
+    for (std::size_t cell = 0; cell < cells; ++cell)
+      if (block.site[cell])
+        sums[cell * 12 + m] += var.reduce == MonthReduction::Mean ? month_[cell] / steps : month_[cell];
+  };
   for (std::size_t a = 0; a < var.steps.size();) {
     std::size_t b = a + 1;
     while (b < var.steps.size() && b - a < kRun && var.steps[b].index == var.steps[b - 1].index + 1) ++b;
@@ -635,7 +785,11 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
     }
     for (std::size_t k = a; k < b; ++k) {
       const Variable::Step& step = var.steps[k];
-      const double days = var.units.perDay ? static_cast<double>(step.days) : 1.0;
+      const bool first = step.group != group;
+      if (first) {
+        addMonth();
+        group = step.group;
+      }
       for (std::size_t cell = 0; cell < cells; ++cell) {
         if (!block.site[cell]) continue;
         const double raw = buffer_[(cell / cols) * slab.sLat + (cell % cols) * slab.sLon + (k - a) * slab.sTime];
@@ -643,55 +797,68 @@ void NetcdfGridReader::readSeries(const Variable& var, CellBlock& block) {
           block.site[cell] = 0;
           continue;
         }
-        sums_[cell * 12 + step.month] += var.decode(raw) * days;
+        const double v = var.decode(raw) * step.days;
+        double& month = month_[cell];
+        if (first) {
+          month = v;
+          continue;
+        }
+        switch (var.reduce) {
+          case MonthReduction::Mean:
+          case MonthReduction::Sum: month += v; break;
+          case MonthReduction::Max: month = std::max(month, v); break;
+          case MonthReduction::Min: month = std::min(month, v); break;
+        }
       }
     }
     a = b;
   }
-  const auto years = static_cast<double>(var.years);
-  for (std::size_t cell = 0; cell < cells; ++cell) {
+  addMonth();
+}
+
+void NetcdfGridReader::finishSeries(const Variable& var, int years, const std::vector<double>& sums,
+                                    CellBlock& block) const {
+  UnitConversion units = var.units;
+  units.perDay = false;
+  const auto count = static_cast<double>(years);
+  for (std::size_t cell = 0; cell < block.cells(); ++cell) {
     if (!block.site[cell]) continue;
-    const double* sums = sums_.data() + cell * 12;
+    const double* sum = sums.data() + cell * 12;
     if (var.input < kSeriesCount) {
       double* normals = var.target(block).data() + cell * 12;
       for (std::size_t m = 0; m < 12; ++m)
-        normals[m] = units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
+        normals[m] = units.apply(sum[m] / count, static_cast<int>(m) + 1, var.calendar);
     } else {
-      double sum = 0;
-      for (std::size_t m = 0; m < 12; ++m) sum += units.apply(sums[m] / years, static_cast<int>(m) + 1, var.calendar);
-      block.cloud[cell] = sum / 12;
+      double total = 0;
+      for (std::size_t m = 0; m < 12; ++m) total += units.apply(sum[m] / count, static_cast<int>(m) + 1, var.calendar);
+      block.cloud[cell] = total / 12;
     }
   }
 }
 
-// Every value of a site must be one a climate can hold (the coordinates
-// were checked when the file was opened).
-void NetcdfGridReader::checkSites(const CellBlock& block) const {
-  InputSet given;
-  for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = provided(static_cast<Input>(i));
+void CheckSites(const CellBlock& block, const GridAxes& axes, const InputSet& given,
+                const std::function<FileVariable(Input)>& whereOf) {
   SiteRecord site;
   DataFlags flags;
   const std::size_t cols = block.cols;
   for (std::size_t cell = 0; cell < block.cells(); ++cell) {
     if (!block.site[cell]) continue;
     const std::size_t lat = block.row0 + cell / cols, lon = block.col0 + cell % cols;
-    SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
+    SiteFromArrays(CellArrays(block, cell, axes.lat.values[lat], axes.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;
-    std::string where = "variable " + nameOf(failure->input) + " at " + axes_.lat.name + " " +
-                        NumberText(axes_.lat.values[lat]) + ", " + axes_.lon.name + " " +
-                        NumberText(axes_.lon.values[lon]);
+    const FileVariable at = whereOf(failure->input);
+    std::string where = "variable " + at.variable + " at " + axes.lat.name + " " + NumberText(axes.lat.values[lat]) +
+                        ", " + axes.lon.name + " " + NumberText(axes.lon.values[lon]);
     if (failure->month > 0) where += ", month " + std::to_string(failure->month);
-    Fail(path_, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
+    Fail(at.file, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
   }
 }
 
 // The variable an input is read from, or those it is derived from.
 std::string NetcdfGridReader::nameOf(Input i) const {
   if (const auto& var = vars_[static_cast<std::size_t>(i)]; var != nullptr) return var->name;
-  const AuxiliaryNames& n = derivation_.names;
-  if (i == kHurs) return std::string(InputOf(i).key) + " (derived from " + n[kVapour] + ")";
-  return std::string(InputOf(i).key) + " (derived from " + n[kTmaxMean] + " and " + n[kTminMean] + ")";
+  return derivation_.sourceOf(i);
 }
 
 SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, double lon) {

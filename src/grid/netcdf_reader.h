@@ -1,13 +1,14 @@
 #pragma once
 // The reader of a gridded climatology in NetCDF: monthly normals on a
-// latitude-longitude grid, or monthly time series reduced to their normals
-// over a period of whole years, checked (grid, time steps, units) when the
-// file is opened, and read in blocks of cells in the models' units: whole
-// rows, or a window of one row when a row is longer than a block.
+// latitude-longitude grid, or monthly or daily time series reduced to their
+// normals over a period of whole years, checked (grid, time steps, units)
+// when the file is opened, and read in blocks of cells in the models' units:
+// whole rows, or a window of one row when a row is longer than a block.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "data/series.h"
 #include "grid/cf_time.h"
 #include "grid/grid_source.h"
+#include "grid/grid_units.h"
 #include "grid/normals.h"
 #include "grid/presets.h"
 
@@ -90,20 +92,39 @@ SiteArrays CellArrays(const CellBlock& block, std::size_t cell, double lat, doub
 void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
                 double defaultCloud, CellBlock& block);
 
+// Every value of a site of block must be one a climate can hold (given: the
+// inputs the grid provides). Throws IoError naming the file and variable that
+// whereOf gives for the input, and the cell.
+struct FileVariable {
+  std::string file, variable;
+};
+void CheckSites(const CellBlock& block, const GridAxes& axes, const InputSet& given,
+                const std::function<FileVariable(Input)>& whereOf);
+
+// Whether a file is the whole grid or one of several files of it (one per
+// variable, or per year of a series: MultiSource). A part needs no input of
+// its own, and keeps the dates of its series for the set to choose the steps
+// of the normals over all its files.
+enum class FileRole { Whole, Part };
+
 class NetcdfGridReader : public GridSource {
  public:
   // Opens the file and checks every variable: its grid, its time steps and
   // their calendar, and its units. A cell without cloudiness in the file gets defaultCloud;
   // blocks will be of at most blockCells cells (the chunk caches are sized
   // for them). A variable of 12 time steps holds the normals; one of any
-  // other number is a monthly series whose normals are the means over the
-  // years of period (by default, every complete year of the series): its
-  // time coordinate dates the steps. reading gives the units of a source
-  // preset and the auxiliary series to derive inputs from. Throws IoError
-  // naming the file and the variable.
+  // other number is a monthly or daily series whose normals are the means
+  // over the years of period (by default, every complete year of the
+  // series): its time coordinate dates the steps. A daily series is reduced
+  // month by month first: a temperature or humidity to its mean, the
+  // precipitation to its sum, and the daily maximum and minimum (tasmax and
+  // tasmin, read as txx and tnn unless --var names others) to the month's
+  // highest and lowest, the absolute extremes. reading gives the units of a
+  // source preset and the auxiliary series to derive inputs from. Throws
+  // IoError naming the file and the variable.
   NetcdfGridReader(const std::string& path, const VariableNames& names, double defaultCloud,
                    std::size_t blockCells = SIZE_MAX, std::optional<Period> period = std::nullopt,
-                   const SourceReading& reading = {});
+                   const SourceReading& reading = {}, FileRole role = FileRole::Whole);
   ~NetcdfGridReader();
   NetcdfGridReader(const NetcdfGridReader&) = delete;
   NetcdfGridReader& operator=(const NetcdfGridReader&) = delete;
@@ -124,6 +145,30 @@ class NetcdfGridReader : public GridSource {
   // climate holds.
   void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override;
 
+  // --- A part of a grid of several files (FileRole::Part) ---
+  // A channel is an input (kTas .. kClt) or kVariableCount + an auxiliary
+  // series (grid/derived.h); a part opens every auxiliary series it finds.
+  // The variable a channel is read from; empty when the file lacks it.
+  const std::string& variableName(int channel) const;
+  // The dates of a channel's time steps (all of them, in file order) and
+  // their calendar, when the file holds it on a dated time axis: a series,
+  // or 12 monthly steps of one year of one. Null otherwise.
+  const std::vector<CfDate>* seriesDates(int channel, Calendar* calendar = nullptr) const;
+  // How a channel's values become the models' units.
+  const UnitConversion& units(int channel) const;
+  // Reads a channel as a series whose normals are made of steps (indices of
+  // seriesDates(channel)); a file may hold some of the years only.
+  void useSteps(int channel, const NormalSteps& steps);
+  // A channel held as normals or a map, into block; a missing value makes
+  // its cell no site.
+  void readInput(int channel, CellBlock& block);
+  // Adds the reduced months of a channel's series (each month-year's mean,
+  // sum, highest or lowest, in the file's units) into sums, 12 per cell of
+  // block; a missing value in a step makes its cell no site.
+  void addSeries(int channel, CellBlock& block, std::vector<double>& sums);
+  // A channel's normals from sums over years years, into block.
+  void finishSeries(int channel, int years, const std::vector<double>& sums, CellBlock& block) const;
+
  private:
   struct Variable;     // an input as the file holds it
   struct Coordinates;  // the variables and dimensions of lat and lon
@@ -136,7 +181,9 @@ class NetcdfGridReader : public GridSource {
   AuxiliaryNames findAuxiliary(const SourceReading& reading) const;
   void readRoles(Variable& var, const std::string& where, const Coordinates& coordinates) const;
   Calendar readCalendar(int timeDim) const;
-  void readTimeSteps(Variable& var, int timeDim, const std::string& where) const;
+  void readTimeSteps(Variable& var, int timeDim, const std::string& where, bool optional) const;
+  void takeSteps(Variable& var, const NormalSteps& normal) const;
+  void adoptDailyExtremes(VariableNames& names, const Coordinates& coordinates);
   void readEncoding(Variable& var, const std::string& where) const;
   double packing(const Variable& var, const char* name, double absent, const std::string& where) const;
   void setChunkCaches(std::size_t blockCells);
@@ -144,9 +191,10 @@ class NetcdfGridReader : public GridSource {
 
   // The steps of reading a block.
   void readVariable(const Variable& var, CellBlock& block);
-  void readSeries(const Variable& var, CellBlock& block);
-  void checkSites(const CellBlock& block) const;
+  void addSeries(const Variable& var, CellBlock& block, std::vector<double>& sums);
+  void finishSeries(const Variable& var, int years, const std::vector<double>& sums, CellBlock& block) const;
   std::string nameOf(Input i) const;
+  Variable* channelVariable(int channel) const;
 
   std::string path_;
   int ncid_ = -1;
@@ -156,8 +204,10 @@ class NetcdfGridReader : public GridSource {
   std::vector<std::unique_ptr<Variable>> auxVars_;  // the auxiliary series read
   Derivation derivation_;
   std::vector<double> buffer_;
-  std::vector<double> sums_;  // of a series: per cell and month, over the years
+  std::vector<double> sums_;   // of a series: per cell and month, over the years
+  std::vector<double> month_;  // of a series: per cell, the month-year being reduced
   std::optional<Period> period_;
+  FileRole role_;
   std::string normalsPeriod_;
   void describePeriod();
   std::vector<std::string> slow_;

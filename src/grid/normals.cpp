@@ -1,6 +1,7 @@
 #include "grid/normals.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,20 @@ std::string dayText(const CfDate& d) {
 
 }  // namespace
 
+bool IsDaily(const std::vector<CfDate>& dates) {
+  std::set<std::pair<int, int>> months;
+  for (const CfDate& d : dates)
+    if (!months.emplace(d.year, d.month).second) return true;
+  return false;
+}
+
+std::string PeriodText(const NormalSteps& steps) {
+  std::string t = std::to_string(steps.years.first) + "-" + std::to_string(steps.years.last);
+  if (steps.yearCount != steps.years.last - steps.years.first + 1)
+    t += " (its " + std::to_string(steps.yearCount) + " complete years)";
+  return t;
+}
+
 NormalSteps SelectNormalSteps(const std::vector<CfDate>& dates, Calendar calendar, std::optional<Period> period,
                               std::string_view file, std::string_view variable) {
   const std::string where = std::string(file) + ", variable " + std::string(variable) + ": ";
@@ -27,7 +42,7 @@ NormalSteps SelectNormalSteps(const std::vector<CfDate>& dates, Calendar calenda
   std::map<std::pair<int, int>, std::vector<std::size_t>> byMonth;
   for (std::size_t i = 0; i < dates.size(); ++i) byMonth[{dates[i].year, dates[i].month}].push_back(i);
   NormalSteps out;
-  out.daily = byMonth.size() < dates.size();
+  out.daily = IsDaily(dates);
   if (out.daily) {
     for (const auto& [key, steps] : byMonth) {
       std::map<int, std::size_t> days;

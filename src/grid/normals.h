@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct NormalSteps {
 // when no year is complete.
 NormalSteps SelectNormalSteps(const std::vector<CfDate>& dates, Calendar calendar, std::optional<Period> period,
                               std::string_view file, std::string_view variable);
+
+// Whether dates are daily steps rather than monthly: some month holds more
+// than one of them.
+bool IsDaily(const std::vector<CfDate>& dates);
+
+// "1981-2010", or "1981-2010 (its 28 complete years)" when years left out of
+// the span were incomplete: the period of normals, as an output records it.
+std::string PeriodText(const NormalSteps& steps);
 
 // How a month's values of one year become one number: their mean (a
 // temperature, a rate), their sum (a daily amount), or their greatest or

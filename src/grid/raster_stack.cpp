@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
+#include "grid/multi_source.h"
 
 namespace orvalis::grid {
 
@@ -707,11 +708,15 @@ std::unique_ptr<GridSource> OpenGridSource(const std::vector<std::string>& input
                                            const std::optional<Period>& period, const SourceReading* reading) {
   const bool bandFiles = std::any_of(names.begin(), names.end(), [](const std::string& n) { return NamesGeoTiff(n); });
   std::error_code error;
-  if (inputs.size() == 1 && !NamesGeoTiff(inputs[0]) && !fs::is_directory(inputs[0], error)) {
+  const bool netcdf = !inputs.empty() && std::none_of(inputs.begin(), inputs.end(), [&](const std::string& in) {
+    return NamesGeoTiff(in) || fs::is_directory(in, error);
+  });
+  if (netcdf) {
     if (bandFiles)
       fail(inputs[0], "a GeoTIFF named with --var KEY=FILE.tif is read with other GeoTIFFs, not with a NetCDF file");
-    return std::make_unique<NetcdfGridReader>(inputs[0], names, defaultCloud, blockCells, period,
-                                              reading != nullptr ? *reading : SourceReading{});
+    const SourceReading& read = reading != nullptr ? *reading : SourceReading{};
+    if (inputs.size() > 1) return std::make_unique<MultiSource>(inputs, names, defaultCloud, blockCells, period, read);
+    return std::make_unique<NetcdfGridReader>(inputs[0], names, defaultCloud, blockCells, period, read);
   }
   if (period)
     fail(inputs.empty() ? std::string("grid") : inputs[0],

@@ -209,7 +209,7 @@ fi
 check "a missing required variable" "[ $? -ne 0 ] && grep -q 'in.nc: the mean temperature is required but there is no variable tas' err.txt && [ ! -e none.nc ]"
 cdl 24 >undated.cdl && ncgen -4 -o undated.nc undated.cdl
 "$CLI" grid undated.nc -o none.nc --var tas=tmean 2>err.txt
-check "a series without a time coordinate" "[ $? -ne 0 ] && grep -q 'undated.nc: variable tmean (mean temperature) has 24 steps along time (a monthly series) but no time coordinate' err.txt && [ ! -e none.nc ]"
+check "a series without a time coordinate" "[ $? -ne 0 ] && grep -q 'undated.nc: variable tmean (mean temperature) has 24 steps along time (a monthly or daily series) but no time coordinate' err.txt && [ ! -e none.nc ]"
 # Two years of the normals, dated in a calendar without leap years (the mm/day
 # of pr summed over the days of a common year either way): the same maps,
 # and the period recorded.
@@ -227,6 +227,23 @@ for period in 2001 2001-2000 81-2010 2001-20x1; do
   "$CLI" grid monthly.nc -o none.nc --var tas=tmean --period "$period" 2>err.txt
   check "--period $period is refused" "[ $? -ne 0 ] && grep -qF -- '--period: \"$period\" is not a period of years FIRST-LAST' err.txt && [ ! -e none.nc ]"
 done
+# The same series over two files, the temperature in one, the precipitation
+# and the elevation in the other: the maps of the one file. Files on other
+# grids are refused naming both.
+grep -v -e '^  float pr' -e '^  pr = ' -e 'orog' monthly.cdl >tmean.cdl && ncgen -4 -o tmean.nc tmean.cdl
+grep -v -e '^  float tmean' -e '^  tmean = ' monthly.cdl >prorog.cdl && ncgen -4 -o prorog.nc prorog.cdl
+"$CLI" grid monthly.nc -o series.nc --var tas=tmean 2>/dev/null
+"$CLI" grid tmean.nc prorog.nc -o set.nc --var tas=tmean 2>err.txt
+check "a series over two files runs as the one file" \
+  "[ $? -eq 0 ] && grep -q '4 of 6 cells run as sites' err.txt &&
+   diff <(ncdump series.nc | grep -v history | sed 1d) <(ncdump set.nc | grep -v history | sed 1d) >/dev/null"
+sed 's/lon = 10, 11, 12 ;/lon = 10, 11, 12.5 ;/' prorog.cdl >shifted.cdl && ncgen -4 -o shifted.nc shifted.cdl
+"$CLI" grid tmean.nc shifted.nc -o none.nc --var tas=tmean 2>err.txt
+check "files on different grids" \
+  "[ $? -ne 0 ] && grep -q 'tmean.nc and shifted.nc are not on the same grid: the 3rd of the longitudes is 12 vs 12.5' err.txt && [ ! -e none.nc ]"
+"$CLI" grid tmean.nc monthly.nc -o none.nc --var tas=tmean 2>err.txt
+check "a year in two files" \
+  "[ $? -ne 0 ] && grep -q 'tmean.nc and monthly.nc both hold 2000 of the mean temperature (tmean)' err.txt && [ ! -e none.nc ]"
 "$CLI" grid in.nc -o none.nc --var temp=tmean 2>err.txt
 check "an unknown --var key" "[ $? -ne 0 ] && grep -q 'unknown input \"temp\"' err.txt"
 "$CLI" grid in.nc -o no/such/folder/x.nc --var tas=tmean 2>err.txt

@@ -1199,11 +1199,13 @@ TEST(MonthlySeries, OnlyMissingValuesInThePeriodMakeACellNoSite) {
 
 #ifdef ORVALIS_CLI
 // Writes a series of years 1001 on of a row of cols cells, each 1000th a
-// temperate site, the rest fill values, chunked a year and the row at a time.
-void writeLongSeries(const std::string& path, std::size_t cols, std::size_t years) {
+// temperate site, the rest fill values, chunked a year (or, daily, a month)
+// and the row at a time: monthly, or daily in a 360-day calendar.
+void writeLongSeries(const std::string& path, std::size_t cols, std::size_t years, bool daily = false) {
+  const std::size_t steps = daily ? 360 : 12;  // a year's
   int nc = -1, time, lat, lon, timeId, latId, lonId, ids[3];
   ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc));
-  ok(nc_def_dim(nc, "time", 12 * years, &time));
+  ok(nc_def_dim(nc, "time", steps * years, &time));
   ok(nc_def_dim(nc, "lat", 1, &lat));
   ok(nc_def_dim(nc, "lon", cols, &lon));
   ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &time, &timeId));
@@ -1219,29 +1221,32 @@ void writeLongSeries(const std::string& path, std::size_t cols, std::size_t year
   for (int v = 0; v < 3; ++v) {
     const int dims3[3] = {time, lat, lon}, dims2[2] = {lat, lon};
     ok(nc_def_var(nc, names[v], NC_FLOAT, v < 2 ? 3 : 2, v < 2 ? dims3 : dims2, &ids[v]));
-    const std::size_t chunks3[3] = {12, 1, cols}, chunks2[2] = {1, cols};
+    const std::size_t chunks3[3] = {daily ? 30u : 12u, 1, cols}, chunks2[2] = {1, cols};
     ok(nc_def_var_chunking(nc, ids[v], NC_CHUNKED, v < 2 ? chunks3 : chunks2));
     ok(nc_def_var_deflate(nc, ids[v], 1, 1, 1));
     ok(nc_put_att_text(nc, ids[v], "units", std::strlen(units[v]), units[v]));
     ok(nc_put_att_float(nc, ids[v], "_FillValue", NC_FLOAT, 1, &fill));
   }
   ok(nc_enddef(nc));
-  std::vector<double> days(12 * years), lons(cols);
-  for (std::size_t t = 0; t < days.size(); ++t) days[t] = 30.0 * static_cast<double>(t) + 15;
+  std::vector<double> days(steps * years), lons(cols);
+  for (std::size_t t = 0; t < days.size(); ++t) days[t] = daily ? static_cast<double>(t) + 0.5 : 30.0 * static_cast<double>(t) + 15;
   for (std::size_t c = 0; c < cols; ++c) lons[c] = 0.01 * static_cast<double>(c);
   const double lat0 = 48.25;
   ok(nc_put_var_double(nc, timeId, days.data()));
   ok(nc_put_var_double(nc, latId, &lat0));
   ok(nc_put_var_double(nc, lonId, lons.data()));
   const double mt[12] = {-0.4, 1.2, 5.5, 10.4, 15.3, 18.4, 20.2, 19.7, 15.7, 10.1, 4.8, 1.1};
-  std::vector<float> values(12 * cols);
+  std::vector<float> values(steps * cols);
+  // 50 mm a month, in a day's share when daily.
+  const float pr = 50.f / static_cast<float>(steps / 12);
   for (int v = 0; v < 3; ++v) {
-    const std::size_t months = v < 2 ? 12 : 1;
-    for (std::size_t t = 0; t < months; ++t)
+    const std::size_t n = v < 2 ? steps : 1;
+    for (std::size_t t = 0; t < n; ++t)
       for (std::size_t c = 0; c < cols; ++c)
-        values[t * cols + c] = c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t]) : v == 1 ? 50.f : 200.f;
+        values[t * cols + c] =
+            c % 1000 != 0 ? fill : v == 0 ? static_cast<float>(mt[t * 12 / steps]) : v == 1 ? pr : 200.f;
     for (std::size_t y = 0; y < (v < 2 ? years : 1); ++y) {
-      const std::size_t start3[3] = {12 * y, 0, 0}, count3[3] = {12, 1, cols};
+      const std::size_t start3[3] = {steps * y, 0, 0}, count3[3] = {steps, 1, cols};
       const std::size_t start2[2] = {0, 0}, count2[2] = {1, cols};
       ok(nc_put_vara_float(nc, ids[v], v < 2 ? start3 : start2, v < 2 ? count3 : count2, values.data()));
     }
@@ -1288,6 +1293,27 @@ TEST(MonthlySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
       << test::readFile(dir.file("long-err.txt"));
   EXPECT_LT(longPeak, shortPeak + kGrowthKiB) << "peak resident memory in KiB, 5 years " << shortPeak;
   EXPECT_EQ(globalText(dir.file("long-out.nc"), "normals_period"), "1001-1500");
+  EXPECT_GT(koeppen(dir.file("long-out.nc"))[1000], 0);
+  EXPECT_EQ(koeppen(dir.file("long-out.nc")), koeppen(dir.file("short-out.nc")));
+}
+
+// Days are reduced as they are read, a month at a time: 10 years of days of
+// a row of 8192 cells, which read at once would take some 240 MB a variable
+// as doubles, take no more memory than one year.
+TEST(DailySeries, MemoryDoesNotGrowWithTheYearsOfASeries) {
+  test::TempDir dir;
+  constexpr std::size_t kCols = 8192;
+  constexpr long kGrowthKiB = 64 * 1024;
+  writeLongSeries(dir.file("short.nc"), kCols, 1, true);
+  writeLongSeries(dir.file("long.nc"), kCols, 10, true);
+  const long shortPeak = gridPeakKiB(dir.file("short.nc"), dir.file("short-out.nc"), dir.file("short-err.txt"));
+  const long longPeak = gridPeakKiB(dir.file("long.nc"), dir.file("long-out.nc"), dir.file("long-err.txt"));
+  ASSERT_GT(shortPeak, 0) << test::readFile(dir.file("short-err.txt"));
+  ASSERT_GT(longPeak, 0) << test::readFile(dir.file("long-err.txt"));
+  EXPECT_NE(test::readFile(dir.file("long-err.txt")).find("9 of 8192 cells run as sites (1 x 8192)"), std::string::npos)
+      << test::readFile(dir.file("long-err.txt"));
+  EXPECT_LT(longPeak, shortPeak + kGrowthKiB) << "peak resident memory in KiB, 1 year " << shortPeak;
+  EXPECT_EQ(globalText(dir.file("long-out.nc"), "normals_period"), "1001-1010");
   EXPECT_GT(koeppen(dir.file("long-out.nc"))[1000], 0);
   EXPECT_EQ(koeppen(dir.file("long-out.nc")), koeppen(dir.file("short-out.nc")));
 }
@@ -1344,16 +1370,17 @@ TEST(MonthlySeries, SeriesThatGiveNoNormalsFailNamingFileVariableAndMonth) {
     expectFails(dir.file("no-time.nc"), out, {"no-time.nc", "variable tas", "no time coordinate"});
   }
   {
-    // A year of days: to be made monthly first.
+    // A year of days but 10 April (the 100th day of a noleap year).
     Grid g = series();
     g.time.clear();
-    for (int d = 0; d < 365; ++d) g.time.push_back(d + 0.5);
+    for (int d = 0; d < 365; ++d)
+      if (d != 99) g.time.push_back(d + 0.5);
     g.timeUnits = "days since 2001-01-01";
     g.calendar = "noleap";
-    g.dims = {{"time", 365}};
-    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(365 * 2, k == 0 ? 10.0 : 2.0);
+    g.dims = {{"time", 364}};
+    for (std::size_t k : {0u, 1u}) g.vars[k].values.assign(364 * 2, k == 0 ? 10.0 : 2.0);
     write(dir.file("daily.nc"), g);
-    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "365 steps along time", "daily values"});
+    expectFails(dir.file("daily.nc"), out, {"daily.nc", "variable tas", "2001-04 has 29 of its 30 days"});
   }
   {
     Grid g = series();
