@@ -175,9 +175,25 @@ PresetChoice byFileNames(const std::vector<std::string>& inputs) {
   return {};
 }
 
+// NetCDF files, one or a set of them (a file per variable or per year).
 bool isNetcdf(const std::vector<std::string>& inputs) {
   std::error_code error;
-  return inputs.size() == 1 && !NamesGeoTiff(inputs[0]) && !fs::is_directory(inputs[0], error);
+  return !inputs.empty() && std::none_of(inputs.begin(), inputs.end(), [&](const std::string& in) {
+    return NamesGeoTiff(in) || fs::is_directory(in, error);
+  });
+}
+
+// What a set of files says of itself together: the attributes and variables
+// of each (a TerraClimate set holds tmax, tmin and ppt in files of their own).
+FileTraits traitsOf(const std::vector<std::string>& paths) {
+  FileTraits all;
+  for (const std::string& path : paths) {
+    FileTraits one = traitsOf(path);
+    all.attributes.insert(all.attributes.end(), one.attributes.begin(), one.attributes.end());
+    for (auto& v : one.variables)
+      if (all.unitsOf(v.first) == nullptr) all.variables.push_back(std::move(v));
+  }
+  return all;
 }
 
 }  // namespace
@@ -207,15 +223,15 @@ PresetChoice ChoosePreset(const std::vector<std::string>& inputs, const std::str
   if (!key.empty()) {
     const PresetTable* table = PresetOfKey(key);
     if (table == nullptr) throw IoError("--source " + Quoted(key) + " is no source Orvalis knows: " + PresetKeys());
-    const bool oneFile = isNetcdf(inputs);
-    if (!oneFile && PresetOfKey("worldclim") != table && PresetOfKey("chelsa") != table)
+    const bool netcdf = isNetcdf(inputs);
+    if (!netcdf && PresetOfKey("worldclim") != table && PresetOfKey("chelsa") != table)
       throw IoError("--source " + key +
                     " names a source of NetCDF files; GeoTIFFs are read as WorldClim or CHELSA "
                     "by their file names");
-    return {table, "named with --source", oneFile};
+    return {table, "named with --source", netcdf};
   }
   if (!isNetcdf(inputs)) return byFileNames(inputs);
-  const FileTraits traits = traitsOf(inputs[0]);
+  const FileTraits traits = traitsOf(inputs);
   PresetChoice c = byAttributes(traits);
   if (c.table == nullptr) c = byVariables(traits);
   c.netcdf = true;

@@ -60,10 +60,13 @@ NcFile monthly(int from, int to, const std::vector<std::string>& vars, bool orog
   f.calendar = "gregorian";
   for (int k = from; k <= to; ++k) f.time.push_back(static_cast<double>(daysSince1900(k / 12, k % 12 + 1, 16)));
   for (const std::string& name : vars) {
-    NcVar v{name, name == "tmp" ? "degrees Celsius" : "mm/month", {}};
+    // TerraClimate's mean daily maximum and minimum about CRU's mean.
+    const double spread = name == "tmax" ? 4.5 : name == "tmin" ? -4.5 : 0;
+    const bool temperature = name == "tmp" || spread != 0;
+    NcVar v{name, temperature ? "degrees Celsius" : "mm/month", {}};
     for (int k = from; k <= to; ++k)
       for (std::size_t cell = 0; cell < 6; ++cell)
-        v.values.push_back(name == "tmp" ? tmpOf(cell, k / 12, k % 12 + 1) : preOf(cell, k / 12, k % 12 + 1));
+        v.values.push_back(temperature ? tmpOf(cell, k / 12, k % 12 + 1) + spread : preOf(cell, k / 12, k % 12 + 1));
     f.vars.push_back(v);
   }
   if (orog) f.vars.push_back({"elevation", "m", std::vector<double>(kElevation, kElevation + 6), false});
@@ -138,6 +141,36 @@ TEST(MultiSource, FilesPerVariableOrYearRunAsOneFile) {
     EXPECT_EQ(test::GlobalNcText(path("set.nc"), "normals_period"), c.period ? period : "2001-2003");
     std::filesystem::remove(path("set.nc"));
   }
+}
+
+// TerraClimate as published: a file per variable and year, with no mean
+// temperature. The preset is found from the set, and the mean temperature
+// derived from the daily extremes of files of their own, as from one file.
+TEST(MultiSource, TerraClimateSetDerivesTheMeanTemperatureAcrossFiles) {
+  test::TempDir dir;
+  const auto path = [&](const std::string& name) { return dir.file(name); };
+  test::WriteNc(path("terraclimate.nc"), monthly(kJan(2001), kDec(2002), {"tmax", "tmin", "ppt"}, true));
+  std::vector<std::string> files{path("elevation.nc")};
+  test::WriteNc(files.back(), elevationFile());
+  for (int y = 2001; y <= 2002; ++y)
+    for (const char* var : {"ppt", "tmax", "tmin"}) {
+      files.push_back(path(std::string("TerraClimate_") + var + "_" + std::to_string(y) + ".nc"));
+      test::WriteNc(files.back(), monthly(kJan(y), kDec(y), {var}));
+    }
+  grid::VariableNames names = grid::DefaultVariableNames();
+  names[kOrog] = "elevation";
+  test::RunGridOn({path("terraclimate.nc")}, path("one.nc"), names);
+  const GridSummary summary = test::RunGridOn(files, path("set.nc"), names);
+  EXPECT_EQ(summary.sites, 6u);
+  expectSameMaps(path("set.nc"), path("one.nc"));
+  EXPECT_EQ(test::GlobalNcText(path("set.nc"), "source_preset"), "terraclimate");
+  EXPECT_THAT(test::GlobalNcText(path("set.nc"), "derived_inputs"), testing::HasSubstr("tas = (tmax + tmin) / 2"));
+  // The mean temperature is the mean of the extremes, as a site would have it.
+  const std::vector<double> mean = test::ReadNcValues(path("set.nc"), "mean_temperature");
+  double expected = 0;
+  for (int y = 2001; y <= 2002; ++y)
+    for (int m = 1; m <= 12; ++m) expected += tmpOf(0, y, m) / 24;
+  EXPECT_NEAR(mean.at(0), expected, 1e-4);
 }
 
 // Files that do not make one grid, or one series, fail naming the files
