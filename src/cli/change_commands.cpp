@@ -96,6 +96,9 @@ int RunChangeCommand(ChangeCommands& c, ChartSession& charts, const char* progra
     if (!summary.skipped.empty())
       std::fprintf(stderr, "orvalis-cli: warning: %s, %s: variables not in both files, not compared: %s\n",
                    Shown(o.before).c_str(), Shown(o.after).c_str(), listed(summary.skipped).c_str());
+    if (!summary.empty.empty())
+      std::fprintf(stderr, "orvalis-cli: warning: %s, %s: no cell has a class in either run, the tables are empty: %s\n",
+                   Shown(o.before).c_str(), Shown(o.after).c_str(), listed(summary.empty).c_str());
     std::fprintf(stderr, "orvalis-cli: %zu class variable(s) compared into %s\n", summary.variables.size(),
                  Shown(o.dir).c_str());
     return 0;

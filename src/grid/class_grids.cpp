@@ -107,7 +107,7 @@ GridOutputFile::GridOutputFile(const std::string& path) : path_(path) {
       }
     }
     if (latVar < 0 || lonVar < 0)
-      Fail(path, "is not a grid output of orvalis-cli grid: it has no latitude and longitude coordinates");
+      Fail(path, "not a grid output of orvalis-cli grid: it has no latitude and longitude coordinates");
 
     // The coordinates with their text attributes, for maps written from them.
     const auto readAxis = [&](Axis& axis, int var, int dim, int& boundsVar) {
@@ -177,7 +177,7 @@ GridOutputFile::GridOutputFile(const std::string& path) : path_(path) {
     }
     const std::string source = TextAttribute(ncid_, NC_GLOBAL, "source", path);
     if (classes_.empty() && source.rfind("Orvalis", 0) != 0)
-      Fail(path, "is not a grid output of orvalis-cli grid: it has no class variable (flag_values, flag_meanings) on " +
+      Fail(path, "not a grid output of orvalis-cli grid: it has no class variable (flag_values, flag_meanings) on " +
                      axes_.lat.name + " and " + axes_.lon.name);
   } catch (...) {
     nc_close(ncid_);

@@ -384,6 +384,7 @@ ChangeSummary RunChange(const ChangeOptions& o, const ChangePainter& paint) {
     std::vector<grid::ClassLegend> legends;
     for (VariableChange& v : changes) {
       v.rows = v.tally.sorted();
+      if (v.rows.empty()) summary.empty.push_back(v.name);
       if (v.rows.size() > 65535) throw IoError(v.name + ": more than 65535 pairs of classes occur");
       v.codeOf.assign((v.n() + 1) * (v.n() + 1), 0);
       grid::DerivedVariable transition{grid::DerivedVariable::Kind::Class, v.name + "_transition",

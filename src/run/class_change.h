@@ -131,6 +131,7 @@ struct ChangeOptions {
 struct ChangeSummary {
   std::vector<std::string> variables;  // compared
   std::vector<std::string> skipped;    // class variables in one file only
+  std::vector<std::string> empty;      // compared, but no cell holds a class in either run
 };
 
 // Writes DIR/VARIABLE_transitions.csv per class variable, DIR/change.nc,

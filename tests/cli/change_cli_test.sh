@@ -13,6 +13,10 @@ failed=0
 check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1" >&2; fi; }
 
 rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
+# awk reads the tables with a decimal point, whatever the locale the program
+# runs under; a class text may hold a comma (quoted), so the numbers are
+# taken from the end of a row.
+awk() { LC_ALL=C command awk "$@"; }
 
 # Two rows of four cells, south to north, one of them sea; temperatures
 # raised by $1 degrees, longitudes from $2.
@@ -51,10 +55,10 @@ check "the two other runs run" "[ $? -eq 0 ]"
 check "the areas table has its header and CR LF line ends" \
   "head -1 areas.csv | grep -q \$'^variable,class,cells,area_km2,share\r\$'"
 check "every variable's rows cover the 7 land cells and their shares sum to 1" \
-  "awk -F, 'NR > 1 { cells[\$1] += \$3; share[\$1] += \$5 } END { n = 0; for (v in cells) { n++; if (cells[v] != 7 || share[v] < 0.99999 || share[v] > 1.00001) exit 1 } exit n < 10 }' areas.csv"
+  "awk -F, 'NR > 1 { cells[\$1] += \$(NF - 2); share[\$1] += \$NF } END { n = 0; for (v in cells) { n++; if (cells[v] != 7 || share[v] < 0.99999 || share[v] > 1.00001) exit 1 } exit n < 10 }' areas.csv"
 check "areas are written with a point whatever the locale" \
-  "awk -F, 'NR > 1 && \$4 !~ /^[0-9]+\\.[0-9][0-9][0-9]\$/ { exit 1 }' areas.csv"
-land=$(awk -F, '$1 == "koeppen_modified" { a += $4 } END { printf "%.3f", a }' areas.csv)
+  "awk -F, 'NR > 1 && \$(NF - 1) !~ /^[0-9]+\\.[0-9][0-9][0-9]\$/ { exit 1 }' areas.csv"
+land=$(awk -F, '$1 == "koeppen_modified" { a += $(NF - 1) } END { printf "%.3f", a }' areas.csv)
 
 # The same run against itself: every cell keeps its class.
 "$CLI" change before.nc before.nc -o same 2>err.txt
@@ -69,10 +73,10 @@ check "the transitions table has its header" \
   "head -1 $t | grep -q \$'^code,variable,from,to,cells,area_km2,share\r\$'"
 check "2 degrees C warmer moves some cells to another class" "awk -F, 'NR > 1 && \$3 != \$4 { n++ } END { exit n == 0 }' $t"
 check "the transitions cover the land: its cells, its area, shares summing to 1" \
-  "awk -F, -v land=$land 'NR > 1 { c += \$6; a += \$7; s += \$8 } END { exit !(c == 7 && a - land < 0.01 && land - a < 0.01 && s > 0.99999 && s < 1.00001) }' $t"
-check "rows come largest area first" "awk -F, 'NR > 2 && \$7 > prev + 0 { exit 1 } { prev = \$7 }' $t"
+  "awk -F, -v land=$land 'NR > 1 { c += \$(NF - 2); a += \$(NF - 1); s += \$NF } END { exit !(c == 7 && a - land < 0.01 && land - a < 0.01 && s > 0.99999 && s < 1.00001) }' $t"
+check "rows come largest area first" "awk -F, 'NR > 2 && \$(NF - 1) > prev + 0 { exit 1 } { prev = \$(NF - 1) }' $t"
 ncdump -v koeppen_modified_changed,koeppen_modified_transition change/change.nc >change.txt
-changedCells=$(awk -F, 'NR > 1 && $3 != $4 { n += $6 } END { print n + 0 }' $t)
+changedCells=$(awk -F, 'NR > 1 && $3 != $4 { n += $(NF - 2) } END { print n + 0 }' $t)
 check "the changed map marks as many cells as the table moves" \
   "[ \$(sed -n '/koeppen_modified_changed =/,/;/p' change.txt | grep -o '\\b1\\b' | wc -l) -eq $changedCells ]"
 check "the transition map's classes are the table's pairs" \
@@ -112,7 +116,7 @@ errors() {  # name expected-message command...
   check "$name: nothing left" "[ ! -e bad ] || [ -z \"\$(ls -A bad)\" ]"
 }
 errors "another grid" "away-out.nc.*not on the same grid" "$CLI" change before.nc away-out.nc -o bad
-errors "a climatology, not a grid output" "cold.nc.*is not a grid output" "$CLI" change before.nc cold.nc -o bad
+errors "a climatology, not a grid output" "cold.nc.*not a grid output" "$CLI" change before.nc cold.nc -o bad
 errors "a variable missing" "there is no class variable nothing" "$CLI" change before.nc after.nc -o bad --var nothing
 errors "an ensemble on two grids" "not on the same grid" "$CLI" ensemble before.nc away-out.nc -o bad/e.nc
 "$CLI" ensemble before.nc -o one.nc 2>err.txt

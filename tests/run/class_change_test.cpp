@@ -284,7 +284,7 @@ TEST_F(ChangeRun, ErrorsNameBothFilesAndLeaveNothing) {
       {wider, {}, "are not on the same grid: 3 longitudes against 4"},
       {renamed, {}, "the classes of zone differ"},
       {renamed, {"other"}, "there is no class variable other"},
-      {plain, {}, "is not a grid output"},
+      {plain, {}, "not a grid output"},
       {text, {}, "text.nc"},
   };
   for (const Case& c : cases) {
