@@ -411,7 +411,10 @@ ChangeSummary RunChange(const ChangeOptions& o, const ChangePainter& paint) {
     std::vector<StagedFile*> tables, pictures;
     for (const VariableChange& v : changes) {
       tables.push_back(&outputs.add(csvPath(v), "transitions table", {.name = OutputName::Derived}));
-      if (paint) pictures.push_back(&outputs.add(pngPath(v), "change picture", {.name = OutputName::Derived}));
+      // A variable without a class in either run has nothing to draw.
+      pictures.push_back(paint && !v.rows.empty()
+                             ? &outputs.add(pngPath(v), "change picture", {.name = OutputName::Derived})
+                             : nullptr);
     }
     std::vector<grid::ClassMapFiles> maps;
     if (o.geotiff) maps = grid::StageClassMaps(axes, legends, o.dir, outputs);
@@ -438,7 +441,7 @@ ChangeSummary RunChange(const ChangeOptions& o, const ChangePainter& paint) {
     for (std::size_t k = 0; k < changes.size(); ++k) tables[k]->write(transitionsCsv(changes[k]));
     if (o.geotiff) grid::WriteGeoTiffs(nc.temporary(), axes, legends, maps);
     for (std::size_t k = 0; k < pictures.size(); ++k)
-      pictures[k]->write(paint(changePicture(nc.temporary(), changes[k])));
+      if (pictures[k]) pictures[k]->write(paint(changePicture(nc.temporary(), changes[k])));
     outputs.commit();
     return summary;
   });
