@@ -22,6 +22,7 @@
 #include "app/run_actions.h"
 #include "app/shell.h"
 #include "app/site_file.h"
+#include "cli/change_commands.h"
 #include "cli/cli_charts.h"
 #include "cli/cli_shell.h"
 #include "core/errors.h"
@@ -588,6 +589,9 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
                    "Also write the land cells as a results table (CSV, or JSON Lines for .jsonl): lat, lon, elev, then "
                    "the fields of table's results, one row per cell that holds a site, in the grid's order")
       ->check(nonEmpty("the table name"));
+  grid.app->add_option("--areas", options.areas,
+                       "Also write the area of each class of every class variable (CSV: variable, class, cells, "
+                       "area_km2, share; an empty class for land where the model gives none)");
   grid.app->add_option("--geotiff", options.geotiffDir,
                        "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class map");
   if (orvalis::cli::kMakesChartImages)
@@ -707,6 +711,8 @@ int main(int argc, char** argv) {
       "sites, or a gridded climatology."};
   Commands commands;
   addCommands(app, commands);
+  orvalis::cli::ChangeCommands changeCommands;
+  orvalis::cli::AddChangeCommands(app, changeCommands);
   CLI11_PARSE(app, argc, argv);
   commands.grid.options.history = gridHistory(argc, argv);
 
@@ -715,5 +721,10 @@ int main(int argc, char** argv) {
   orvalis::cli::CliShell shell(commands.verbose, isatty(STDERR_FILENO) != 0, &gStopSignal);
   catchStopSignals();
   return runReportingFailures(app, shell, commands.mainFile(),
-                              [&] { return runCommand(commands, shell, charts, argv[0]); });
+                              [&] {
+                                if (changeCommands.given())
+                                  return orvalis::cli::RunChangeCommand(changeCommands, charts, argv[0],
+                                                                        commands.grid.options.history);
+                                return runCommand(commands, shell, charts, argv[0]);
+                              });
 }

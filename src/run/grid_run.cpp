@@ -11,6 +11,7 @@
 #include "grid/elevation_source.h"
 #include "grid/geotiff_file.h"
 #include "grid/grid_source.h"
+#include "run/class_change.h"
 #include "run/class_style.h"
 #include "run/ordered_pipeline.h"
 #include "run/outputs.h"
@@ -50,6 +51,7 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
     }
   }
   if (!o.table.empty()) files.output(o.table, "cells table");
+  if (!o.areas.empty()) files.output(o.areas, "class areas");
   for (const auto& map : o.maps) {
     const std::string& variable = map.first;
     files.output(map.second, "map image");
@@ -304,6 +306,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(axes, legends, o.geotiffDir, files);
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
+  StagedFile* areasFile = o.areas.empty() ? nullptr : &files.add(o.areas, "class areas");
   grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins, derivation.extremesFromMeans),
                                 globalAttributes(o, notRun, reader.normalsPeriod(), reading));
   std::optional<ResultsTableWriter> tableWriter;
@@ -357,6 +360,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   writer.finish();
   // The maps are read from the finished output under its temporary name.
   if (!classMaps.empty()) grid::WriteGeoTiffs(output.temporary(), axes, legends, classMaps);
+  if (areasFile) areasFile->write(ClassAreasCsv(output.temporary()));
   for (std::size_t k = 0; k < pictures.size(); ++k) pictures[k]->write(drawMap(output.temporary(), o.maps[k].first));
   files.commit();
   return summary;

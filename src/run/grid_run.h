@@ -50,6 +50,7 @@ struct GridOptions {
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
   std::string table;       // when given, a results table of the land cells (CSV, or JSON Lines for .jsonl)
+  std::string areas;       // when given, the area of each class of every class variable (CSV)
   // Quick-look pictures of class variables: the variable and its PNG file.
   std::vector<std::pair<std::string, std::string>> maps;
   std::size_t blockCells = 8192;  // cells per block: whole rows, or a window of a longer row

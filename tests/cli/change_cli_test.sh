@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# orvalis-cli change and ensemble, and grid --areas, as a program: two runs of
+# the grid command on a small climatology, the second 2 degrees C warmer,
+# compared and combined; the tables read back with awk, the maps with
+# ncdump, and the errors a user meets.
+# Usage: change_cli_test.sh CLI WORK_DIR [IMAGES]  (IMAGES ON: the build draws pictures)
+set -u
+CLI=$1
+WORK=$2
+IMAGES=${3:-ON}
+passed=0
+failed=0
+check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1" >&2; fi; }
+
+rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
+# awk reads the tables with a decimal point, whatever the locale the program
+# runs under; a class text may hold a comma (quoted), so the numbers are
+# taken from the end of a row.
+awk() { LC_ALL=C command awk "$@"; }
+
+# Two rows of four cells, south to north, one of them sea; temperatures
+# raised by $1 degrees, longitudes from $2.
+cdl() {  # warming first-longitude
+  local warm=$1 lon0=$2
+  printf 'netcdf in {\ndimensions:\n  time = 12 ; lat = 2 ; lon = 4 ;\nvariables:\n'
+  printf '  double lat(lat) ; lat:units = "degrees_north" ;\n  double lon(lon) ; lon:units = "degrees_east" ;\n'
+  printf '  float tas(time, lat, lon) ; tas:units = "degC" ; tas:_FillValue = -999.f ;\n'
+  printf '  float pr(time, lat, lon) ; pr:units = "mm/month" ; pr:_FillValue = -999.f ;\n'
+  printf '  short orog(lat, lon) ; orog:units = "m" ; orog:_FillValue = -1s ;\n'
+  printf 'data:\n  lat = 40.5, 41.5 ;\n  lon = %s, %s, %s, %s ;\n  tas = ' "$lon0" $((lon0 + 1)) $((lon0 + 2)) $((lon0 + 3))
+  local sep=""
+  for ((m = 0; m < 12; m++)); do
+    # Winters from -9 to +3 degrees C, summers from 17 to 25.
+    local base=$((m < 6 ? m * 3 : (11 - m) * 3))
+    for cold in -9 -5 -1 3 -7 -3 1 5; do
+      printf '%s%s' "$sep" "$(awk -v b="$base" -v c="$cold" -v w="$warm" 'BEGIN { print b + c + w }')"
+      sep=", "
+    done
+  done
+  printf ' ;\n  pr = '
+  sep=""
+  for ((m = 0; m < 12; m++)); do printf '%s60, 50, 40, 30, 80, 20, 70, 55' "$sep"; sep=", "; done
+  printf ' ;\n  orog = 100, 200, -1, 300, 150, 250, 50, 80 ;\n}\n'
+}
+cdl 0 10 >cold.cdl && ncgen -4 -o cold.nc cold.cdl
+cdl 2 10 >warm.cdl && ncgen -4 -o warm.nc warm.cdl
+cdl 0 20 >away.cdl && ncgen -4 -o away.nc away.cdl
+"$CLI" grid cold.nc -o before.nc --areas areas.csv -j 1 2>grid.txt
+check "grid --areas runs" "[ $? -eq 0 ] && [ -s before.nc ] && [ -s areas.csv ]"
+"$CLI" grid warm.nc -o after.nc -j 1 2>/dev/null && "$CLI" grid away.nc -o away-out.nc -j 1 2>/dev/null
+check "the two other runs run" "[ $? -eq 0 ]"
+
+# grid --areas: a row per class per variable, the shares of each variable
+# summing to 1 and its areas to the land, numbers with a point.
+check "the areas table has its header and CR LF line ends" \
+  "head -1 areas.csv | grep -q \$'^variable,class,cells,area_km2,share\r\$'"
+check "every variable's rows cover the 7 land cells and their shares sum to 1" \
+  "awk -F, 'NR > 1 { cells[\$1] += \$(NF - 2); share[\$1] += \$NF } END { n = 0; for (v in cells) { n++; if (cells[v] != 7 || share[v] < 0.99999 || share[v] > 1.00001) exit 1 } exit n < 10 }' areas.csv"
+check "areas are written with a point whatever the locale" \
+  "awk -F, 'NR > 1 && \$(NF - 1) !~ /^[0-9]+\\.[0-9][0-9][0-9]\$/ { exit 1 }' areas.csv"
+land=$(awk -F, '$1 == "koeppen_modified" { a += $(NF - 1) } END { printf "%.3f", a }' areas.csv)
+
+# The same run against itself: every cell keeps its class.
+"$CLI" change before.nc before.nc -o same 2>err.txt
+check "change of a run with itself exits 0" "[ $? -eq 0 ] && grep -q 'class variable(s) compared' err.txt"
+check "against itself every row is a class that stays" \
+  "awk -F, 'NR > 1 && \$3 != \$4 { exit 1 }' same/koeppen_modified_transitions.csv"
+
+"$CLI" change before.nc after.nc -o change --geotiff 2>err.txt
+check "change exits 0" "[ $? -eq 0 ]"
+t=change/koeppen_modified_transitions.csv
+check "the transitions table has its header" \
+  "head -1 $t | grep -q \$'^code,variable,from,to,cells,area_km2,share\r\$'"
+check "2 degrees C warmer moves some cells to another class" "awk -F, 'NR > 1 && \$3 != \$4 { n++ } END { exit n == 0 }' $t"
+check "the transitions cover the land: its cells, its area, shares summing to 1" \
+  "awk -F, -v land=$land 'NR > 1 { c += \$(NF - 2); a += \$(NF - 1); s += \$NF } END { exit !(c == 7 && a - land < 0.01 && land - a < 0.01 && s > 0.99999 && s < 1.00001) }' $t"
+check "rows come largest area first" "awk -F, 'NR > 2 && \$(NF - 1) > prev + 0 { exit 1 } { prev = \$(NF - 1) }' $t"
+ncdump -v koeppen_modified_changed,koeppen_modified_transition change/change.nc >change.txt
+changedCells=$(awk -F, 'NR > 1 && $3 != $4 { n += $(NF - 2) } END { print n + 0 }' $t)
+check "the changed map marks as many cells as the table moves" \
+  "[ \$(sed -n '/koeppen_modified_changed =/,/;/p' change.txt | grep -o '\\b1\\b' | wc -l) -eq $changedCells ]"
+check "the transition map's classes are the table's pairs" \
+  "grep -q 'koeppen_modified_transition:flag_meanings = \"[A-Za-z_]*_to_' change.txt &&
+   grep -q 'koeppen_modified_transition:_FillValue = 0US' change.txt && grep -q 'koeppen_modified_changed:_FillValue = 255UB' change.txt"
+check "the sea cell is no transition and no change" \
+  "sed -n '/koeppen_modified_transition =/,/;/p' change.txt | tr -d ' \n' | grep -q '=[0-9]*,[0-9]*,_,'"
+check "the GeoTIFF of the transitions is written with its legend" \
+  "[ -s change/koeppen_modified_transition.tif ] && grep -q '^1,' change/koeppen_modified_transition.csv"
+if [ "$IMAGES" = ON ]; then
+  check "a picture of the changes per variable" \
+    "head -c 8 change/koeppen_modified_change.png | od -An -tx1 | grep -q '89 50 4e 47'"
+fi
+
+# The ensemble of the run twice and the warmer run: the first run's
+# classes, by two votes of three, or all three where nothing moved.
+"$CLI" ensemble before.nc before.nc after.nc -o ensemble.nc 2>err.txt
+check "ensemble exits 0" "[ $? -eq 0 ] && grep -q 'of 3 members combined' err.txt"
+ncdump -v koeppen_modified before.nc | sed -n '/koeppen_modified =/,/;/p' >mode-before.txt
+ncdump -v koeppen_modified ensemble.nc | sed -n '/koeppen_modified =/,/;/p' >mode-ensemble.txt
+check "the ensemble's class is the majority's" "cmp -s mode-before.txt mode-ensemble.txt"
+ncdump -v koeppen_modified_members,koeppen_modified_agreement,mean_temperature_std ensemble.nc >ensemble.txt
+check "members with data and agreement per cell" \
+  "sed -n '/koeppen_modified_members =/,/;/p' ensemble.txt | tr -d ' \n' | grep -q '=3,3,0,3,3,3,3,3;' &&
+   sed -n '/koeppen_modified_agreement =/,/;/p' ensemble.txt | grep -q '0.6666667'"
+check "number variables get their statistics" "grep -q 'float mean_temperature_std(lat, lon)' ensemble.txt"
+
+# Errors: one line naming both files, a non-zero exit, nothing left.
+errors() {  # name expected-message command...
+  local name=$1 message=$2
+  shift 2
+  rm -rf bad
+  "$@" 2>err.txt
+  local rc=$?
+  check "$name: exit 1 and one line naming both files" \
+    "[ $rc -eq 1 ] && [ \$(wc -l <err.txt) -eq 1 ] && grep -q '$message' err.txt && grep -q 'before.nc' err.txt"
+  check "$name: nothing left" "[ ! -e bad ] || [ -z \"\$(ls -A bad)\" ]"
+}
+errors "another grid" "away-out.nc.*not on the same grid" "$CLI" change before.nc away-out.nc -o bad
+errors "a climatology, not a grid output" "cold.nc.*not a grid output" "$CLI" change before.nc cold.nc -o bad
+errors "a variable missing" "there is no class variable nothing" "$CLI" change before.nc after.nc -o bad --var nothing
+errors "an ensemble on two grids" "not on the same grid" "$CLI" ensemble before.nc away-out.nc -o bad/e.nc
+"$CLI" ensemble before.nc -o one.nc 2>err.txt
+check "an ensemble of one member is refused" "[ $? -ne 0 ] && [ ! -e one.nc ]"
+
+ls ./*.partial* ./*/*.partial* >/dev/null 2>&1
+check "no temporary file is left" "[ $? -ne 0 ]"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
