@@ -89,6 +89,9 @@ class ElevationSource : public GridSource {
   const std::vector<std::string>& unusedVariables() const override { return source_->unusedVariables(); }
   std::string normalsPeriod() const override { return source_->normalsPeriod(); }
   Derivation derivation() const override { return source_->derivation(); }
+  std::string lookedFor(const std::vector<Input>& missing, const VariableNames& names) const override {
+    return source_->lookedFor(missing, names);
+  }
 
   void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override {
     source_->read(row0, rows, col0, cols, block);

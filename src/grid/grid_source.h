@@ -48,6 +48,14 @@ class GridSource {
   // The inputs it derives from auxiliary series (tas from tmax and tmin,
   // say), and the mean daily extremes it holds but does not read.
   virtual Derivation derivation() const { return {}; }
+  // Where the reader looked for inputs it did not find, for the messages of
+  // the models that go without them: "looked for the variables txx, tnn"
+  // (names: what each input was to be read from).
+  virtual std::string lookedFor(const std::vector<Input>& missing, const VariableNames& names) const {
+    return lookedForVariables(missing, names);
+  }
+  // "looked for the variables txx, tnn": the names of the inputs missing.
+  static std::string lookedForVariables(const std::vector<Input>& missing, const VariableNames& names);
 };
 
 // Whether name (the value of --var KEY=NAME) names a GeoTIFF rather than a

@@ -698,6 +698,36 @@ const std::vector<RasterStackReader::Layer>& RasterStackReader::sourceLayers(Inp
   return auxLayers_[static_cast<std::size_t>(i == kHurs ? kVapour : kTmaxMean)];
 }
 
+std::string GridSource::lookedForVariables(const std::vector<Input>& missing, const VariableNames& names) {
+  std::string looked;
+  for (Input i : missing) looked += (looked.empty() ? "" : ", ") + names[static_cast<std::size_t>(i)];
+  return std::string("looked for the variable") + (missing.size() > 1 ? "s " : " ") + looked;
+}
+
+// "looked for CHELSA_hurs_<MM>_1981-2010_V.2.1.tif; no WorldClim or CHELSA
+// file holds txx, tnn; a 12-band GeoTIFF may be named with --var
+// KEY=FILE.tif".
+std::string RasterStackReader::lookedFor(const std::vector<Input>& missing, const VariableNames&) const {
+  std::string files, none;
+  for (Input i : missing) {
+    bool published = false;
+    for (const PublishedVariable& v : kPublished) {
+      if (v.input != i) continue;
+      published = true;
+      const std::string name = v.publisher == Publisher::WorldClim
+                                   ? std::string("wc2.1_<res>_") + v.var + (v.monthly ? "_<MM>.tif" : ".tif")
+                                   : std::string("CHELSA_") + v.var + "_<MM>_1981-2010_V.2.1.tif";
+      files += (files.empty() ? "" : ", ") + name;
+    }
+    if (!published) none += (none.empty() ? "" : ", ") + std::string(InputOf(i).key);
+  }
+  std::string text;
+  if (!files.empty()) text = "looked for " + files;
+  if (!none.empty())
+    text += (text.empty() ? "" : "; ") + std::string("no WorldClim or CHELSA file holds ") + none;
+  return text + "; a 12-band GeoTIFF may be named with --var KEY=FILE.tif";
+}
+
 bool NamesGeoTiff(const std::string& name) {
   const std::string low = lower(name);
   return endsWith(low, ".tif") || endsWith(low, ".tiff");

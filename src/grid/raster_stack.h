@@ -51,6 +51,8 @@ class RasterStackReader : public GridSource {
   const std::vector<std::string>& slowInputs() const override { return slow_; }
   const std::vector<std::string>& unusedVariables() const override { return unused_; }
   Derivation derivation() const override { return derivation_; }
+  // The published files of each input missing, or the --var that names one.
+  std::string lookedFor(const std::vector<Input>& missing, const VariableNames& names) const override;
 
   // The grid's geotransform as GDAL gives it (west edge, column width, 0,
   // north edge, 0, -row height).

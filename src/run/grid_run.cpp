@@ -201,23 +201,25 @@ std::vector<std::string> GridInputs(const GridOptions& o) {
 }
 
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
-                                       const ModelSelection& models, bool asked, const grid::Derivation& derivation) {
+                                       const ModelSelection& models, bool asked, const grid::Derivation& derivation,
+                                       const grid::GridSource* source) {
   std::vector<std::string> notRun;
   for (const ModelTableEntry& entry : kModelTable) {
     if (!models[static_cast<std::size_t>(entry.id)]) continue;
     const InputSet missing = MissingInputs(entry.id, grid);
     if (missing.none()) continue;
-    std::string lacks, keys, looked;
+    std::string lacks, keys;
+    std::vector<Input> absent;
     for (int i = 0; i < kVariableCount; ++i) {
       if (!missing.test(static_cast<std::size_t>(i))) continue;
       const InputRow& row = InputOf(i);
-      const std::string& name = names[static_cast<std::size_t>(i)];
       lacks += std::string(lacks.empty() ? "" : ", ") + row.range.what;
       keys += std::string(keys.empty() ? "" : ", ") + row.key;
-      looked += std::string(looked.empty() ? "" : ", ") + name;
+      absent.push_back(static_cast<Input>(i));
     }
-    std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; looked for the variable" +
-                       (missing.count() > 1 ? "s " : " ") + looked + ")";
+    const std::string looked =
+        source != nullptr ? source->lookedFor(absent, names) : grid::GridSource::lookedForVariables(absent, names);
+    std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; " + looked + ")";
     // The mean daily extremes are no absolute extremes: they stand for them
     // only when asked.
     if (derivation.meansUnread && missing.test(kTxx))
@@ -294,7 +296,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const Reading reading{preset, derivation};
   const grid::GridAxes& axes = reader.axes();
   const std::size_t rows = axes.rows(), cols = axes.cols();
-  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation);
+  const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation, &reader);
   // An entry asked for by name runs everywhere or the run does not start.
   if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + notRunMessage(notRun, reader));
   // Every output is reserved before the work; a failure or a stop removes

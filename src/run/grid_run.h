@@ -81,10 +81,12 @@ struct GridSummary {
 // maps hold no values"). Entries asked for by name stop the run instead:
 // their texts end at what they lack.
 // meansUnread: the grid holds the mean daily extremes, which an entry that
-// lacks txx and tnn is told --extremes-from-means would use.
+// lacks txx and tnn is told --extremes-from-means would use. source, when
+// given, says where it looked for what it lacks (files, for GeoTIFFs).
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
                                        const ModelSelection& models = kDefaultModels, bool asked = false,
-                                       const grid::Derivation& derivation = {});
+                                       const grid::Derivation& derivation = {},
+                                       const grid::GridSource* source = nullptr);
 
 // input and moreInputs, in order.
 std::vector<std::string> GridInputs(const GridOptions& options);

@@ -669,6 +669,10 @@ TEST(RasterStack, RunWritesGeoTiffsOnTheInputGrid) {
   EXPECT_EQ(summary.rows, kRows);
   EXPECT_EQ(summary.cols, kCols);
   EXPECT_TRUE(lists(summary.unusedVariables, "tmax (mean daily maximum; not an absolute extreme)"));
+  // What a model lacks is told in the files a stack is made of.
+  EXPECT_TRUE(lists(summary.entriesNotRun,
+                    "Budyko: no relative humidity (hurs; looked for CHELSA_hurs_<MM>_1981-2010_V.2.1.tif; a 12-band "
+                    "GeoTIFF may be named with --var KEY=FILE.tif): its maps hold no values"));
   GDALAllRegister();
   GDALDataset* map = static_cast<GDALDataset*>(GDALOpen(dir.file("maps/koeppen_modified.tif").c_str(), GA_ReadOnly));
   ASSERT_NE(map, nullptr);
