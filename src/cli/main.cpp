@@ -495,7 +495,9 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
   options.jobs = everyCore();
   grid.app = app.add_subcommand(
       "grid",
-      "Run a gridded climatology (NetCDF on a latitude-longitude grid: 12 monthly normals, or a monthly series reduced to its normals over --period; or GeoTIFFs) into NetCDF-4 "
+      "Run a gridded climatology (NetCDF on a latitude-longitude grid: 12 monthly normals, or a monthly or daily "
+      "series reduced to its normals over --period, in one file or several: one per variable, year or span of "
+      "years; or GeoTIFFs) into NetCDF-4 "
       "maps of every model's classes and key numbers. Variables: tas (mean temperature, required), txx and tnn "
       "(absolute monthly maximum and minimum), pr (precipitation), rsds (shortwave radiation), hurs (relative "
       "humidity), orog (elevation, required unless --elev gives it), clt (cloudiness); units from each variable's units attribute. "
@@ -510,7 +512,8 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
             options.input = inputs.front();
             options.moreInputs.assign(inputs.begin() + 1, inputs.end());
           },
-          "Climatology: a NetCDF file (.nc), or GeoTIFFs (.tif) or a folder of them")
+          "Climatology: NetCDF files (.nc: one, or a file per variable or per year on one grid), or GeoTIFFs (.tif) "
+          "or a folder of them")
       ->required()
       ->check([](const std::string& name) {
         std::error_code error;
