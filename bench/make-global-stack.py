@@ -75,7 +75,9 @@ def climate(lat, lon, level):
     months = []
     for m in range(12):
         season = -np.cos((m + 0.5) * np.pi / 6) * north  # +1 in the warmest month
-        tavg = mean + swing * season
+        # No colder month than the coldest on record (about -70 degrees C as
+        # a monthly mean on the Antarctic plateau).
+        tavg = np.maximum(mean + swing * season, -70.0)
         range_ = 6 + 8 * inland + 4 * (1 - wet)
         prec = np.maximum(0, annual / 12 * (1 + 0.95 * rain_season * season))
         srad = np.maximum(800, 17000 * np.cos(lat * DEG) + 11000 * season * np.sin(a * DEG) + 4000 * (1 - wet))

@@ -692,10 +692,11 @@ void RasterStackReader::checkSites(const CellBlock& block) const {
 
 // The layers an input is read from, or for one derived, those of the
 // series it comes from (the vapour pressure for the humidity, the mean
-// daily maximum for the temperatures).
+// daily minimum for the absolute minimum, the mean daily maximum for the
+// other temperatures).
 const std::vector<RasterStackReader::Layer>& RasterStackReader::sourceLayers(Input i) const {
   if (!layers_[static_cast<std::size_t>(i)].empty()) return layers_[static_cast<std::size_t>(i)];
-  return auxLayers_[static_cast<std::size_t>(i == kHurs ? kVapour : kTmaxMean)];
+  return auxLayers_[static_cast<std::size_t>(i == kHurs ? kVapour : i == kTnn ? kTminMean : kTmaxMean)];
 }
 
 std::string GridSource::lookedForVariables(const std::vector<Input>& missing, const VariableNames& names) {
