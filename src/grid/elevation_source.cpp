@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "grid/gdal_raster.h"
 #include "grid/grid_units.h"
 #include "grid/netcdf_reader.h"
 
@@ -25,20 +26,9 @@ std::string elevationRange() {
          NumberText(kElevationRange.hi) + " m";
 }
 
-struct DatasetCloser {
-  void operator()(GDALDataset* d) const { GDALClose(d); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using Dataset = GdalDataset;
 
-Dataset openRaster(const std::string& name) {
-  GDALAllRegister();
-  CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  auto* ds = static_cast<GDALDataset*>(
-      GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-  CPLPopErrorHandler();
-  return Dataset(ds);
-}
+Dataset openRaster(const std::string& name) { return OpenRaster(name); }
 
 // The names a file of several variables (a NetCDF file) may hold its
 // elevation under, in the order they are looked for.

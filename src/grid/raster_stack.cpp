@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "grid/gdal_raster.h"
 #include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "grid/multi_source.h"
@@ -159,23 +160,14 @@ std::optional<PublishedFile> recognise(const std::string& fileName) {
 
 std::string twoDigits(int month) { return std::string(month < 10 ? "0" : "") + std::to_string(month); }
 
-struct DatasetCloser {
-  void operator()(GDALDataset* d) const { GDALClose(d); }
-};
-
 std::shared_ptr<GDALDataset> openDataset(const std::string& file) {
-  GDALAllRegister();
-  CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  auto* ds =
-      static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-  CPLPopErrorHandler();
+  GdalDataset ds = OpenRaster(file);
   if (ds == nullptr) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) fail(file, "there is no such file");
     fail(file, std::string("cannot be read as a GeoTIFF (") + CPLGetLastErrorMsg() + ")");
   }
-  return std::shared_ptr<GDALDataset>(ds, DatasetCloser{});
+  return std::shared_ptr<GDALDataset>(std::move(ds));
 }
 
 }  // namespace
