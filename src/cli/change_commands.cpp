@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "data/series.h"
 #if ORVALIS_CLI_CHARTS
 #include "chart/class_map.h"
 #include "chart/png_image.h"
@@ -75,6 +76,19 @@ void AddChangeCommands(CLI::App& app, ChangeCommands& c) {
       ->expected(2, CLI::detail::expected_max_vector_size)
       ->check(existingFile);
   c.ensemble->add_option("-o,--output", ensemble.output, "The ensemble to write (.nc)")->required();
+  c.ensemble->add_option("--geotiff", ensemble.geotiffDir,
+                         "Folder for a GeoTIFF (VARIABLE.tif) and legend (VARIABLE.csv) of each class variable and of "
+                         "its agreement in levels (VARIABLE_agreement_level: under 50 %, 50 to 70 %, 70 to 90 %, 90 % "
+                         "or more)");
+  if (kMakesChartImages)
+    c.ensemble
+        ->add_option("--map", c.ensembleMaps,
+                     "VARIABLE=PNG: save a quick-look picture of a class variable of the ensemble (e.g. "
+                     "koeppen_geiger_agreement_level=agreement.png)")
+        ->check([](const std::string& pair) {
+          const auto map = SplitKeyName(pair);
+          return map && !map->key.empty() ? std::string() : std::string("write VARIABLE=PNG");
+        });
   c.ensemble->add_option("--var", ensemble.variables,
                          "Combine only this variable (again for more); by default every variable that all members "
                          "hold");
@@ -105,7 +119,18 @@ int RunChangeCommand(ChangeCommands& c, ChartSession& charts, const char* progra
   }
   EnsembleOptions& o = c.ensembleOptions;
   o.history = history;
-  const EnsembleSummary summary = RunEnsemble(o);
+  for (const std::string& pair : c.ensembleMaps) {
+    const auto map = SplitKeyName(pair);
+    o.maps.emplace_back(std::string(map->key), std::string(map->name));
+  }
+  ChangePainter paint;
+#if ORVALIS_CLI_CHARTS
+  if (!o.maps.empty()) {
+    charts.start(program);
+    paint = drawChange;
+  }
+#endif
+  const EnsembleSummary summary = RunEnsemble(o, paint);
   if (!summary.skipped.empty())
     std::fprintf(stderr, "orvalis-cli: warning: variables not in every member, not combined: %s\n",
                  listed(summary.skipped).c_str());

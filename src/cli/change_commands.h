@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "cli/cli_charts.h"
 #include "run/class_change.h"
@@ -15,6 +16,7 @@ struct ChangeCommands {
   CLI::App* ensemble = nullptr;
   ChangeOptions changeOptions;
   EnsembleOptions ensembleOptions;
+  std::vector<std::string> ensembleMaps;  // --map VARIABLE=PNG, as given
   bool given() const { return (change && *change) || (ensemble && *ensemble); }
 };
 

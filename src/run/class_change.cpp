@@ -447,7 +447,36 @@ ChangeSummary RunChange(const ChangeOptions& o, const ChangePainter& paint) {
   });
 }
 
-EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
+std::uint16_t AgreementLevel(std::size_t votes, std::size_t members) {
+  // Whole numbers: 7 of 10 is 70 %, not a float just under it.
+  if (votes * 10 < members * 5) return 1;
+  if (votes * 10 < members * 7) return 2;
+  if (votes * 10 < members * 9) return 3;
+  return 4;
+}
+
+namespace {
+
+// The colours of the agreement levels: light to dark, as maps of confidence.
+constexpr std::uint32_t kAgreementColours[] = {0xfde0c5, 0xf59e72, 0xd1495b, 0x6d1a36};
+
+// The picture of a class variable of a finished file, with its legend.
+ChangePicture classPicture(const std::string& file, const grid::ClassLegend& legend, const std::string& title) {
+  const grid::ClassSample sample = grid::ReadClassSample(file, legend.variable, 720, 1440);
+  ChangePicture p;
+  p.rows = sample.rows;
+  p.cols = sample.cols;
+  p.southFirst = sample.latAscending;
+  p.codes = sample.codes;
+  p.texts = legend.texts;
+  p.rgb = legend.rgb;
+  p.title = title;
+  return p;
+}
+
+}  // namespace
+
+EnsembleSummary RunEnsemble(const EnsembleOptions& o, const ChangePainter& paint) {
   return namingAll(o.members, [&] {
     if (o.members.size() < 2) throw IoError("an ensemble needs two members at least");
     if (o.members.size() > 255) throw IoError("an ensemble has at most 255 members");
@@ -463,6 +492,8 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
       for (std::size_t m = 1; m < files.size(); ++m) requireSameMeaning(first, *files[m], name);
 
     std::vector<grid::DerivedVariable> variables;
+    std::vector<grid::ClassLegend> legends;  // of the class variables written, for maps
+    std::vector<std::string> titles;
     for (const std::string& name : summary.variables) {
       using Kind = grid::DerivedVariable::Kind;
       if (const auto* c = first.findClass(name)) {
@@ -470,7 +501,20 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
         variables.push_back({Kind::Class, name, what + " (most frequent among the members)", "", c->meanings, {}, false});
         variables.push_back({Kind::Number, name + "_agreement", "Share of the members with a class that give it: " + what,
                              "1", {}, {}, false});
+        variables.push_back({Kind::Class, name + "_agreement_level",
+                             "Agreement of the members on the class, in levels: " + what,
+                             "",
+                             {"under_50_percent", "50_to_70_percent", "70_to_90_percent", "90_percent_or_more"},
+                             {},
+                             false});
         variables.push_back({Kind::Count, name + "_members", "Members with a class: " + what, "", {}, {}, false});
+        const ClassNames names = ClassNamesOf(name, c->meanings);
+        legends.push_back({name, names.texts, names.rgb});
+        titles.push_back(what + ": the most frequent class of " + std::to_string(o.members.size()) + " members");
+        legends.push_back({name + "_agreement_level",
+                           std::vector<std::string>(std::begin(kAgreementLevels), std::end(kAgreementLevels)),
+                           std::vector<std::uint32_t>(std::begin(kAgreementColours), std::end(kAgreementColours))});
+        titles.push_back(what + ": agreement of " + std::to_string(o.members.size()) + " members");
       } else {
         const auto* n = first.findNumber(name);
         const std::string what = n->longName.empty() ? name : n->longName;
@@ -483,8 +527,33 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
         }
       }
     }
+    // The maps asked for are of class variables written, checked before any work.
+    const auto legendOf = [&](const std::string& variable) -> const grid::ClassLegend* {
+      for (const grid::ClassLegend& l : legends)
+        if (l.variable == variable) return &l;
+      return nullptr;
+    };
+    for (const auto& [variable, png] : o.maps) {
+      if (legendOf(variable) == nullptr)
+        throw IoError(Shown(png) + ": " + Shown(variable) + " is not a class variable of the ensemble");
+      if (!paint) throw IoError("this build draws no pictures of maps: --map is unavailable");
+      runFiles.output(png, "map image");
+    }
+    if (!o.geotiffDir.empty()) {
+      MakeOutputFolder(o.geotiffDir, "folder for the GeoTIFF maps");
+      for (const grid::ClassLegend& l : legends) {
+        const grid::ClassMapPaths paths = grid::ClassMapPathsOf(o.geotiffDir, l.variable);
+        runFiles.output(paths.tiff, "GeoTIFF", OutputName::Derived);
+        runFiles.output(paths.tiff + ".aux.xml", "class names of the GeoTIFF", OutputName::Derived);
+        runFiles.output(paths.legend, "legend", OutputName::Derived);
+      }
+    }
     OutputGroup outputs;
     StagedFile& nc = outputs.add(o.output, "ensemble");
+    std::vector<grid::ClassMapFiles> classMaps;
+    if (!o.geotiffDir.empty()) classMaps = grid::StageClassMaps(first.axes(), legends, o.geotiffDir, outputs);
+    std::vector<StagedFile*> pictures;
+    for (const auto& [variable, png] : o.maps) pictures.push_back(&outputs.add(png, "map image"));
     auto attributes = derivedAttributes("Ensemble of runs on one grid", o.history);
     std::string members;
     for (const std::string& m : o.members) members += (members.empty() ? "" : " ") + m;
@@ -495,7 +564,7 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
     const std::size_t count = files.size();
     std::vector<std::vector<std::uint16_t>> codes(count);
     std::vector<std::vector<float>> values(count);
-    std::vector<std::uint16_t> cellCodes(count), scratch, mode, members_;
+    std::vector<std::uint16_t> cellCodes(count), scratch, mode, members_, levels;
     std::vector<float> cellValues(count), agreement, stats[4];
     const float fill = grid::NumberFill();
     for (const grid::GridBlock& b : grid::GridBlocks(first.axes().rows(), first.axes().cols())) {
@@ -507,16 +576,20 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
             files[m]->readCodes(*files[m]->findClass(name), b.row0, b.rows, b.col0, b.cols, codes[m]);
           mode.assign(cells, 0);
           members_.assign(cells, 0);
+          levels.assign(cells, 0);
           agreement.assign(cells, fill);
           for (std::size_t i = 0; i < cells; ++i) {
             for (std::size_t m = 0; m < count; ++m) cellCodes[m] = codes[m][i];
             const Vote vote = EnsembleVote(cellCodes, scratch);
             mode[i] = vote.code;
             members_[i] = static_cast<std::uint16_t>(vote.members);
-            if (vote.members > 0) agreement[i] = static_cast<float>(static_cast<double>(vote.votes) / vote.members);
+            if (vote.members == 0) continue;
+            agreement[i] = static_cast<float>(static_cast<double>(vote.votes) / vote.members);
+            levels[i] = AgreementLevel(static_cast<std::size_t>(vote.votes), static_cast<std::size_t>(vote.members));
           }
           writer.writeCodes(k++, b, mode);
           writer.writeNumbers(k++, b, agreement);
+          writer.writeCodes(k++, b, levels);
           writer.writeCodes(k++, b, members_);
         } else {
           for (std::size_t m = 0; m < count; ++m)
@@ -536,6 +609,12 @@ EnsembleSummary RunEnsemble(const EnsembleOptions& o) {
       }
     }
     writer.finish();
+    if (!o.geotiffDir.empty()) grid::WriteGeoTiffs(nc.temporary(), first.axes(), legends, classMaps);
+    for (std::size_t k = 0; k < o.maps.size(); ++k) {
+      const grid::ClassLegend& legend = *legendOf(o.maps[k].first);
+      const std::size_t at = static_cast<std::size_t>(&legend - legends.data());
+      pictures[k]->write(paint(classPicture(nc.temporary(), legend, titles[at])));
+    }
     outputs.commit();
     return summary;
   });

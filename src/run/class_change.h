@@ -144,15 +144,28 @@ struct EnsembleOptions {
   std::string output;
   std::vector<std::string> variables;  // only these; none: every one in all members
   std::string history;
+  // When given, a GeoTIFF and legend of each class variable written (the
+  // classes and their agreement levels), as grid --geotiff writes them.
+  std::string geotiffDir;
+  // Quick-look pictures of class variables written: the variable and its PNG.
+  std::vector<std::pair<std::string, std::string>> maps;
 };
+
+// The agreement of an ensemble in four levels, as maps show confidence: the
+// share of the members with a class that give the most frequent one, under
+// 50 %, 50 to 70 %, 70 to 90 %, 90 % or more. 1..4 for votes of members.
+std::uint16_t AgreementLevel(std::size_t votes, std::size_t members);
+inline constexpr const char* kAgreementLevels[] = {"under 50 %", "50 to 70 %", "70 to 90 %", "90 % or more"};
 
 struct EnsembleSummary {
   std::vector<std::string> variables;
   std::vector<std::string> skipped;  // variables not in every member
 };
 
-// Writes the ensemble's classes and number statistics to output. Throws
-// IoError naming the members.
-EnsembleSummary RunEnsemble(const EnsembleOptions& options);
+// Writes the ensemble's classes (with VARIABLE_agreement,
+// VARIABLE_agreement_level and VARIABLE_members) and number statistics to
+// output, and the GeoTIFFs and pictures asked for (paint draws them).
+// Throws IoError naming the members.
+EnsembleSummary RunEnsemble(const EnsembleOptions& options, const ChangePainter& paint = {});
 
 }  // namespace orvalis

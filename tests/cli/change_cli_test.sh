@@ -103,6 +103,24 @@ check "members with data and agreement per cell" \
   "sed -n '/koeppen_modified_members =/,/;/p' ensemble.txt | tr -d ' \n' | grep -q '=3,3,0,3,3,3,3,3;' &&
    sed -n '/koeppen_modified_agreement =/,/;/p' ensemble.txt | grep -q '0.6666667'"
 check "number variables get their statistics" "grep -q 'float mean_temperature_std(lat, lon)' ensemble.txt"
+# The agreement in levels, as a map of confidence: two of three members is
+# 50 to 70 %, three of three 90 % or more.
+ncdump -v koeppen_modified_agreement_level,koeppen_modified_members ensemble.nc >levels.txt
+check "the agreement in levels follows the votes" \
+  "sed -n '/koeppen_modified_agreement_level =/,/;/p' levels.txt | grep -q '2' &&
+   grep -q 'koeppen_modified_agreement_level:flag_meanings = \"under_50_percent 50_to_70_percent' levels.txt"
+maps_args=()
+[ "$IMAGES" = ON ] && maps_args=(--map koeppen_modified_agreement_level=agreement.png)
+"$CLI" ensemble before.nc before.nc after.nc -o ensemble2.nc --geotiff agreement "${maps_args[@]}" 2>err.txt
+check "ensemble --geotiff writes the classes and their agreement levels with legends" \
+  "[ $? -eq 0 ] && [ -s agreement/koeppen_modified.tif ] && [ -s agreement/koeppen_modified_agreement_level.tif ] &&
+   grep -q '^4,90 % or more,#6d1a36' agreement/koeppen_modified_agreement_level.csv"
+if [ "$IMAGES" = ON ]; then
+  check "ensemble --map draws the agreement" "[ \"\$(head -c 4 agreement.png | tail -c 3)\" = PNG ]"
+  "$CLI" ensemble before.nc after.nc -o none.nc --map mean_temperature=none.png 2>err.txt
+  check "a map of a variable that is no class is refused before any work" \
+    "[ $? -ne 0 ] && grep -q 'is not a class variable of the ensemble' err.txt && [ ! -e none.nc ]"
+fi
 
 # Errors: one line naming both files, a non-zero exit, nothing left.
 errors() {  # name expected-message command...

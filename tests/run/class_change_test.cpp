@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -114,6 +115,15 @@ TEST(EnsembleVote, MostFrequentClassAndSmallestCodeOnATie) {
     EXPECT_EQ(v.votes, r.votes) << ::testing::PrintToString(r.codes);
     EXPECT_EQ(v.members, r.members) << ::testing::PrintToString(r.codes);
   }
+}
+
+// The levels break at exactly 50, 70 and 90 %: 7 of 10 is 70 % and no less.
+TEST(EnsembleVote, AgreementLevelsBreakAtWholeShares) {
+  const std::array<std::array<std::size_t, 3>, 9> rows{{
+      {1, 3, 1}, {1, 2, 2}, {2, 3, 2}, {69, 100, 2}, {7, 10, 3}, {8, 9, 3}, {9, 10, 4}, {3, 3, 4}, {1, 1, 4},
+  }};
+  for (const auto& [votes, members, level] : rows)
+    EXPECT_EQ(AgreementLevel(votes, members), level) << votes << " of " << members;
 }
 
 TEST(EnsembleStats, PopulationStatisticsOverMembersWithData) {
