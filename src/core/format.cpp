@@ -241,4 +241,11 @@ bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used
   return true;
 }
 
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace orvalis

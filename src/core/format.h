@@ -67,4 +67,8 @@ bool parseWholeNumber(std::string_view token, long long& value);
 // blanks and the number took.
 bool parseLeadingDecimal(std::string_view text, double& value, std::size_t* used = nullptr);
 
+// text with the letters A-Z made a-z and every other byte as it is, whatever
+// the locale: names and units of files are compared so.
+std::string AsciiLower(std::string_view text);
+
 }  // namespace orvalis

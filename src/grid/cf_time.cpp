@@ -6,19 +6,13 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/format.h"
 
 namespace orvalis::grid {
 
 namespace {
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trimmed(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -155,7 +149,7 @@ bool takeChar(std::string_view& text, char c) {
 }  // namespace
 
 Calendar ParseCalendar(std::string_view attribute, std::string_view file, std::string_view variable) {
-  const std::string name = lowered(trimmed(attribute));
+  const std::string name = AsciiLower(trimmed(attribute));
   if (name.empty() || name == "standard" || name == "gregorian") return Calendar::Standard;
   if (name == "proleptic_gregorian") return Calendar::ProlepticGregorian;
   if (name == "julian") return Calendar::Julian;
@@ -196,7 +190,7 @@ int DaysInMonth(int year, int month, Calendar c) {
 }
 
 TimeUnits ParseTimeUnits(std::string_view units, std::string_view file, std::string_view variable) {
-  const std::string text = lowered(trimmed(units));
+  const std::string text = AsciiLower(trimmed(units));
   const std::size_t since = text.find(" since ");
   if (since == std::string::npos) badUnits(file, variable, units, "they are not written as \"UNIT since DATE\"");
   const std::string unit(trimmed(std::string_view(text).substr(0, since)));

@@ -17,6 +17,7 @@
 
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/format.h"
 
 namespace orvalis::grid {
 
@@ -131,12 +132,6 @@ std::string_view trimmed(std::string_view t) {
   return t;
 }
 
-std::string lower(std::string_view u) {
-  std::string out(u);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Lower case, blanks at the ends dropped, runs of blanks made one, and the
 // exponent marks "**" and "^" dropped, for the spellings matched as text.
 std::string canonical(std::string_view u) {
@@ -171,10 +166,10 @@ std::string udunitsSpelling(Quantity q, std::string_view units) {
   static constexpr std::array kScales{"c", "celsius", "k", "kelvin", "f", "fahrenheit"};
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string w = lower(words[i]);
+    const std::string w = AsciiLower(words[i]);
     const bool degree = w == "deg" || w == "degree" || w == "degrees";
     if (degree && i + 1 < words.size() &&
-        std::find(kScales.begin(), kScales.end(), lower(words[i + 1])) != kScales.end()) {
+        std::find(kScales.begin(), kScales.end(), AsciiLower(words[i + 1])) != kScales.end()) {
       out += (w == "deg" ? "degree" : w) + "_" + words[i + 1];
       ++i;
     } else {

@@ -40,16 +40,11 @@ using netcdf::Fail;
 using netcdf::NumberAttribute;
 using netcdf::TextAttribute;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // A coordinate is known by its name (lat or latitude), its standard name or
 // its units (degrees_north).
 bool isCoordinate(Input input, const std::string& name, const std::string& units, const std::string& standard) {
   const InputRow& info = InputOf(input);
-  const std::string n = lower(name);
+  const std::string n = AsciiLower(name);
   return n == info.key || n == info.longName || standard == info.longName || IsUnitOf(info.quantity, units);
 }
 

@@ -64,14 +64,9 @@ constexpr PresetTable kPresets[] = {
 };
 // clang-format on
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string squeezed(const std::string& units) {
   std::string out;
-  for (char c : lower(units))
+  for (char c : AsciiLower(units))
     if (!std::isspace(static_cast<unsigned char>(c))) out += c;
   return out;
 }

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void fail(const std::string& file, const std::string& what) { throw IoError(Shown(file) + ": " + what); }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool endsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
@@ -134,7 +129,7 @@ const PublishedVariable* publishedVariable(Publisher p, const std::string& var) 
 // wc2.1_10m_tavg_01.tif, wc2.1_30s_elev.tif, CHELSA_pr_07_1981-2010_V.2.1.tif.
 std::optional<PublishedFile> recognise(const std::string& fileName) {
   std::string stem = fileName;
-  const std::string low = lower(fileName);
+  const std::string low = AsciiLower(fileName);
   if (endsWith(low, ".tif"))
     stem.resize(stem.size() - 4);
   else if (endsWith(low, ".tiff"))
@@ -722,7 +717,7 @@ std::string RasterStackReader::lookedFor(const std::vector<Input>& missing, cons
 }
 
 bool NamesGeoTiff(const std::string& name) {
-  const std::string low = lower(name);
+  const std::string low = AsciiLower(name);
   return endsWith(low, ".tif") || endsWith(low, ".tiff");
 }
 
