@@ -434,7 +434,10 @@ void addDeltaOption(CLI::App* app, std::vector<std::string>& deltas, const std::
         try {
           orvalis::ParseDelta(text);
         } catch (const orvalis::IoError& e) {
-          return std::string(e.what());
+          // The parser names the option already.
+          std::string what = e.what();
+          if (what.starts_with("--delta ")) what.erase(0, 8);
+          return what;
         }
         return std::string();
       })
