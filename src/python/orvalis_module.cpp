@@ -509,8 +509,8 @@ using EdgeArray = py::array_t<double, py::array::c_style | py::array::forcecast>
 py::array_t<double> cellBounds(const EdgeArray& centres, bool latitude) {
   const std::vector<double> v(centres.data(), centres.data() + centres.size());
   if (v.size() < 2) throw py::value_error("the cells of an axis of one value have no known size: give its bounds");
-  const auto cells = CellBoundsFromCentres(v, latitude);
-  py::array_t<double> out({static_cast<py::ssize_t>(cells.size()), py::ssize_t{2}});
+  const auto cells = grid::CellBoundsFromCentres(v, latitude);
+  py::array_t<double> out(std::vector<py::ssize_t>{static_cast<py::ssize_t>(cells.size()), 2});
   for (std::size_t i = 0; i < cells.size(); ++i) std::copy(cells[i].begin(), cells[i].end(), out.mutable_data() + 2 * i);
   return out;
 }
@@ -540,8 +540,9 @@ py::tuple transitions(const CodeArray& before, const CodeArray& after, const Edg
   if (after.ndim() != 2 || after.shape(0) != before.shape(0) || after.shape(1) != before.shape(1))
     throw py::value_error("the two runs are not on one grid");
   const auto rows = static_cast<std::size_t>(before.shape(0)), cols = static_cast<std::size_t>(before.shape(1));
-  py::array_t<std::uint16_t> codes({rows, cols});
-  py::array_t<std::uint8_t> changed({rows, cols});
+  const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
+  py::array_t<std::uint16_t> codes(shape);
+  py::array_t<std::uint8_t> changed(shape);
   std::vector<Transition> sorted;
   {
     py::gil_scoped_release unlocked;

@@ -130,14 +130,14 @@ Series aSite() {
     s.v[kTnn][m] = x - 15;
     s.v[kPr][m] = 10 * x;
     s.v[kRsds][m] = 100 + x;
-    s.v[kHurs][m] = 90 + x;
+    s.v[kHurs][m] = 80 + x;
   }
   return s;
 }
 
 TEST(Deltas, ShiftsAndFactorsMoveEachSeriesMonthByMonth) {
   Series s = aSite();
-  const DeltaSet set = ParseDeltas({"tas=1,2,3,4,5,6,7,8,9,10,11,12", "pr=*0.5", "rsds=*2", "hurs=+5"});
+  const DeltaSet set = ParseDeltas({"tas=1,2,3,4,5,6,7,8,9,10,11,12", "pr=*0.5", "rsds=*2", "hurs=+15"});
   ASSERT_FALSE(ApplyDeltas(ConstantDeltas(set), s.pointers()));
   for (std::size_t m = 0; m < 12; ++m) {
     SCOPED_TRACE(m + 1);
@@ -148,7 +148,7 @@ TEST(Deltas, ShiftsAndFactorsMoveEachSeriesMonthByMonth) {
     EXPECT_EQ(s.v[kTnn][m], x - 15 + x + 1);
     EXPECT_EQ(s.v[kPr][m], 5 * x);
     EXPECT_EQ(s.v[kRsds][m], 200 + 2 * x);
-    // 90..101 % moved by 5 points: held at 100 from the sixth month on.
+    // 80..91 % moved by 15 points: held at 100 from the sixth month on.
     EXPECT_EQ(s.v[kHurs][m], std::min(95 + x, 100.0));
   }
 }
