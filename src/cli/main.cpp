@@ -28,6 +28,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/format.h"
+#include "data/deltas.h"
 #include "data/input_file.h"
 #include "data/series.h"
 #include "grid/elevation_source.h"
@@ -336,6 +337,7 @@ struct TableCommand {
   CLI::App* app = nullptr;
   orvalis::TableOptions options;
   std::vector<std::string> models;  // --models; none given: the default of the command
+  std::vector<std::string> deltas;  // --delta KEY=VALUE, read into options.deltas before the run
 };
 
 struct GridCommand {
@@ -344,6 +346,7 @@ struct GridCommand {
   std::vector<std::string> names;  // --var KEY=NAME, taken into options.names as read
   std::vector<std::string> maps;   // --map VARIABLE=PNG
   std::vector<std::string> models;  // --models, when given
+  std::vector<std::string> deltas;  // --delta KEY=VALUE, read into options.deltas before the run
 };
 
 struct Commands {
@@ -418,6 +421,37 @@ void addBatchCommand(CLI::App& app, BatchCommand& batch, std::string& chartName)
                 "Threads to run on (default: every core); the files are the same whatever the number");
 }
 
+// --delta KEY=VALUE, again for more keys: a what-if change of the climate.
+void addDeltaOption(CLI::App* app, std::vector<std::string>& deltas, const std::string& raster) {
+  app->add_option("--delta", deltas,
+                   "KEY=VALUE: change the climate before the models run, again for more keys. tas=+2 shifts the "
+                   "mean temperature and the extremes alike (degrees C); pr=*0.9 and rsds=*1.05 multiply "
+                   "precipitation and radiation (a factor of 0 or more); hurs=-5 shifts the relative humidity "
+                   "(percentage points, held within 0..100). Twelve comma-separated values give each month its own "
+                   "(tas=1,1.2,...,0.8; pr=*1,0.9,...)" +
+                       raster)
+      ->check([](const std::string& text) {
+        try {
+          orvalis::ParseDelta(text);
+        } catch (const orvalis::IoError& e) {
+          // The parser names the option already.
+          std::string what = e.what();
+          if (what.starts_with("--delta ")) what.erase(0, 8);
+          return what;
+        }
+        return std::string();
+      })
+      ->type_name("KEY=VALUE");
+}
+
+// The deltas of a command, read and told on stderr: the run's record of
+// what it changed.
+orvalis::DeltaSet readDeltas(const std::vector<std::string>& texts) {
+  orvalis::DeltaSet set = orvalis::ParseDeltas(texts);
+  if (!set.empty()) std::fprintf(stderr, "orvalis-cli: climate changed by --delta: %s\n", orvalis::DeltasText(set).c_str());
+  return set;
+}
+
 void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName) {
   orvalis::TableOptions& options = table.options;
   options.jobs = everyCore();
@@ -446,6 +480,7 @@ void addTableCommand(CLI::App& app, TableCommand& table, std::string& chartName)
   table.app->add_option("--chart", chartName, kChartHelp)->check(CLI::IsMember({"classic", "walter-lieth"}));
   addJobsOption(table.app, options.jobs, "Threads to run on (default: every core)");
   addCloudOption(table.app, options.cloud, "Cloudiness of the rows without a cloud cell (default 0.5)");
+  addDeltaOption(table.app, table.deltas, "");
   table.app
       ->add_option_function<std::string>(
           "--nodata",
@@ -575,6 +610,10 @@ void addGridCommand(CLI::App& app, GridCommand& grid) {
       })
       ->type_name("FILE|METRES");
   grid.app->add_flag("--margins", options.margins, kMarginsHelp);
+  addDeltaOption(grid.app, grid.deltas,
+                 "; KEY=FILE.nc or KEY=FILE.tif: a raster on the grid of 12 bands or time steps, month k in band k, "
+                 "each cell its own (shifts for tas and hurs, factors for pr and rsds). Recorded in the output's "
+                 "attribute deltas");
   grid.app
       ->add_option_function<std::string>(
           "--period", [&options](const std::string& text) { options.period = parsePeriod(text); },
@@ -675,12 +714,14 @@ int runCommand(Commands& commands, orvalis::cli::CliShell& shell, orvalis::cli::
       grid.options.models = parseModels(grid.models, orvalis::kDefaultModels);
       grid.options.modelsAsked = true;
     }
+    grid.options.deltas = readDeltas(grid.deltas);
     return runGrid(shell, charts, program, grid.options, grid.maps,
                    isatty(STDERR_FILENO) != 0 && !commands.verbose);
   }
   orvalis::TableOptions& table = commands.table.options;
   table.models = parseModels(commands.table.models, orvalis::kDefaultModels);
   if (!commands.table.models.empty()) table.reportModels = table.models;
+  table.deltas = readDeltas(commands.table.deltas);
   return runTable(shell, charts, program, commands.table.options, isatty(STDERR_FILENO) != 0 && !commands.verbose);
 }
 

@@ -26,43 +26,9 @@ std::string elevationRange() {
          NumberText(kElevationRange.hi) + " m";
 }
 
-using Dataset = GdalDataset;
-
-Dataset openRaster(const std::string& name) { return OpenRaster(name); }
-
 // The names a file of several variables (a NetCDF file) may hold its
 // elevation under, in the order they are looked for.
-constexpr const char* kElevationNames[] = {"orog", "elev", "elevation", "altitude", "height", "z", "topo"};
-
-// The dataset of the elevation in file: the file itself when it is one
-// raster, else its subdataset of an elevation variable.
-Dataset openElevation(const std::string& file) {
-  Dataset ds = openRaster(file);
-  if (!ds) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) fail(file, "there is no such file");
-    fail(file, std::string("cannot be read as a raster of elevations (") + CPLGetLastErrorMsg() + ")");
-  }
-  if (ds->GetRasterCount() > 0) return ds;
-  char** subdatasets = ds->GetMetadata("SUBDATASETS");
-  std::vector<std::string> names;
-  for (int k = 1;; ++k) {
-    const char* name = CSLFetchNameValue(subdatasets, ("SUBDATASET_" + std::to_string(k) + "_NAME").c_str());
-    if (name == nullptr) break;
-    names.emplace_back(name);
-  }
-  for (const char* wanted : kElevationNames)
-    for (const std::string& name : names) {
-      const std::size_t colon = name.rfind(':');
-      if (colon != std::string::npos && name.substr(colon + 1) == wanted) {
-        Dataset sub = openRaster(name);
-        if (sub && sub->GetRasterCount() > 0) return sub;
-      }
-    }
-  std::string looked;
-  for (const char* wanted : kElevationNames) looked += (looked.empty() ? "" : ", ") + std::string(wanted);
-  fail(file, "holds no elevation: none of its variables is named " + looked);
-}
+const std::vector<std::string> kElevationNames = {"orog", "elev", "elevation", "altitude", "height", "z", "topo"};
 
 // The elevation of every cell from a raster on the grid, or one value.
 class ElevationSource : public GridSource {
@@ -121,32 +87,9 @@ class ElevationSource : public GridSource {
   // of a cell, in the same or the reversed order of rows.
   void openFile() {
     const std::string& file = elevation_.text;
-    dataset_ = openElevation(file);
+    dataset_ = OpenRasterOf(file, kElevationNames, "elevations");
     band_ = dataset_->GetRasterBand(1);
-    const GridAxes& a = axes();
-    const auto rows = static_cast<std::size_t>(dataset_->GetRasterYSize());
-    const auto cols = static_cast<std::size_t>(dataset_->GetRasterXSize());
-    if (rows != a.rows() || cols != a.cols())
-      fail(file, "is not on the grid of " + Shown(path()) + ": " + std::to_string(rows) + " x " +
-                     std::to_string(cols) + " cells against " + std::to_string(a.rows()) + " x " +
-                     std::to_string(a.cols()));
-    std::array<double, 6> t{};
-    if (dataset_->GetGeoTransform(t.data()) != CE_None || t[2] != 0 || t[4] != 0)
-      fail(file, "has no north-up geotransform: where its cells lie is not known");
-    const auto centre = [&](std::size_t k, double origin, double step) {
-      return origin + (static_cast<double>(k) + 0.5) * step;
-    };
-    const auto near = [](double x, double y, double step) { return std::fabs(x - y) <= 1e-3 * std::fabs(step); };
-    const double firstLat = centre(0, t[3], t[5]);
-    flipped_ = a.rows() > 1 && !near(firstLat, a.lat.values.front(), t[5]);
-    bool same = true;
-    for (std::size_t r = 0; r < rows && same; ++r)
-      same = near(centre(flipped_ ? rows - 1 - r : r, t[3], t[5]), a.lat.values[r], t[5]);
-    for (std::size_t c = 0; c < cols && same; ++c) same = near(centre(c, t[0], t[1]), a.lon.values[c], t[1]);
-    if (!same)
-      fail(file, "is not on the grid of " + Shown(path()) + ": its cell centres are not the grid's (a cell of " +
-                     NumberText(std::fabs(t[1])) + " degrees from " + NumberText(t[0]) + " east, " +
-                     NumberText(t[3]) + " north)");
+    flipped_ = OnGrid(*dataset_, file, axes(), path());
     int has = 0;
     nodata_ = band_->GetNoDataValue(&has);
     hasNodata_ = has != 0;
@@ -160,7 +103,7 @@ class ElevationSource : public GridSource {
 
   std::unique_ptr<GridSource> source_;
   ElevationInput elevation_;
-  Dataset dataset_;
+  GdalDataset dataset_;
   GDALRasterBand* band_ = nullptr;
   bool flipped_ = false, hasNodata_ = false;
   double nodata_ = 0, scale_ = 1, offset_ = 0;

@@ -24,12 +24,15 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "data/deltas.h"
 #include "data/series.h"
 #include "data/site_series.h"
+#include "grid/class_grids.h"
 #include "grid/grid_inputs.h"
 #include "grid/grid_units.h"
 #include "grid/grid_source.h"
 #include "grid/netcdf_reader.h"
+#include "run/class_change.h"
 #include "run/class_style.h"
 #include "run/grid_run.h"
 #include "run/model_table.h"
@@ -183,6 +186,19 @@ bool siteValues(const SiteInputs& in, std::size_t i, std::array<std::array<doubl
   return isSite;
 }
 
+// The deltas of delta=, as --delta reads them; a raster is for the grid
+// command.
+DeltaSet readDeltas(const std::vector<std::string>& texts) {
+  DeltaSet set = ParseDeltas(texts);
+  for (const Delta& d : set.deltas)
+    if (!d.file.empty())
+      throw py::value_error("--delta " + d.text + ": a raster of deltas is read by orvalis-cli grid; give numbers here");
+  return set;
+}
+
+// "tas=+2; pr=*0.9": the record of the deltas, after they are checked.
+std::string deltasText(const std::vector<std::string>& texts) { return DeltasText(readDeltas(texts)); }
+
 // The threads of jobs: None for every core, else a whole number from 1 to
 // kMaxJobs, read as the command line reads --jobs.
 int threadsOf(const py::object& jobs) {
@@ -196,7 +212,9 @@ int threadsOf(const py::object& jobs) {
 // Every site through the models on the given threads, without the
 // interpreter lock. Returns why the first site refused was refused (the
 // first by index, whichever thread found it), once all have ended.
-std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out, int threads) {
+std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& outputs, OutputArrays& out, int threads,
+                                    const DeltaSet& deltas) {
+  const SiteDeltas siteDeltas = ConstantDeltas(deltas);
   std::mutex errorLock;
   std::optional<std::pair<std::size_t, std::string>> error;
   {
@@ -216,6 +234,17 @@ std::optional<std::string> runSites(const SiteInputs& in, const SiteOutputs& out
             std::lock_guard lock(errorLock);
             if (!error || i < error->first) error.emplace(i, siteError(i, *failure));
             continue;
+          }
+          if (!deltas.empty()) {
+            SiteSeries series{};
+            for (std::size_t k = 0; k < kMonthlyCount; ++k)
+              if (a.series[k] != nullptr) series[k] = &(s.*InputOf(static_cast<int>(k)).series)[1];
+            if (const auto failure = ApplyDeltas(siteDeltas, series)) {
+              std::lock_guard lock(errorLock);
+              if (!error || i < error->first)
+                error.emplace(i, "site " + std::to_string(i) + ": " + DeltaFailureText(*failure, deltas));
+              continue;
+            }
           }
           outputs.run(s, flags, out.classRows.data(), out.numberRows.data(), i);
         }
@@ -242,8 +271,10 @@ ModelSelection selectionOf(const std::optional<std::vector<std::string>>& models
 py::tuple compute(const py::array& latA, const py::array& lonA, const py::array& elevA, const py::array& cloudA,
                   const std::vector<std::optional<py::array>>& seriesA,
                   const std::vector<std::optional<std::string>>& units, const py::object& jobs,
-                  const std::optional<std::vector<std::string>>& models, bool margins) {
+                  const std::optional<std::vector<std::string>>& models, bool margins,
+                  const std::vector<std::string>& deltaTexts) {
   const int threads = threadsOf(jobs);
+  const DeltaSet deltas = readDeltas(deltaTexts);
   const ModelSelection selected = selectionOf(models);
   const SiteInputs in = readInputs(latA, lonA, elevA, cloudA, seriesA, units);
   static const SiteOutputs byDefault;
@@ -252,7 +283,7 @@ py::tuple compute(const py::array& latA, const py::array& lonA, const py::array&
                                                : std::optional<SiteOutputs>(std::in_place, selected, margins);
   const SiteOutputs& outputs = asked ? *asked : byDefault;
   OutputArrays out = makeOutputArrays(outputs, in.n);
-  if (const auto error = runSites(in, outputs, out, threads)) throw py::value_error(*error);
+  if (const auto error = runSites(in, outputs, out, threads, deltas)) throw py::value_error(*error);
   return py::make_tuple(out.classes, out.numbers);
 }
 
@@ -467,6 +498,167 @@ py::dict readClimatology(const std::vector<std::string>& inputs, const std::map<
   return out;
 }
 
+
+// ---- How classes move, over the arrays of grid outputs ----
+
+using CodeArray = py::array_t<std::uint16_t, py::array::c_style | py::array::forcecast>;
+using EdgeArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// The edges of the cells of an axis, (n, 2), as a grid output without
+// bounds gives them.
+py::array_t<double> cellBounds(const EdgeArray& centres, bool latitude) {
+  const std::vector<double> v(centres.data(), centres.data() + centres.size());
+  if (v.size() < 2) throw py::value_error("the cells of an axis of one value have no known size: give its bounds");
+  const auto cells = grid::CellBoundsFromCentres(v, latitude);
+  py::array_t<double> out(std::vector<py::ssize_t>{static_cast<py::ssize_t>(cells.size()), 2});
+  for (std::size_t i = 0; i < cells.size(); ++i) std::copy(cells[i].begin(), cells[i].end(), out.mutable_data() + 2 * i);
+  return out;
+}
+
+std::vector<std::array<double, 2>> edgesOf(const EdgeArray& a) {
+  if (a.ndim() != 2 || a.shape(1) != 2) throw py::value_error("cell edges must be of shape (n, 2)");
+  std::vector<std::array<double, 2>> cells(static_cast<std::size_t>(a.shape(0)));
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = {a.data()[2 * i], a.data()[2 * i + 1]};
+  return cells;
+}
+
+CellAreas areasOf(const EdgeArray& latCells, const EdgeArray& lonCells, const CodeArray& codes) {
+  CellAreas areas = CellAreasOf(edgesOf(latCells), edgesOf(lonCells));
+  if (codes.ndim() != 2 || static_cast<std::size_t>(codes.shape(0)) != areas.rowFactor.size() ||
+      static_cast<std::size_t>(codes.shape(1)) != areas.colWidth.size())
+    throw py::value_error("the codes are not on the grid of the cell edges");
+  return areas;
+}
+
+// The transitions of one class variable between two runs, as orvalis-cli
+// change counts them: (from, to, cells, area_km2) of each pair, the largest
+// area first, and the maps of the transition code (k + 1 for pair k, 0 for
+// none) and of whether the class changed (255 where either run has none).
+py::tuple transitions(const CodeArray& before, const CodeArray& after, const EdgeArray& latCells,
+                      const EdgeArray& lonCells) {
+  const CellAreas areas = areasOf(latCells, lonCells, before);
+  if (after.ndim() != 2 || after.shape(0) != before.shape(0) || after.shape(1) != before.shape(1))
+    throw py::value_error("the two runs are not on one grid");
+  const auto rows = static_cast<std::size_t>(before.shape(0)), cols = static_cast<std::size_t>(before.shape(1));
+  const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
+  py::array_t<std::uint16_t> codes(shape);
+  py::array_t<std::uint8_t> changed(shape);
+  std::vector<Transition> sorted;
+  {
+    py::gil_scoped_release unlocked;
+    const std::uint16_t* from = before.data();
+    const std::uint16_t* to = after.data();
+    TransitionTally tally;
+    for (std::size_t i = 0; i < rows * cols; ++i) tally.add(from[i], to[i], areas.at(i / cols, i % cols));
+    sorted = tally.sorted();
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> codeOf;
+    for (std::size_t k = 0; k < sorted.size(); ++k) codeOf[{sorted[k].from, sorted[k].to}] = static_cast<std::uint16_t>(k + 1);
+    std::uint16_t* c = codes.mutable_data();
+    std::uint8_t* changedCells = changed.mutable_data();
+    for (std::size_t i = 0; i < rows * cols; ++i) {
+      const auto it = codeOf.find({from[i], to[i]});
+      c[i] = it == codeOf.end() ? 0 : it->second;
+      changedCells[i] = from[i] == 0 || to[i] == 0 ? grid::kFlagFill : from[i] != to[i];
+    }
+  }
+  std::vector<std::uint16_t> f, t;
+  std::vector<std::uint64_t> n;
+  std::vector<double> a;
+  for (const Transition& x : sorted) {
+    f.push_back(x.from);
+    t.push_back(x.to);
+    n.push_back(x.cells);
+    a.push_back(x.areaKm2);
+  }
+  return py::make_tuple(py::array_t<std::uint16_t>(static_cast<py::ssize_t>(f.size()), f.data()),
+                        py::array_t<std::uint16_t>(static_cast<py::ssize_t>(t.size()), t.data()),
+                        py::array_t<std::uint64_t>(static_cast<py::ssize_t>(n.size()), n.data()),
+                        py::array_t<double>(static_cast<py::ssize_t>(a.size()), a.data()), codes, changed);
+}
+
+// The vote of an ensemble, cell by cell, as orvalis-cli ensemble gives it:
+// codes of shape (members, cells); the class (0 none), the share of the
+// members with a class that give it (NaN none), how many have a class and
+// the agreement's level (1..4, 0 none).
+py::tuple ensembleVote(const CodeArray& codes) {
+  if (codes.ndim() != 2) throw py::value_error("codes must be of shape (members, cells)");
+  const auto members = static_cast<std::size_t>(codes.shape(0)), cells = static_cast<std::size_t>(codes.shape(1));
+  py::array_t<std::uint16_t> mode(static_cast<py::ssize_t>(cells)), count(static_cast<py::ssize_t>(cells));
+  py::array_t<float> agreement(static_cast<py::ssize_t>(cells));
+  py::array_t<std::uint16_t> level(static_cast<py::ssize_t>(cells));
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::uint16_t> cell(members), scratch;
+    for (std::size_t i = 0; i < cells; ++i) {
+      for (std::size_t m = 0; m < members; ++m) cell[m] = codes.data()[m * cells + i];
+      const Vote vote = EnsembleVote(cell, scratch);
+      mode.mutable_data()[i] = vote.code;
+      count.mutable_data()[i] = static_cast<std::uint16_t>(vote.members);
+      agreement.mutable_data()[i] = vote.members > 0
+                                        ? static_cast<float>(static_cast<double>(vote.votes) / vote.members)
+                                        : std::numeric_limits<float>::quiet_NaN();
+      level.mutable_data()[i] =
+          vote.members > 0
+              ? AgreementLevel(static_cast<std::size_t>(vote.votes), static_cast<std::size_t>(vote.members))
+              : 0;
+    }
+  }
+  return py::make_tuple(mode, agreement, count, level);
+}
+
+// The mean, least, greatest value and population standard deviation over
+// the members, cell by cell (values of shape (members, cells), NaN none).
+py::tuple ensembleStats(const py::array_t<float, py::array::c_style | py::array::forcecast>& values) {
+  if (values.ndim() != 2) throw py::value_error("values must be of shape (members, cells)");
+  const auto members = static_cast<std::size_t>(values.shape(0)), cells = static_cast<std::size_t>(values.shape(1));
+  std::array<py::array_t<float>, 4> out{py::array_t<float>(static_cast<py::ssize_t>(cells)),
+                                        py::array_t<float>(static_cast<py::ssize_t>(cells)),
+                                        py::array_t<float>(static_cast<py::ssize_t>(cells)),
+                                        py::array_t<float>(static_cast<py::ssize_t>(cells))};
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<float> cell(members);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t i = 0; i < cells; ++i) {
+      for (std::size_t m = 0; m < members; ++m) cell[m] = values.data()[m * cells + i];
+      const MemberStats st = StatsOf(cell);
+      const double v[4] = {st.mean, st.min, st.max, st.std};
+      for (std::size_t k = 0; k < 4; ++k) out[k].mutable_data()[i] = st.count == 0 ? nan : static_cast<float>(v[k]);
+    }
+  }
+  return py::make_tuple(out[0], out[1], out[2], out[3]);
+}
+
+// The cells and area of each class of a class variable (index k: code k;
+// index 0: land without a class), as grid --areas counts them: land is
+// where land is true or the variable has a class.
+py::tuple classAreas(const CodeArray& codes, const std::optional<py::array_t<bool, py::array::c_style | py::array::forcecast>>& land,
+                     std::size_t classes, const EdgeArray& latCells, const EdgeArray& lonCells) {
+  const CellAreas areas = areasOf(latCells, lonCells, codes);
+  const auto cols = static_cast<std::size_t>(codes.shape(1)), cells = static_cast<std::size_t>(codes.size());
+  if (land && static_cast<std::size_t>(land->size()) != cells) throw py::value_error("land is not on the grid");
+  std::vector<ClassArea> out(classes + 1);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const std::uint16_t code = codes.data()[i];
+    if (code > classes) throw py::value_error("a code beyond the classes: " + std::to_string(code));
+    if (code == 0 && !(land && land->data()[i])) continue;
+    ++out[code].cells;
+    out[code].areaKm2 += areas.at(i / cols, i % cols);
+  }
+  std::vector<std::uint64_t> n;
+  std::vector<double> a;
+  for (const ClassArea& c : out) {
+    n.push_back(c.cells);
+    a.push_back(c.areaKm2);
+  }
+  return py::make_tuple(py::array_t<std::uint64_t>(static_cast<py::ssize_t>(n.size()), n.data()),
+                        py::array_t<double>(static_cast<py::ssize_t>(a.size()), a.data()));
+}
+
+std::vector<std::string> classNames(const std::string& variable, const std::vector<std::string>& flagWords) {
+  return ClassNamesOf(variable, flagWords).texts;
+}
+
 }  // namespace
 
 }  // namespace orvalis::python
@@ -477,7 +669,16 @@ PYBIND11_MODULE(_orvalis, m) {
   py::register_exception<orvalis::IoError>(m, "UnitError", PyExc_ValueError);
   m.attr("version") = ORVALIS_VERSION;
   m.def("compute", &compute, py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"), py::arg("series"),
-        py::arg("units"), py::arg("jobs"), py::arg("models") = py::none(), py::arg("margins") = false);
+        py::arg("units"), py::arg("jobs"), py::arg("models") = py::none(), py::arg("margins") = false,
+        py::arg("deltas") = std::vector<std::string>{});
+  m.def("deltas_text", &deltasText, py::arg("deltas"));
+  m.def("cell_bounds", &cellBounds, py::arg("centres"), py::arg("latitude"));
+  m.def("transitions", &transitions, py::arg("before"), py::arg("after"), py::arg("lat_cells"), py::arg("lon_cells"));
+  m.def("ensemble_vote", &ensembleVote, py::arg("codes"));
+  m.def("ensemble_stats", &ensembleStats, py::arg("values"));
+  m.def("class_areas", &classAreas, py::arg("codes"), py::arg("land"), py::arg("classes"), py::arg("lat_cells"),
+        py::arg("lon_cells"));
+  m.def("class_names", &classNames, py::arg("variable"), py::arg("flag_words"));
   m.def("fields", &fields, py::arg("models") = py::none(), py::arg("margins") = false);
   m.def("threads", &threadsOf, py::arg("jobs"));
   m.def("report", &report, py::arg("name"), py::arg("lat"), py::arg("lon"), py::arg("elev"), py::arg("cloud"),

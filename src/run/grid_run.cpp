@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "grid/delta_source.h"
 #include "grid/elevation_source.h"
 #include "grid/geotiff_file.h"
 #include "grid/grid_source.h"
@@ -40,6 +41,8 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
     if (grid::NamesGeoTiff(name)) files.input(name, "input grid");
   if (!o.elevation.empty() && !grid::ParseElevationInput(o.elevation).constant)
     files.input(o.elevation, "elevation grid");
+  for (const Delta& d : o.deltas.deltas)
+    if (!d.file.empty()) files.input(d.file, "raster of deltas");
   files.output(o.output, "output grid");
   if (!o.geotiffDir.empty()) {
     MakeOutputFolder(o.geotiffDir, "folder for the GeoTIFF maps");
@@ -122,6 +125,7 @@ std::vector<std::pair<std::string, std::string>> globalAttributes(const GridOpti
     attributes.emplace_back("elevation_source", grid::ParseElevationInput(o.elevation).constant
                                                     ? o.elevation + " m in every cell (--elev)"
                                                     : o.elevation + " (--elev)");
+  if (!o.deltas.empty()) attributes.emplace_back("deltas", DeltasText(o.deltas));
   return attributes;
 }
 
@@ -275,6 +279,7 @@ Climatology OpenClimatology(const GridOptions& o) {
     c.source = grid::WithElevation(
         grid::OpenGridSource(inputs, c.names, o.cloud, o.blockCells, o.period, &sourceReading), elevation);
   }
+  if (!o.deltas.empty()) c.source = grid::WithDeltas(std::move(c.source), o.deltas);
   // A period asked for is used, or the run does not start.
   if (o.period && c.source->normalsPeriod().empty())
     throw IoError(Shown(c.source->path()) +

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/site.h"
+#include "data/deltas.h"
 #include "grid/grid_source.h"
 #include "grid/netcdf_grid.h"
 #include "grid/presets.h"
@@ -47,6 +48,9 @@ struct GridOptions {
   // When given, the elevation of every cell in metres ("250"), or a raster
   // on the grid that holds it (any GDAL raster); the grid's own is not read.
   std::string elevation;
+  // What-if changes of the climate (--delta), applied to every cell's
+  // series as they are read; recorded in the output's attribute deltas.
+  DeltaSet deltas;
   int jobs = 1;
   std::string geotiffDir;  // when given, a GeoTIFF and legend per class map
   std::string table;       // when given, a results table of the land cells (CSV, or JSON Lines for .jsonl)
@@ -102,8 +106,8 @@ struct Climatology {
 
 // Opens the climatology of a run: its files as the readers take them (input
 // and moreInputs, names, source, period, cloud, blockCells), with the
-// elevation from options.elevation when given. Throws IoError naming the
-// file.
+// elevation from options.elevation when given and its series moved by
+// options.deltas. Throws IoError naming the file.
 Climatology OpenClimatology(const GridOptions& options);
 
 // Draws the quick-look picture of a class variable of a finished grid output

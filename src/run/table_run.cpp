@@ -177,6 +177,9 @@ class TableRun {
         charts_(!o.chartsDir.empty()) {
     if (charts_ && !hooks.newPainter) throw IoError("this build makes no chart images");
     if (o.noData) reader_.setNoData(*o.noData);
+    for (const Delta& d : o.deltas.deltas)
+      if (!d.file.empty())
+        throw IoError("--delta " + d.text + ": a raster of deltas is for grids; a table takes one value or twelve");
   }
 
   TableResult run() {
@@ -224,6 +227,7 @@ class TableRun {
           }
           continue;
         }
+        if (!o_.deltas.empty()) moveByDeltas(row);
         SiteResult r = ComputeSite(row.site, row.flags, o_.models);
         if (o_.margins) r.margins = ComputeMargins(row.site, row.flags, r);
         writer_.row(memory.results, row, &r);
@@ -236,6 +240,20 @@ class TableRun {
     } catch (...) {
       block.error = std::current_exception();
     }
+  }
+
+  // The row's series moved by the deltas; a series the row lacks is left
+  // alone. A value moved out of its range is an error naming the row.
+  void moveByDeltas(TableRow& row) const {
+    SiteSeries series{};
+    for (int k = 0; k < kMonthlyCount; ++k) {
+      const InputRow& info = InputOf(k);
+      if (info.flag == nullptr || row.flags.*info.flag == 0)
+        series[static_cast<std::size_t>(k)] = &(row.site.*info.series)[1];
+    }
+    if (const auto failure = ApplyDeltas(siteDeltas_, series))
+      throw IoError(Shown(reader_.name()) + ", row " + std::to_string(row.row) + " (line " +
+                    std::to_string(row.line) + "): " + DeltaFailureText(*failure, o_.deltas));
   }
 
   // Writes the block's results and files; a bad row is raised once the rows
@@ -273,6 +291,7 @@ class TableRun {
                                  .existing = o_.overwrite ? Existing::Replace : Existing::Keep,
                                  .sync = false};
   const OutputRules chartRules_{.name = OutputName::Derived, .sync = false};
+  const SiteDeltas siteDeltas_ = ConstantDeltas(o_.deltas);
   TableResult result_;
   BlockPool pool_;  // before the painters and blocks, so that it outlives every block
   // One chart painter per thread that draws; each is made on its thread.

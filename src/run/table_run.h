@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/site.h"
+#include "data/deltas.h"
 #include "run/chart_painter.h"
 #include "run/model_table.h"
 
@@ -32,6 +33,10 @@ struct TableOptions {
   double cloud = 0.5;  // the cloudiness of a row without a cloud cell
   std::optional<double> noData;  // a number that marks a cell without data
   bool margins = false;          // the margins of each class, as fields of their own
+  // What-if changes of the climate (--delta): each row's series are moved
+  // before the models, its report and chart show them moved. One value or
+  // twelve per key; a raster of deltas is for grids.
+  DeltaSet deltas;
 };
 
 struct TableHooks {

@@ -541,3 +541,117 @@ def test_open_climatology_refuses_as_the_grid_command_does(tmp_path, grid):
         orvalis.xarray.open_climatology(grid, elev=20000)
     with pytest.raises(ValueError, match="not a period of years"):
         orvalis.xarray.open_climatology(grid, period="1981")
+
+
+# ---- What-if deltas ----
+
+def test_classify_with_deltas_equals_the_grid_command_with_them(tmp_path, grid):
+    expected = grid_command(tmp_path, grid, "--delta", "tas=+2", "--delta", "pr=*0.9", "--delta", "hurs=-5")
+    plain = grid_command(tmp_path, grid)
+    with xr.open_dataset(grid) as ds:
+        result = orvalis.xarray.classify(ds, delta={"tas": 2, "pr": 0.9, "hurs": "-5"})
+    assert_same_as_grid(result, expected)
+    assert result.attrs["deltas"] == expected.attrs["deltas"] == "tas=+2; pr=*0.9; hurs=-5"
+    # The deltas moved the climate: the mean temperature is 2 degrees higher.
+    np.testing.assert_allclose(result["mean_temperature"], plain["mean_temperature"] + 2, atol=1e-4)
+
+
+def test_compute_with_monthly_deltas_is_compute_of_the_moved_values():
+    site = read_dat(EXAMPLES / "vienna.dat")
+    args = (site["lat"], site["lon"], site["elev"])
+    mt, mpr = np.array(site["mt"]), np.array(site["mpr"])
+    shifts = np.linspace(0.5, 3.0, 12)
+    factors = np.linspace(1.2, 0.6, 12)
+    moved = orvalis.compute(*args, mt, mpr=mpr, delta={"tas": shifts, "pr": factors})
+    by_hand = orvalis.compute(*args, mt + shifts, mpr=mpr * factors)
+    assert set(moved) == set(by_hand)
+    for k in moved:
+        np.testing.assert_array_equal(moved[k], by_hand[k], err_msg=k)
+    assert orvalis.deltas_text({"tas": 2, "pr": 0.9}) == "tas=+2; pr=*0.9"
+
+
+@pytest.mark.parametrize("delta, says", [
+    ({"pr": -0.5}, "a factor below 0"),
+    ({"orog": 100}, '"orog" is no series a delta moves'),
+    ({"tas": 95}, "site 0: the delta tas=+95 takes the mean temperature of month "),
+    ({"tas": [1, 2]}, "give one value or twelve monthly values, not 2"),
+    ({"tas": "dtas.nc"}, "a raster of deltas is read by orvalis-cli grid"),
+])
+def test_deltas_are_refused_as_the_command_line_refuses_them(delta, says):
+    site = read_dat(EXAMPLES / "vienna.dat")
+    with pytest.raises(ValueError, match=re.escape(says)):
+        orvalis.compute(site["lat"], site["lon"], site["elev"], np.array(site["mt"]), mpr=np.array(site["mpr"]),
+                        delta=delta)
+
+
+# ---- How classes move: change, ensemble and areas against the commands ----
+
+@pytest.fixture
+def runs(tmp_path, grid):
+    """Two runs of the grid command, the second 2 degrees warmer and a tenth
+    drier, and a third 4 degrees warmer."""
+    paths = []
+    for name, deltas in (("cold", []), ("warm", ["--delta", "tas=+2", "--delta", "pr=*0.9"]),
+                         ("hot", ["--delta", "tas=+4"])):
+        out = tmp_path / f"{name}.nc"
+        subprocess.run([CLI, "grid", str(grid), "-o", str(out), "-j", "2", *deltas], check=True, capture_output=True)
+        paths.append(out)
+    return paths
+
+
+def read_csv(path):
+    import pandas as pd
+    return pd.read_csv(path, keep_default_na=False)
+
+
+def test_change_equals_orvalis_cli_change(tmp_path, runs):
+    cold, warm, _ = runs
+    subprocess.run([CLI, "change", str(cold), str(warm), "-o", str(tmp_path / "change")], check=True,
+                   capture_output=True)
+    with xr.open_dataset(cold) as before, xr.open_dataset(warm) as after:
+        table, maps = orvalis.xarray.change(before, after)
+    written = xr.open_dataset(tmp_path / "change" / "change.nc")
+    moved = 0
+    for name in written.data_vars:
+        np.testing.assert_array_equal(maps[name].values, written[name].values, err_msg=name)
+        assert maps[name].attrs["flag_meanings"] == written[name].attrs["flag_meanings"], name
+    for variable in table["variable"].unique():
+        want = read_csv(tmp_path / "change" / f"{variable}_transitions.csv")
+        got = table[table["variable"] == variable].reset_index(drop=True)
+        assert list(got["from"]) == list(want["from"]) and list(got["to"]) == list(want["to"]), variable
+        assert list(got["cells"]) == list(want["cells"]) and list(got["code"]) == list(want["code"])
+        np.testing.assert_allclose(got["area_km2"], want["area_km2"], atol=5e-4)
+        np.testing.assert_allclose(got["share"], want["share"], atol=5e-7)
+        moved += int((got["from"] != got["to"]).sum())
+    assert moved > 0  # two degrees move some classes
+
+
+def test_ensemble_equals_orvalis_cli_ensemble(tmp_path, runs):
+    out = tmp_path / "ensemble.nc"
+    subprocess.run([CLI, "ensemble", *map(str, runs), "-o", str(out)], check=True, capture_output=True)
+    members = [xr.open_dataset(p) for p in runs]
+    result = orvalis.xarray.ensemble(members)
+    written = xr.open_dataset(out)
+    assert set(result.data_vars) == set(written.data_vars)
+    for name in written.data_vars:
+        np.testing.assert_array_equal(result[name].values.astype(np.float64), written[name].values.astype(np.float64),
+                                      err_msg=name)
+    # Three members that disagree somewhere: an agreement below one.
+    assert np.nanmin(result["koeppen_geiger_agreement"].values) < 1
+
+
+def test_areas_equal_grid_areas(tmp_path, grid):
+    out = tmp_path / "out.nc"
+    subprocess.run([CLI, "grid", str(grid), "-o", str(out), "--areas", str(tmp_path / "areas.csv")], check=True,
+                   capture_output=True)
+    want = read_csv(tmp_path / "areas.csv")
+    with xr.open_dataset(out) as ds:
+        got = orvalis.xarray.areas(ds)
+    assert list(got["variable"]) == list(want["variable"]) and list(got["class"]) == list(want["class"])
+    assert list(got["cells"]) == list(want["cells"])
+    np.testing.assert_allclose(got["area_km2"], want["area_km2"], atol=5e-4)
+    np.testing.assert_allclose(got["share"], want["share"], atol=5e-7)
+    # The same from what classify returns, before it is written.
+    with xr.open_dataset(grid) as ds:
+        again = orvalis.xarray.areas(orvalis.xarray.classify(ds))
+    assert list(again["cells"]) == list(want["cells"])

@@ -69,8 +69,47 @@ def _units_list(units):
     return [units.get(k) for k in _UNIT_KEYS]
 
 
+#: The series a delta may change, and how: a shift for the temperature
+#: (degrees C; the mean and the extremes alike) and the relative humidity
+#: (percentage points, held within 0..100), a factor for precipitation and
+#: radiation.
+DELTA_KEYS = {"tas": "shift", "pr": "factor", "rsds": "factor", "hurs": "shift"}
+
+
+def _number(v):
+    text = repr(float(v))
+    return text[:-2] if text.endswith(".0") else text
+
+
+def _delta_texts(delta):
+    """The deltas of delta= as orvalis-cli's --delta writes them."""
+    if not delta:
+        return []
+    if not hasattr(delta, "items"):
+        raise ValueError("delta must be a mapping of tas, pr, rsds, hurs to a number, 12 numbers or a text: "
+                         "{'tas': 2, 'pr': 0.9}")
+    texts = []
+    for key, value in delta.items():
+        key = str(key)
+        if isinstance(value, str):
+            texts.append(f"{key}={value}")
+            continue
+        values = np.asarray(value, dtype=np.float64).reshape(-1)
+        if DELTA_KEYS.get(key) == "factor":
+            texts.append(f"{key}=*" + ",".join(_number(v) for v in values))
+        else:
+            texts.append(f"{key}=" + ",".join(("+" if v >= 0 else "") + _number(v) for v in values))
+    return texts
+
+
+def deltas_text(delta):
+    """"tas=+2; pr=*0.9": the deltas of delta= as the grid command records
+    them (its attribute deltas); raises ValueError for a delta it refuses."""
+    return _orvalis.deltas_text(_delta_texts(delta))
+
+
 def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None, cloud=0.5, units=None,
-            jobs=None, models=None, margins=False):
+            jobs=None, models=None, margins=False, delta=None):
     """Runs the model entries on every site.
 
     lat, lon, elev: arrays of one shape S (or scalars for lon and elev); the
@@ -99,6 +138,15 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
     margins: also the margin of each class (<class>_margin_temperature in
     degC and <class>_margin_precipitation in %, NaN where none is found
     within +-10 degC and x0.5..x2), as the command line's --margins.
+
+    delta: a what-if change of the climate, as the command line's --delta,
+    applied to every site's series (in the models' units) before the models:
+    a mapping of tas, pr, rsds, hurs to a number or 12 monthly numbers, a
+    shift for tas (degrees C; the extremes move alike) and hurs (percentage
+    points, held within 0..100), a factor of 0 or more for pr and rsds:
+    ``delta={"tas": 2, "pr": 0.9}``; or to the command's text, ``{"pr":
+    "*0.9"}``. A value moved out of what a climate holds raises ValueError
+    naming the site.
     """
     lat = np.asarray(lat)
     shape = lat.shape
@@ -119,7 +167,8 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
             raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
         site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
     models = _model_list(models)
-    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models, bool(margins))
+    classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models, bool(margins),
+                                        _delta_texts(delta))
     out = {}
     c = n = 0
     for f in _orvalis.fields(models, bool(margins)):
