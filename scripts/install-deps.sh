@@ -13,7 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libpng-dev poppler-utils \
   libnetcdf-dev netcdf-bin libgdal-dev gdal-bin libudunits2-dev libudunits2-0 libudunits2-data \
   pybind11-dev python3-dev python3-numpy python3-xarray python3-dask python3-distributed python3-netcdf4 \
-  python3-pytest python3-cftime \
+  python3-pytest python3-cftime python3-pandas \
   locales fonts-dejavu-core xvfb xauth time python3 >/dev/null
 # A decimal-comma locale, so the tests can show that files and reports
 # never depend on the user's locale.
