@@ -197,11 +197,10 @@ constexpr std::array<int, 32> kFloatDecimals = [] {
 // exact doubles (25 bits of the bounds and 28 of 5^12 fit in 53); the least
 // k at which it holds a whole number m gives the digits, and m / 10^k, one
 // exact division, the double nearest them, as from_chars gives it. Where
-// to_chars must choose (a bound that is itself such a number, which reads
-// back only for an even float, or several whole numbers at that k, of which
-// it takes the nearest) it is left to the text. From 0.001 up to 2^22: there
-// the digits need at most 12 decimals, and a float's interval holds at most
-// one whole number unscaled.
+// to_chars must choose otherwise than by the nearest (a bound that is
+// itself such a number, which reads back only for an even float, or a tie)
+// it is left to the text. From 0.001 up to 2^22: there the digits need at
+// most 12 decimals.
 bool floatDecimalByScaling(float f, double& value) {
   const float a = std::fabs(f);
   if (!(a >= 1e-3f && a < 4194304.0f)) return false;
@@ -222,20 +221,22 @@ bool floatDecimalByScaling(float f, double& value) {
   // it holds one; most floats need that k or the one before, which is
   // chosen without a branch (the choice is a coin toss).
   const int binade = kFloatDecimals[(bits >> 23) - kFloatDecimalsFirstBinade];
-  int some = binade - static_cast<int>(holds(binade - 1));  // the least k lies in (none, some]
+  int some = binade - static_cast<int>(holds(binade - 1));
   if (some < binade && some > 0 && holds(some - 1)) {
-    int none = -1;
+    int none = -1;  // the least k lies in (none, some]
     while (some - none > 1) {
       const int mid = (none + some) / 2;
       (holds(mid) ? some : none) = mid;
     }
   }
-  const double low = lo * kPowersOfTen[static_cast<std::size_t>(some)],
-               high = hi * kPowersOfTen[static_cast<std::size_t>(some)];
-  const std::int64_t last = highest(some);
-  const auto m = static_cast<double>(last);
-  if (m == high || m == low || static_cast<double>(last - 1) >= low) return false;
-  value = m / kPowersOfTen[static_cast<std::size_t>(some)];
+  // Of the whole numbers there, all of as many digits, to_chars takes the
+  // nearest to the float (scaled exactly: 24 bits and 28); a tie, or one
+  // on a bound, is left to it.
+  const double p = kPowersOfTen[static_cast<std::size_t>(some)];
+  const double scaled = x * p;
+  const auto m = static_cast<double>(static_cast<std::int64_t>(scaled + 0.5));
+  if (m - scaled == 0.5 || !(m > lo * p && m < hi * p)) return false;
+  value = m / p;
   if (f < 0) value = -value;
   return true;
 }
