@@ -499,8 +499,11 @@ namespace {
 // GDAL keeps the tiles it decodes in a cache of 5 % of the memory by default,
 // which a global stack fills with tiles that are never read again: the
 // windows below hold what the blocks need, so the cache need only hold the
-// tiles of one read. GDAL_CACHEMAX, when set, is left as it is.
-constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
+// tiles of one read (a row of tiles of a band is 8.6 MB at 2.5 minutes). A
+// small cache also reuses the memory of the tiles it drops, where a large
+// one takes fresh pages for a long while. GDAL_CACHEMAX, when set, is left
+// as it is.
+constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 
 // The most the windows of all files may hold together when each spans whole
 // rows (a row of tiles of every band read at 2.5 minutes is about 330 MB).
