@@ -560,6 +560,12 @@ void RasterStackReader::makeWindows() {
 }
 
 void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
+  start(row0, rows, col0, cols, block);
+  finish(block);
+}
+
+void RasterStackReader::start(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                              CellBlock& block) {
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   std::size_t fullWidth = 0;
   for (const Window& w : windows_) fullWidth += w.bytesOf(rows + static_cast<std::size_t>(w.blockRows), axes_.cols());
@@ -571,8 +577,32 @@ void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col
       block.auxiliary[static_cast<std::size_t>(a)].resize(block.cells() * 12);
       readInput(AuxiliaryShape(static_cast<Auxiliary>(a)), block, a);
     }
+}
+
+// The monthly values held as read, decoded: what takes the time of reading
+// after the files' own decompression, done here in parallel.
+void RasterStackReader::finish(CellBlock& block) const {
+  for (int i = 0; i < kSeriesCount; ++i)
+    if (!layers_[static_cast<std::size_t>(i)].empty())
+      decodeSeries(layers_[static_cast<std::size_t>(i)], block.series[static_cast<std::size_t>(i)], block);
+  for (int a = 0; a < kAuxiliaryCount; ++a)
+    if (!auxLayers_[static_cast<std::size_t>(a)].empty())
+      decodeSeries(auxLayers_[static_cast<std::size_t>(a)], block.auxiliary[static_cast<std::size_t>(a)], block);
   DeriveInputs(derivation_, block);
   checkSites(block);
+}
+
+// A series' values of the sites of a block, month t of a cell at cell * 12
+// + t, from the value its band holds to the models' units.
+void RasterStackReader::decodeSeries(const std::vector<Layer>& layers, std::vector<double>& values,
+                                     const CellBlock& block) const {
+  const std::size_t cells = block.cells();
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    if (!block.site[cell]) continue;
+    double* const months = values.data() + cell * 12;
+    for (std::size_t t = 0; t < layers.size(); ++t)
+      months[t] = layers[t].units.apply(layers[t].decode(months[t]), static_cast<int>(t) + 1, Calendar::Standard);
+  }
 }
 
 // Makes w hold the block's cells: whole rows, or the block's columns widened
@@ -626,7 +656,8 @@ void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullW
   w.cols = c1 - c0;
 }
 
-// An input's values of the block, band by band, in the models' units; a
+// An input's values of the block, band by band: a monthly series' as its
+// band holds them (finish() decodes them), a map's in the models' units; a
 // missing value makes its cell no site. The elevation is the map's value,
 // the cloudiness the mean of its bands.
 void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
@@ -635,6 +666,9 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
   const std::size_t cells = block.cells();
   std::vector<double> sum;
   if (i >= kSeriesCount) sum.assign(cells, 0.0);
+  double* const series = i >= kSeriesCount ? nullptr
+                         : auxiliary < 0   ? block.series[static_cast<std::size_t>(i)].data()
+                                           : block.auxiliary[static_cast<std::size_t>(auxiliary)].data();
   for (std::size_t t = 0; t < layers.size(); ++t) {
     const Layer& layer = layers[t];
     const Window& w = windows_[layer.window];
@@ -649,12 +683,10 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
             block.site[cell] = 0;
             continue;
           }
-          const double v = layer.units.apply(layer.decode(raw[c]), month, Calendar::Standard);
-          if (i < kSeriesCount)
-            (auxiliary < 0 ? block.series[static_cast<std::size_t>(i)]
-                           : block.auxiliary[static_cast<std::size_t>(auxiliary)])[cell * 12 + t] = v;
+          if (series != nullptr)
+            series[cell * 12 + t] = static_cast<double>(raw[c]);
           else
-            sum[cell] += v;
+            sum[cell] += layer.units.apply(layer.decode(raw[c]), month, Calendar::Standard);
         }
       }
     };

@@ -176,8 +176,7 @@ std::string readingText(const Reading& reading, const grid::VariableNames& names
 
 // Runs every cell of a block that holds a site, each as the first site of a
 // batch, into the block's outputs.
-void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs,
-              const ResultsTableWriter* table) {
+void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs, const ResultsTableWriter* table) {
   const grid::CellBlock& in = work.in;
   grid::OutputBlock& out = work.out;
   const std::size_t cells = in.cells(), cols = in.cols;
@@ -371,7 +370,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     }
     std::unique_ptr<Work> work = pool.take();
     const std::size_t n = std::min(blockRows, rows - nextRow), width = std::min(blockCols, cols - nextCol);
-    reader.read(nextRow, n, nextCol, width, work->in);
+    reader.start(nextRow, n, nextCol, width, work->in);
     nextCol += width;
     if (nextCol == cols) {
       nextCol = 0;
@@ -379,8 +378,11 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     }
     return work;
   };
-  // Run its sites, on any thread.
-  stages.work = [&](Work& work) { runBlock(work, axes, outputs, tableWriter ? &*tableWriter : nullptr); };
+  // Finish reading it and run its sites, on any thread.
+  stages.work = [&](Work& work) {
+    reader.finish(work.in);
+    runBlock(work, axes, outputs, tableWriter ? &*tableWriter : nullptr);
+  };
   // Write it, in order.
   stages.write = [&](Work& work) {
     writer.write(work.out);
