@@ -512,6 +512,13 @@ constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 // each block that crosses it.
 constexpr std::size_t kFullWidthBytes = std::size_t{512} << 20;
 
+// The most the windows of whole rows may hold together before they hold
+// fewer rows than a row of tiles: each tile is then decoded twice or more
+// (once for each window that reaches into it), for less memory. A row of
+// tiles of every band of a WorldClim stack at 2.5 minutes (49 bands) is
+// 430 MB; at 10 minutes 110 MB, held whole.
+constexpr std::size_t kWindowRowsBytes = std::size_t{256} << 20;
+
 bool fitsFloat(GDALDataType type) {
   switch (type) {
     case GDT_Byte:
@@ -569,7 +576,10 @@ void RasterStackReader::start(std::size_t row0, std::size_t rows, std::size_t co
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   std::size_t fullWidth = 0;
   for (const Window& w : windows_) fullWidth += w.bytesOf(rows + static_cast<std::size_t>(w.blockRows), axes_.cols());
-  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes);
+  std::size_t rowBytes = 0;
+  for (const Window& w : windows_) rowBytes += w.bytesOf(1, axes_.cols());
+  const std::size_t mostRows = std::max(rows, kWindowRowsBytes / std::max<std::size_t>(1, rowBytes));
+  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes, mostRows);
   for (int i = 0; i < kVariableCount; ++i)
     if (!layers_[static_cast<std::size_t>(i)].empty()) readInput(static_cast<Input>(i), block);
   for (int a = 0; a < kAuxiliaryCount; ++a)
@@ -607,15 +617,16 @@ void RasterStackReader::decodeSeries(const std::vector<Layer>& layers, std::vect
 
 // Makes w hold the block's cells: whole rows, or the block's columns widened
 // to whole tiles; from the block's first row to the end of the row of tiles
-// its last row lies in.
-void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullWidth) {
+// its last row lies in, or to mostRows rows if that comes first.
+void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullWidth, std::size_t mostRows) {
   const std::size_t width = axes_.cols(), height = axes_.rows();
   const std::size_t q0 = block.row0, q1 = block.row0 + block.rows;
   const auto tileCols = static_cast<std::size_t>(w.blockCols);
   const std::size_t c0 = fullWidth ? 0 : block.col0 / tileCols * tileCols;
   const std::size_t c1 = fullWidth ? width : std::min(width, roundUp(block.col0 + block.cols, tileCols));
   if (w.holds(q0, q1, c0, c1)) return;
-  const std::size_t r1 = std::min(height, roundUp(q1, static_cast<std::size_t>(w.blockRows)));
+  const std::size_t r1 =
+      std::min({height, roundUp(q1, static_cast<std::size_t>(w.blockRows)), std::max(q1, q0 + mostRows)});
   const std::size_t rowValues = w.bands.size() * (c1 - c0);
   // Rows read for the last block that this one starts in are kept: they
   // lie in a row of tiles that GDAL's cache may no longer hold.

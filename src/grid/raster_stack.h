@@ -71,7 +71,7 @@ class RasterStackReader : public GridSource {
   void makeAxes();
   void makeWindows();
 
-  void moveWindow(Window& w, const CellBlock& block, bool fullWidth);
+  void moveWindow(Window& w, const CellBlock& block, bool fullWidth, std::size_t mostRows);
   void readInput(Input i, CellBlock& block, int auxiliary = -1);
   void decodeSeries(const std::vector<Layer>& layers, std::vector<double>& values, const CellBlock& block) const;
   const std::vector<Layer>& sourceLayers(Input i) const;
