@@ -89,7 +89,7 @@ print(f'orvalis-cli grid -m koeppen-geiger -j2 against it, end to end: {$saga/${
   # reads (and the elevation, which a stack must have) it reads what SAGA
   # does.
   saga_user=$user saga_sys=$sys
-  run "grid, koeppen-geiger, -j2, SAGA's files" 2 "$cli" grid "$ten"/wc2.1_10m_tavg_??.tif "$ten"/wc2.1_10m_prec_??.tif \
+  run "grid, koeppen-geiger, -j2, the files SAGA reads" 2 "$cli" grid "$ten"/wc2.1_10m_tavg_??.tif "$ten"/wc2.1_10m_prec_??.tif \
     "$ten"/wc2.1_10m_elev.tif -o "$work/out/grid.nc" -m koeppen-geiger -j 2
   "$py" -c "
 print(f'orvalis-cli grid -m koeppen-geiger -j2 on the files SAGA reads, against it: {$saga/$secs:.1f} times as fast in wall time, {($saga_user+$saga_sys)/$cpu:.1f} times in processor time')"
