@@ -84,6 +84,15 @@ if command -v saga_cmd >/dev/null; then
   "$py" -c "
 print(f'saga_cmd climate_tools 19 -METHOD 2, end to end: {$saga:.2f} s, {$kib/1024:.1f} MiB, {$land/$saga:.0f} land cells/s, {$land/($user+$sys):.0f} per CPU s (the tool alone: $tool)')
 print(f'orvalis-cli grid -m koeppen-geiger -j2 against it, end to end: {$saga/${wall[koeppen-geiger,2]}:.1f} times as fast in wall time, {($user+$sys)/${cpus[koeppen-geiger,2]}:.1f} times in processor time')"
+  # The folder holds every series, and a cell is a site only where all of
+  # them hold a value, so orvalis-cli reads them all; given the files SAGA
+  # reads (and the elevation, which a stack must have) it reads what SAGA
+  # does.
+  saga_user=$user saga_sys=$sys
+  run "grid, koeppen-geiger, -j2, the files SAGA reads" 2 "$cli" grid "$ten"/wc2.1_10m_tavg_??.tif "$ten"/wc2.1_10m_prec_??.tif \
+    "$ten"/wc2.1_10m_elev.tif -o "$work/out/grid.nc" -m koeppen-geiger -j 2
+  "$py" -c "
+print(f'orvalis-cli grid -m koeppen-geiger -j2 on the files SAGA reads, against it: {$saga/$secs:.1f} times as fast in wall time, {($saga_user+$saga_sys)/$cpu:.1f} times in processor time')"
 else
   echo "(saga_cmd not installed: no comparison with SAGA GIS)"
 fi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -169,7 +170,83 @@ std::string NumberText(double value) {
   return text;
 }
 
+namespace {
+
+// For each binade of floats from 2^-10 to 2^22 (by the biased exponent of
+// its bits), the least k at which the interval of a float there, a unit in
+// the last place wide (three quarters of one at a power of two), is at
+// least 1 when scaled by 10^k.
+constexpr unsigned kFloatDecimalsFirstBinade = 127 - 10;
+constexpr std::array<int, 32> kFloatDecimals = [] {
+  std::array<int, 32> k{};
+  for (std::size_t b = 0; b < k.size(); ++b) {
+    const int exponent = static_cast<int>(b) - 10;
+    // A unit in the last place: 2^(exponent - 23).
+    double width = 0.75;
+    for (int e = exponent - 23; e < 0; ++e) width /= 2;
+    for (int e = exponent - 23; e > 0; --e) width *= 2;
+    while (width < 1) width *= 10, ++k[b];
+  }
+  return k;
+}();
+
+// FloatDecimal for the floats of climate data, without the text: the
+// shortest decimal that reads back to a float lies in the interval of the
+// reals that round to it (halfway to each neighbour), and has the fewest
+// decimals of any decimal there. Scaled by 10^k the interval's bounds stay
+// exact doubles (25 bits of the bounds and 28 of 5^12 fit in 53); the least
+// k at which it holds a whole number m gives the digits, and m / 10^k, one
+// exact division, the double nearest them, as from_chars gives it. Where
+// to_chars must choose otherwise than by the nearest (a bound that is
+// itself such a number, which reads back only for an even float, or a tie)
+// it is left to the text. From 0.001 up to 2^22: there the digits need at
+// most 12 decimals.
+bool floatDecimalByScaling(float f, double& value) {
+  const float a = std::fabs(f);
+  if (!(a >= 1e-3f && a < 4194304.0f)) return false;
+  // Its neighbours: floats of one sign are ordered as their bits.
+  const auto bits = std::bit_cast<std::uint32_t>(a);
+  const double x = a;
+  const double lo = (x + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2;
+  const double hi = (x + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
+  // The highest whole number of the interval scaled by 10^k, which holds
+  // one when that is not below the interval; an interval that holds one at
+  // k holds one at every k after. The whole numbers below 2^22 * 10^12 fit
+  // in 63 bits.
+  const auto highest = [&](int k) { return static_cast<std::int64_t>(hi * kPowersOfTen[static_cast<std::size_t>(k)]); };
+  const auto holds = [&](int k) {
+    return static_cast<double>(highest(k)) >= lo * kPowersOfTen[static_cast<std::size_t>(k)];
+  };
+  // At the k of its binade the interval is a whole number wide or more, so
+  // it holds one; most floats need that k or the one before, which is
+  // chosen without a branch (the choice is a coin toss).
+  const int binade = kFloatDecimals[(bits >> 23) - kFloatDecimalsFirstBinade];
+  int some = binade - static_cast<int>(holds(binade - 1));
+  if (some < binade && some > 0 && holds(some - 1)) {
+    int none = -1;  // the least k lies in (none, some]
+    while (some - none > 1) {
+      const int mid = (none + some) / 2;
+      (holds(mid) ? some : none) = mid;
+    }
+  }
+  // Of the whole numbers there, all of as many digits, to_chars takes the
+  // nearest to the float (scaled exactly: 24 bits and 28); a tie, or one
+  // on a bound, is left to it.
+  const double p = kPowersOfTen[static_cast<std::size_t>(some)];
+  const double scaled = x * p;
+  const auto m = static_cast<double>(static_cast<std::int64_t>(scaled + 0.5));
+  if (m - scaled == 0.5 || !(m > lo * p && m < hi * p)) return false;
+  value = m / p;
+  if (f < 0) value = -value;
+  return true;
+}
+
+}  // namespace
+
 double FloatDecimal(float f) {
+  if (f == 0.0f) return static_cast<double>(f);  // keeps the sign of -0, as the text does
+  double scaled = 0;
+  if (floatDecimalByScaling(f, scaled)) return scaled;
   std::array<char, 32> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), f).ptr;
   double d = static_cast<double>(f);  // NaN and the infinities read back as such

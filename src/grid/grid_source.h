@@ -38,6 +38,15 @@ class GridSource {
   // a cell is a site when every provided input holds a value there. Throws
   // IoError naming the file, variable and cell for a value no climate holds.
   virtual void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) = 0;
+  // The same in two steps, for a run that reads blocks in order on one
+  // thread and works on them on others: start() reads the block, and
+  // finish(), on any thread and while other blocks are started, makes it what
+  // read() gives (a reader may leave the decoding of values to it; it throws
+  // what read() throws). By default start() reads it all.
+  virtual void start(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
+    read(row0, rows, col0, cols, block);
+  }
+  virtual void finish(CellBlock& /*block*/) const {}
   // Inputs that read right but slowly as stored.
   virtual const std::vector<std::string>& slowInputs() const = 0;
   // What the grid holds that no input reads, each with what it is.

@@ -133,7 +133,7 @@ void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)
   checkWrite(nc_def_var(ncid_, v.name.c_str(), isClass ? (wide ? NC_USHORT : NC_UBYTE) : NC_FLOAT, 2, dims, &id),
              path_);
   checkWrite(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunks), path_);
-  checkWrite(nc_def_var_deflate(ncid_, id, 1, 1, 4), path_);
+  checkWrite(nc_def_var_deflate(ncid_, id, 1, 1, 1), path_);
   // Each chunk is written whole, once: the library need not keep it
   // afterwards (by default it would keep up to 16 MB for each of the
   // variables, most of the memory of a large grid).

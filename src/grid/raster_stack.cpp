@@ -486,8 +486,11 @@ namespace {
 // GDAL keeps the tiles it decodes in a cache of 5 % of the memory by default,
 // which a global stack fills with tiles that are never read again: the
 // windows below hold what the blocks need, so the cache need only hold the
-// tiles of one read. GDAL_CACHEMAX, when set, is left as it is.
-constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
+// tiles of one read (a row of tiles of a band is 8.6 MB at 2.5 minutes). A
+// small cache also reuses the memory of the tiles it drops, where a large
+// one takes fresh pages for a long while. GDAL_CACHEMAX, when set, is left
+// as it is.
+constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 
 // The most the windows of all files may hold together when each spans whole
 // rows (a row of tiles of every band read at 2.5 minutes is about 330 MB).
@@ -495,6 +498,13 @@ constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
 // aligned to the tiles, which bounds the memory but decodes a tile again for
 // each block that crosses it.
 constexpr std::size_t kFullWidthBytes = std::size_t{512} << 20;
+
+// The most the windows of whole rows may hold together before they hold
+// fewer rows than a row of tiles: each tile is then decoded twice or more
+// (once for each window that reaches into it), for less memory. A row of
+// tiles of every band of a WorldClim stack at 2.5 minutes (49 bands) is
+// 430 MB; at 10 minutes 110 MB, held whole.
+constexpr std::size_t kWindowRowsBytes = std::size_t{256} << 20;
 
 bool fitsFloat(GDALDataType type) {
   switch (type) {
@@ -544,10 +554,19 @@ void RasterStackReader::makeWindows() {
 }
 
 void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) {
+  start(row0, rows, col0, cols, block);
+  finish(block);
+}
+
+void RasterStackReader::start(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols,
+                              CellBlock& block) {
   StartBlock(*this, row0, rows, col0, cols, defaultCloud_, block);
   std::size_t fullWidth = 0;
   for (const Window& w : windows_) fullWidth += w.bytesOf(rows + static_cast<std::size_t>(w.blockRows), axes_.cols());
-  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes);
+  std::size_t rowBytes = 0;
+  for (const Window& w : windows_) rowBytes += w.bytesOf(1, axes_.cols());
+  const std::size_t mostRows = std::max(rows, kWindowRowsBytes / std::max<std::size_t>(1, rowBytes));
+  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes, mostRows);
   for (int i = 0; i < kVariableCount; ++i)
     if (!layers_[static_cast<std::size_t>(i)].empty()) readInput(static_cast<Input>(i), block);
   for (int a = 0; a < kAuxiliaryCount; ++a)
@@ -555,21 +574,46 @@ void RasterStackReader::read(std::size_t row0, std::size_t rows, std::size_t col
       block.auxiliary[static_cast<std::size_t>(a)].resize(block.cells() * 12);
       readInput(AuxiliaryShape(static_cast<Auxiliary>(a)), block, a);
     }
+}
+
+// The monthly values held as read, decoded: what takes the time of reading
+// after the files' own decompression, done here in parallel.
+void RasterStackReader::finish(CellBlock& block) const {
+  for (int i = 0; i < kSeriesCount; ++i)
+    if (!layers_[static_cast<std::size_t>(i)].empty())
+      decodeSeries(layers_[static_cast<std::size_t>(i)], block.series[static_cast<std::size_t>(i)], block);
+  for (int a = 0; a < kAuxiliaryCount; ++a)
+    if (!auxLayers_[static_cast<std::size_t>(a)].empty())
+      decodeSeries(auxLayers_[static_cast<std::size_t>(a)], block.auxiliary[static_cast<std::size_t>(a)], block);
   DeriveInputs(derivation_, block);
   checkSites(block);
 }
 
+// A series' values of the sites of a block, month t of a cell at cell * 12
+// + t, from the value its band holds to the models' units.
+void RasterStackReader::decodeSeries(const std::vector<Layer>& layers, std::vector<double>& values,
+                                     const CellBlock& block) const {
+  const std::size_t cells = block.cells();
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    if (!block.site[cell]) continue;
+    double* const months = values.data() + cell * 12;
+    for (std::size_t t = 0; t < layers.size(); ++t)
+      months[t] = layers[t].units.apply(layers[t].decode(months[t]), static_cast<int>(t) + 1, Calendar::Standard);
+  }
+}
+
 // Makes w hold the block's cells: whole rows, or the block's columns widened
 // to whole tiles; from the block's first row to the end of the row of tiles
-// its last row lies in.
-void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullWidth) {
+// its last row lies in, or to mostRows rows if that comes first.
+void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullWidth, std::size_t mostRows) {
   const std::size_t width = axes_.cols(), height = axes_.rows();
   const std::size_t q0 = block.row0, q1 = block.row0 + block.rows;
   const auto tileCols = static_cast<std::size_t>(w.blockCols);
   const std::size_t c0 = fullWidth ? 0 : block.col0 / tileCols * tileCols;
   const std::size_t c1 = fullWidth ? width : std::min(width, roundUp(block.col0 + block.cols, tileCols));
   if (w.holds(q0, q1, c0, c1)) return;
-  const std::size_t r1 = std::min(height, roundUp(q1, static_cast<std::size_t>(w.blockRows)));
+  const std::size_t r1 =
+      std::min({height, roundUp(q1, static_cast<std::size_t>(w.blockRows)), std::max(q1, q0 + mostRows)});
   const std::size_t rowValues = w.bands.size() * (c1 - c0);
   // Rows read for the last block that this one starts in are kept: they
   // lie in a row of tiles that GDAL's cache may no longer hold.
@@ -610,7 +654,8 @@ void RasterStackReader::moveWindow(Window& w, const CellBlock& block, bool fullW
   w.cols = c1 - c0;
 }
 
-// An input's values of the block, band by band, in the models' units; a
+// An input's values of the block, band by band: a monthly series' as its
+// band holds them (finish() decodes them), a map's in the models' units; a
 // missing value makes its cell no site. The elevation is the map's value,
 // the cloudiness the mean of its bands.
 void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
@@ -619,6 +664,9 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
   const std::size_t cells = block.cells();
   std::vector<double> sum;
   if (i >= kSeriesCount) sum.assign(cells, 0.0);
+  double* const series = i >= kSeriesCount ? nullptr
+                         : auxiliary < 0   ? block.series[static_cast<std::size_t>(i)].data()
+                                           : block.auxiliary[static_cast<std::size_t>(auxiliary)].data();
   for (std::size_t t = 0; t < layers.size(); ++t) {
     const Layer& layer = layers[t];
     const Window& w = windows_[layer.window];
@@ -633,12 +681,10 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
             block.site[cell] = 0;
             continue;
           }
-          const double v = layer.units.apply(layer.decode(raw[c]), month, Calendar::Standard);
-          if (i < kSeriesCount)
-            (auxiliary < 0 ? block.series[static_cast<std::size_t>(i)]
-                           : block.auxiliary[static_cast<std::size_t>(auxiliary)])[cell * 12 + t] = v;
+          if (series != nullptr)
+            series[cell * 12 + t] = static_cast<double>(raw[c]);
           else
-            sum[cell] += v;
+            sum[cell] += layer.units.apply(layer.decode(raw[c]), month, Calendar::Standard);
         }
       }
     };

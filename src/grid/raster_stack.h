@@ -48,6 +48,10 @@ class RasterStackReader : public GridSource {
   const std::string& path() const override { return path_; }
   bool provided(Input i) const override;
   void read(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override;
+  // start() leaves the monthly series as the files hold them, for finish()
+  // to decode.
+  void start(std::size_t row0, std::size_t rows, std::size_t col0, std::size_t cols, CellBlock& block) override;
+  void finish(CellBlock& block) const override;
   const std::vector<std::string>& slowInputs() const override { return slow_; }
   const std::vector<std::string>& unusedVariables() const override { return unused_; }
   Derivation derivation() const override { return derivation_; }
@@ -69,8 +73,9 @@ class RasterStackReader : public GridSource {
   void makeAxes();
   void makeWindows();
 
-  void moveWindow(Window& w, const CellBlock& block, bool fullWidth);
+  void moveWindow(Window& w, const CellBlock& block, bool fullWidth, std::size_t mostRows);
   void readInput(Input i, CellBlock& block, int auxiliary = -1);
+  void decodeSeries(const std::vector<Layer>& layers, std::vector<double>& values, const CellBlock& block) const;
   const std::vector<Layer>& sourceLayers(Input i) const;
   void checkSites(const CellBlock& block) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +32,33 @@ struct Work {
   grid::OutputBlock out;
   std::size_t sites = 0;
   TableText table;  // the block's rows of the cells table, when one is written
+};
+
+// Blocks written, kept for the room of their vectors: the next block read
+// takes one back and fills it, rather than allocating its inputs and
+// outputs afresh (and faulting in and zeroing new memory) for every block.
+// Reading and writing run on different threads.
+class WorkPool {
+ public:
+  std::unique_ptr<Work> take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return std::make_unique<Work>();
+    std::unique_ptr<Work> work = std::move(free_.back());
+    free_.pop_back();
+    work->sites = 0;
+    work->table.clear();
+    return work;
+  }
+  // Keeps what work holds; work is left empty.
+  void give(Work& work) {
+    auto kept = std::make_unique<Work>(std::move(work));
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(kept));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Work>> free_;
 };
 
 // No output may replace the input grid or another output.
@@ -152,8 +180,7 @@ std::string readingText(const Reading& reading, const grid::VariableNames& names
 
 // Runs every cell of a block that holds a site, each as the first site of a
 // batch, into the block's outputs.
-void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs,
-              const ResultsTableWriter* table) {
+void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs, const ResultsTableWriter* table) {
   const grid::CellBlock& in = work.in;
   grid::OutputBlock& out = work.out;
   const std::size_t cells = in.cells(), cols = in.cols;
@@ -161,12 +188,19 @@ void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs
   out.rows = in.rows;
   out.col0 = in.col0;
   out.cols = in.cols;
-  out.classes.assign(outputs.classFields().size(), std::vector<std::uint16_t>(cells, grid::kClassFill));
-  out.numbers.assign(outputs.numberFields().size(), std::vector<float>(cells, grid::NumberFill()));
+  // Filled anew, in the room a block before this one left.
+  out.classes.resize(outputs.classFields().size());
+  out.numbers.resize(outputs.numberFields().size());
   std::vector<std::uint16_t*> classes;
   std::vector<float*> numbers;
-  for (auto& c : out.classes) classes.push_back(c.data());
-  for (auto& n : out.numbers) numbers.push_back(n.data());
+  for (auto& c : out.classes) {
+    c.assign(cells, grid::kClassFill);
+    classes.push_back(c.data());
+  }
+  for (auto& n : out.numbers) {
+    n.assign(cells, grid::NumberFill());
+    numbers.push_back(n.data());
+  }
   TableRow row;
   DataFlags flags;
   for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -182,7 +216,6 @@ void runBlock(Work& work, const grid::GridAxes& axes, const SiteOutputs& outputs
     if (table) table->row(work.table, row, &r);
     ++work.sites;
   }
-  work.in = {};  // the inputs are no longer needed while the block waits its turn
 }
 
 // The legend of each class map: its classes and their colours.
@@ -333,6 +366,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   GridSummary summary{
       rows, cols, 0, false, reader.slowInputs(), notRun, reader.unusedVariables(), readingText(reading, names, reader)};
   std::size_t nextRow = 0, nextCol = 0, cellsDone = 0;
+  WorkPool pool;
   OrderedStages<Work> stages;
   // Read a block, in order.
   stages.read = [&]() -> std::unique_ptr<Work> {
@@ -341,9 +375,9 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
       summary.stopped = true;
       return nullptr;
     }
-    auto work = std::make_unique<Work>();
+    std::unique_ptr<Work> work = pool.take();
     const std::size_t n = std::min(blockRows, rows - nextRow), width = std::min(blockCols, cols - nextCol);
-    reader.read(nextRow, n, nextCol, width, work->in);
+    reader.start(nextRow, n, nextCol, width, work->in);
     nextCol += width;
     if (nextCol == cols) {
       nextCol = 0;
@@ -351,8 +385,11 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     }
     return work;
   };
-  // Run its sites, on any thread.
-  stages.work = [&](Work& work) { runBlock(work, axes, outputs, tableWriter ? &*tableWriter : nullptr); };
+  // Finish reading it and run its sites, on any thread.
+  stages.work = [&](Work& work) {
+    reader.finish(work.in);
+    runBlock(work, axes, outputs, tableWriter ? &*tableWriter : nullptr);
+  };
   // Write it, in order.
   stages.write = [&](Work& work) {
     writer.write(work.out);
@@ -360,6 +397,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
     summary.sites += work.sites;
     cellsDone += work.out.rows * work.out.cols;
     if (progress) progress(cellsDone, rows * cols);
+    pool.give(work);
     return true;
   };
   RunOrdered(o.jobs, 2, stages);

@@ -286,5 +286,65 @@ TEST(Format, FloatsCountAsTheirShortestDecimal) {
   }
 }
 
+// The decimal of a float through its text: to_chars' shortest digits read
+// back with from_chars. FloatDecimal must give the very same double.
+double DecimalThroughText(float f) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), f).ptr;
+  double d = static_cast<double>(f);
+  std::from_chars(text.data(), end, d);
+  return d;
+}
+
+// Compares the bits, so that -0 and 0 differ. Returns how many differ,
+// reporting the first few.
+int Mismatches(float f, int& reported) {
+  const double expected = DecimalThroughText(f), got = FloatDecimal(f);
+  if (std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got)) return 0;
+  if (reported++ < 5)
+    ADD_FAILURE() << "float " << std::bit_cast<std::uint32_t>(f) << " (" << f << "): " << got << " instead of "
+                  << expected;
+  return 1;
+}
+
+TEST(Format, FloatDecimalIsTheDoubleOfTheFloatsText) {
+  int reported = 0, wrong = 0;
+  // Every 397th float of climate values, from -1000 to 10000 (the floats
+  // of one sign are ordered as their bits).
+  const std::uint32_t negative = std::bit_cast<std::uint32_t>(-1000.0f),
+                      positive = std::bit_cast<std::uint32_t>(10000.0f);
+  for (std::uint32_t bits = 0x8000'0000u; bits <= negative; bits += 397)
+    wrong += Mismatches(std::bit_cast<float>(bits), reported);
+  for (std::uint32_t bits = 0; bits <= positive; bits += 397) wrong += Mismatches(std::bit_cast<float>(bits), reported);
+  // The floats of short decimals (thousandths up to 300, hundredths up to
+  // 3,000, tenths up to 210,000) and their neighbours, whose own decimals
+  // are long.
+  for (int i = -300'000; i <= 300'000; ++i)
+    for (const double decimal : {i / 1000.0, i / 100.0, i * 7 / 10.0}) {
+      const auto f = static_cast<float>(decimal);
+      wrong += Mismatches(f, reported);
+      wrong += Mismatches(std::nextafter(f, -1e30f), reported) + Mismatches(std::nextafter(f, 1e30f), reported);
+    }
+  // A power of two is nearer its neighbour below than the one above; the
+  // floats next to each, over the whole range of the scaling and beyond.
+  for (int e = -40; e <= 40; ++e) {
+    const float p = std::ldexp(1.0f, e);
+    float f = p;
+    for (int step = 0; step < 4; ++step) f = std::nextafter(f, 0.0f);
+    for (int step = 0; step < 9; ++step, f = std::nextafter(f, 1e30f)) {
+      wrong += Mismatches(f, reported);
+      wrong += Mismatches(-f, reported);
+    }
+  }
+  // Any float at all, NaN aside.
+  std::mt19937 rng(11);
+  for (int i = 0; i < 500'000; ++i) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (!std::isnan(f)) wrong += Mismatches(f, reported);
+  }
+  wrong += Mismatches(0.0f, reported) + Mismatches(-0.0f, reported);
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace orvalis
