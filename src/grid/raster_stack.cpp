@@ -8,10 +8,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "core/errors.h"
@@ -566,7 +568,7 @@ void RasterStackReader::start(std::size_t row0, std::size_t rows, std::size_t co
   std::size_t rowBytes = 0;
   for (const Window& w : windows_) rowBytes += w.bytesOf(1, axes_.cols());
   const std::size_t mostRows = std::max(rows, kWindowRowsBytes / std::max<std::size_t>(1, rowBytes));
-  for (Window& w : windows_) moveWindow(w, block, fullWidth <= kFullWidthBytes, mostRows);
+  moveWindows(block, fullWidth <= kFullWidthBytes, mostRows);
   for (int i = 0; i < kVariableCount; ++i)
     if (!layers_[static_cast<std::size_t>(i)].empty()) readInput(static_cast<Input>(i), block);
   for (int a = 0; a < kAuxiliaryCount; ++a)
@@ -600,6 +602,35 @@ void RasterStackReader::decodeSeries(const std::vector<Layer>& layers, std::vect
     for (std::size_t t = 0; t < layers.size(); ++t)
       months[t] = layers[t].units.apply(layers[t].decode(months[t]), static_cast<int>(t) + 1, Calendar::Standard);
   }
+}
+
+// Makes every window hold the block's cells. Each file is a dataset of its
+// own, which GDAL lets one thread read while another reads another: when a
+// block starts rows of tiles of several files, a second thread decompresses
+// half of them. A failure is the first file's, as one thread would give it.
+void RasterStackReader::moveWindows(const CellBlock& block, bool fullWidth, std::size_t mostRows) {
+  std::vector<Window*> moving;
+  for (Window& w : windows_)
+    if (!w.holds(block.row0, block.row0 + block.rows, fullWidth ? 0 : block.col0,
+                 fullWidth ? axes_.cols() : block.col0 + block.cols))
+      moving.push_back(&w);
+  std::vector<std::exception_ptr> errors(moving.size());
+  const auto move = [&](std::size_t from, std::size_t step) {
+    for (std::size_t k = from; k < moving.size(); k += step) try {
+        moveWindow(*moving[k], block, fullWidth, mostRows);
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+  };
+  if (moving.size() >= 2 && std::thread::hardware_concurrency() > 1) {
+    std::thread other(move, 1, 2);
+    move(0, 2);
+    other.join();
+  } else {
+    move(0, 1);
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 // Makes w hold the block's cells: whole rows, or the block's columns widened

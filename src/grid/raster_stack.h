@@ -73,6 +73,7 @@ class RasterStackReader : public GridSource {
   void makeAxes();
   void makeWindows();
 
+  void moveWindows(const CellBlock& block, bool fullWidth, std::size_t mostRows);
   void moveWindow(Window& w, const CellBlock& block, bool fullWidth, std::size_t mostRows);
   void readInput(Input i, CellBlock& block, int auxiliary = -1);
   void decodeSeries(const std::vector<Layer>& layers, std::vector<double>& values, const CellBlock& block) const;
