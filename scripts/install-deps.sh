@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs what Orvalis needs to build, test and run on Debian 12 (as root,
 # or through sudo when it is there).
+#   bash scripts/install-deps.sh           the build, the command line, Python
+#   bash scripts/install-deps.sh --tests   also what only the tests use: R with
+#                                          Rcpp, terra and testthat, QGIS,
+#                                          Emscripten, Chromium, Node.js and npm
 set -euo pipefail
+tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=1 ;;
+    *) echo "install-deps.sh: unknown option $arg (only --tests)" >&2; exit 2 ;;
+  esac
+done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -15,6 +26,14 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   pybind11-dev python3-dev python3-numpy python3-xarray python3-dask python3-distributed python3-netcdf4 \
   python3-pytest python3-cftime python3-pandas \
   locales fonts-dejavu-core xvfb xauth time python3 >/dev/null
+if [ "$tests" -eq 1 ]; then
+  echo "==> Installing what the tests of the R package, the QGIS provider and the web page use"
+  extra=(r-base-dev r-cran-rcpp r-cran-terra r-cran-testthat qgis python3-qgis emscripten chromium)
+  # Node.js from another source already brings its own npm.
+  command -v node >/dev/null || extra+=(nodejs)
+  command -v npm >/dev/null || extra+=(npm)
+  $SUDO apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null
+fi
 # A decimal-comma locale, so the tests can show that files and reports
 # never depend on the user's locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, where any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 echo "==> Building everything"
 bash scripts/build.sh
 echo "==> Running the tests"
