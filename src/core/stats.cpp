@@ -40,6 +40,7 @@ namespace {
 // hourly hour angles (at the middle of each hour).
 struct SunTables {
   Monthly cosDecl{}, sinDecl{};
+  Monthly top{};  // the radiation at the top of the atmosphere, JO / RADVEC^2
   std::array<double, 24> cosHour{};
   std::array<double, 24> cosHourAscending{};  // the same, in ascending order
   // Whether hour h has the cosine of hour 23 - h, its twin on the other
@@ -53,6 +54,7 @@ const SunTables& sunTables() {
     for (int m = 1; m <= 12; ++m) {
       k.cosDecl[m] = std::cos(Radian(DECL[m]));
       k.sinDecl[m] = std::sin(Radian(DECL[m]));
+      k.top[m] = JO / Power(RADVEC[m], 2.0);
     }
     for (std::size_t h = 0; h < 24; ++h)
       k.cosHour[h] = std::cos(Radian(15.0 * ((static_cast<double>(h) + 0.5) - 12.0)));
@@ -66,14 +68,13 @@ const SunTables& sunTables() {
 
 }  // namespace
 
-double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
-  const double P = PO * std::exp(-ELEV / HO);
-  const double top = JO / Power(RADIUSVEC, 2.0);
-  // What does not change over the day is worked out once; each hour's sine
-  // of the sun's elevation is formed as above.
-  const double cosLatDecl = std::cos(Radian(LAT)) * std::cos(Radian(SOLARDEC));
-  const double sinLatDecl = std::sin(Radian(LAT)) * std::sin(Radian(SOLARDEC));
-  const double airMass = P / PO;
+namespace {
+
+// A clear day's radiation from the parts of the sun's elevation that do not
+// change over the day (cos(lat) cos(decl) and sin(lat) sin(decl)), the
+// relative air mass at the site's height and the radiation at the top of the
+// atmosphere.
+double clearDay(double cosLatDecl, double sinLatDecl, double airMass, double top) {
   static_assert(AT > 0.0);
   const double logAT = std::log(AT);  // Power(AT, M) = exp(M log AT)
   const SunTables& sun = sunTables();
@@ -100,6 +101,26 @@ double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
   // The diffuse and total radiation of the day, from its sums.
   const double SURFDIF = (0.91 * ATMRAD - SURFDIR) / 2.0;
   return SURFDIF + SURFDIR;
+}
+
+}  // namespace
+
+double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
+  const double P = PO * std::exp(-ELEV / HO);
+  return clearDay(std::cos(Radian(LAT)) * std::cos(Radian(SOLARDEC)),
+                  std::sin(Radian(LAT)) * std::sin(Radian(SOLARDEC)), P / PO, JO / Power(RADIUSVEC, 2.0));
+}
+
+Monthly SolarRadOfMonths(double LAT, double ELEV) {
+  // The same values as SolarRad month by month: the site's sines, cosines
+  // and air mass, and each month's, formed once with the same expressions.
+  const SunTables& sun = sunTables();
+  const double cosLat = std::cos(Radian(LAT)), sinLat = std::sin(Radian(LAT));
+  const double P = PO * std::exp(-ELEV / HO);
+  Monthly r{};
+  for (int m = 1; m <= 12; ++m)
+    r[m] = clearDay(cosLat * sun.cosDecl[m], sinLat * sun.sinDecl[m], P / PO, sun.top[m]);
+  return r;
 }
 
 Statistics MonthlyData(const StatisticsInput& in) {

@@ -39,6 +39,9 @@ void LogStatistics(ProgressLog& log, std::string_view siteName, const Statistics
 // Mean daily global radiation of a clear day, ly/day, summed over 24 hourly
 // steps; 0 on a day the sun never rises.
 double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC);
+// SolarRad of every month (DECL and RADVEC), the same values, for a site at
+// once: what depends only on the site is worked out once.
+Monthly SolarRadOfMonths(double LAT, double ELEV);
 
 double Radian(double x);
 // x to the power y as exp(y ln x). A base of 0 with a positive exponent gives

@@ -8,7 +8,8 @@ namespace orvalis {
 
 void CompleteSite(SiteRecord& s, const DataFlags& flags) {
   if (notProvided(flags.RADDATA)) {
-    for (int m = 1; m <= 12; ++m) s.MR[m] = RoundedToTenth(SolarRad(s.LAT, DECL[m], s.ELEV, RADVEC[m]));
+    const Monthly clearSky = SolarRadOfMonths(s.LAT, s.ELEV);
+    for (int m = 1; m <= 12; ++m) s.MR[m] = RoundedToTenth(clearSky[m]);
   }
   for (int m = 1; m <= 12; ++m) s.MTR[m] = s.MXT[m] - s.MNT[m];
 }

@@ -158,11 +158,17 @@ TEST(Statistics, ClearSkyRadiationIsTheHourlyFormulaToTheLastBit) {
     }
     return total;
   };
+  // A site's twelve months at once (what a grid cell or a site table row
+  // takes) give the same doubles as month by month.
   for (double lat = -90; lat <= 90; lat += 3.7)
-    for (double elev : {-400.0, 0.0, 203.0, 1500.0, 4300.0, 8800.0})
-      for (int m = 1; m <= 12; ++m)
+    for (double elev : {-400.0, 0.0, 203.0, 1500.0, 4300.0, 8800.0}) {
+      const Monthly year = SolarRadOfMonths(lat, elev);
+      for (int m = 1; m <= 12; ++m) {
         EXPECT_EQ(SolarRad(lat, DECL[m], elev, RADVEC[m]), literal(lat, DECL[m], elev, RADVEC[m]))
             << lat << " " << elev << " " << m;
+        EXPECT_EQ(year[m], literal(lat, DECL[m], elev, RADVEC[m])) << lat << " " << elev << " " << m;
+      }
+    }
 }
 
 TEST(Statistics, NumericRoutines) {
