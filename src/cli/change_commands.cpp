@@ -53,8 +53,8 @@ void AddChangeCommands(CLI::App& app, ChangeCommands& c) {
       "the transitions from class to class with their areas on the sphere (DIR/VARIABLE_transitions.csv), maps of "
       "the transitions and of the cells that changed (DIR/change.nc)" +
           std::string(kMakesChartImages ? " and a picture of the changes (DIR/VARIABLE_change.png)" : ""));
-  c.change->add_option("before", change.before, "The grid output before (.nc)")->required()->check(existingFile);
-  c.change->add_option("after", change.after, "The grid output after (.nc), on the same grid")
+  c.change->add_option("before", change.before, "The grid output before (.nc), or the GeoTIFF of one class variable that grid --geotiff wrote")->required()->check(existingFile);
+  c.change->add_option("after", change.after, "The grid output after (.nc or a GeoTIFF, as before), on the same grid")
       ->required()
       ->check(existingFile);
   c.change->add_option("-o,--output", change.dir, "Folder for the tables and maps; made when missing")->required();
@@ -71,7 +71,7 @@ void AddChangeCommands(CLI::App& app, ChangeCommands& c) {
       "members give (ties: the smallest class code), the share of the members that give it and how many members "
       "have a class; per number variable the mean, least, greatest value and population standard deviation over "
       "the members");
-  c.ensemble->add_option("members", ensemble.members, "Two grid outputs (.nc) or more, on one grid")
+  c.ensemble->add_option("members", ensemble.members, "Two grid outputs (.nc, or GeoTIFFs of one class variable) or more, on one grid")
       ->required()
       ->expected(2, CLI::detail::expected_max_vector_size)
       ->check(existingFile);

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "grid/gdal_raster.h"
 #include "grid/netcdf_file.h"
 
 namespace orvalis::grid {
@@ -79,7 +80,84 @@ std::vector<std::array<double, 2>> CellBoundsFromCentres(const std::vector<doubl
   return cells;
 }
 
-GridOutputFile::GridOutputFile(const std::string& path) : path_(path) {
+// The GeoTIFF a map of one class variable is read from.
+struct GridOutputFile::Tiff {
+  GdalDataset ds;
+  std::array<double, 6> transform{};
+  std::optional<double> nodata;
+};
+
+namespace {
+
+bool isTiffName(const std::string& path) {
+  const std::string lower = AsciiLower(path);
+  const auto endsWith = [&](std::string_view end) {
+    return lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  return endsWith(".tif") || endsWith(".tiff");
+}
+
+}  // namespace
+
+void GridOutputFile::openTiff(const FlagWordsOf& flagWords) {
+  tiff_ = std::make_unique<Tiff>();
+  tiff_->ds = OpenRaster(path_);
+  if (!tiff_->ds) Fail(path_, std::string("cannot read the GeoTIFF: ") + CPLGetLastErrorMsg());
+  GDALDataset& ds = *tiff_->ds;
+  if (ds.GetRasterCount() != 1)
+    Fail(path_, "not the map of one class variable: it has " + std::to_string(ds.GetRasterCount()) + " bands");
+  GDALRasterBand& band = *ds.GetRasterBand(1);
+  // GDAL's GeoTIFF driver reads the .aux.xml beside the file on the first
+  // call that asks for metadata, and its category names are not one: ask
+  // for the band's metadata first, or the names are not there.
+  band.GetMetadata();
+  char** categories = band.GetCategoryNames();
+  if (CSLCount(categories) < 2)
+    Fail(path_, "not the map of a class variable: its band has no class names (orvalis-cli grid --geotiff writes "
+                "them beside it, in the .aux.xml file)");
+  if (ds.GetGeoTransform(tiff_->transform.data()) != CE_None)
+    Fail(path_, "the GeoTIFF has no geotransform: where its cells lie is unknown");
+  const auto& t = tiff_->transform;
+  if (t[2] != 0 || t[4] != 0 || t[1] <= 0 || t[5] >= 0)
+    Fail(path_, "the GeoTIFF is not north up (rows from north to south, columns from west to east)");
+  if (const OGRSpatialReference* srs = ds.GetSpatialRef(); srs != nullptr && !srs->IsGeographic())
+    Fail(path_, "the GeoTIFF is not on longitude and latitude (a projected map cannot be compared cell by cell)");
+  int hasNodata = 0;
+  const double nodata = band.GetNoDataValue(&hasNodata);
+  if (hasNodata) tiff_->nodata = nodata;
+
+  // The centres of the cells, from the geotransform, for the axes.
+  const auto axis = [](Axis& a, const char* name, const char* units, const char* standard, std::size_t n,
+                       double origin, double step) {
+    a.name = name;
+    a.values.resize(n);
+    for (std::size_t i = 0; i < n; ++i) a.values[i] = origin + (static_cast<double>(i) + 0.5) * step;
+    a.attributes = {{"units", units}, {"standard_name", standard}};
+  };
+  axis(axes_.lat, "lat", "degrees_north", "latitude", static_cast<std::size_t>(ds.GetRasterYSize()), t[3], t[5]);
+  axis(axes_.lon, "lon", "degrees_east", "longitude", static_cast<std::size_t>(ds.GetRasterXSize()), t[0], t[1]);
+  axes_.transform = t;
+  for (double x : axes_.lat.values)
+    if (x < -90 || x > 90) Fail(path_, "the GeoTIFF's rows reach beyond the poles (latitude " + NumberText(x) + ")");
+
+  // Code 0 is no data; the names of codes 1..n are the classes.
+  std::vector<std::string> texts;
+  for (int k = 1; categories[k] != nullptr; ++k) texts.emplace_back(categories[k]);
+  std::string name = band.GetDescription();
+  if (name.empty()) {
+    name = path_.substr(path_.find_last_of('/') + 1);
+    name = name.substr(0, name.find_last_of('.'));
+  }
+  StoredClassVariable v{name, "", flagWords ? flagWords(texts) : texts, -1, 0};
+  if (v.meanings.size() > 65535) Fail(path_, "the band has more classes than 65535");
+  classes_.push_back(std::move(v));
+}
+
+GridOutputFile::GridOutputFile(const std::string& path, const FlagWordsOf& flagWords) : path_(path) {
+  if (isTiffName(path)) {
+    openTiff(flagWords);
+    return;
+  }
   std::lock_guard lock(NetcdfLock());
   ncid_ = netcdf::OpenInput(path);
   try {
@@ -186,11 +264,22 @@ GridOutputFile::GridOutputFile(const std::string& path) : path_(path) {
 }
 
 GridOutputFile::~GridOutputFile() {
+  if (tiff_) return;
   std::lock_guard lock(NetcdfLock());
   nc_close(ncid_);
 }
 
 std::vector<std::array<double, 2>> GridOutputFile::cells(const Axis& axis, int boundsVar, bool latitude) const {
+  if (tiff_) {
+    // A GeoTIFF's cells are its geotransform's: edges at whole steps from
+    // the origin.
+    const auto& t = tiff_->transform;
+    const double origin = latitude ? t[3] : t[0], step = latitude ? t[5] : t[1];
+    std::vector<std::array<double, 2>> cells(axis.values.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      cells[i] = {origin + static_cast<double>(i) * step, origin + static_cast<double>(i + 1) * step};
+    return cells;
+  }
   if (boundsVar >= 0) {
     std::vector<double> flat(axis.values.size() * 2);
     {
@@ -224,14 +313,21 @@ const StoredNumberVariable* GridOutputFile::findNumber(const std::string& name) 
 void GridOutputFile::readCodes(const StoredClassVariable& v, std::size_t row0, std::size_t rows, std::size_t col0,
                                std::size_t cols, std::vector<std::uint16_t>& codes) {
   codes.resize(rows * cols);
-  {
+  if (tiff_) {
+    if (tiff_->ds->GetRasterBand(1)->RasterIO(GF_Read, static_cast<int>(col0), static_cast<int>(row0),
+                                              static_cast<int>(cols), static_cast<int>(rows), codes.data(),
+                                              static_cast<int>(cols), static_cast<int>(rows), GDT_UInt16, 0,
+                                              0) != CE_None)
+      Fail(path_, std::string("cannot read the GeoTIFF: ") + CPLGetLastErrorMsg());
+  } else {
     std::lock_guard lock(NetcdfLock());
     const std::size_t start[2] = {row0, col0}, count[2] = {rows, cols};
     Check(nc_get_vara_ushort(ncid_, v.varid, start, count, codes.data()), path_, "cannot read variable " + v.name);
   }
   const std::size_t n = v.meanings.size();
+  const double fill = tiff_ ? tiff_->nodata.value_or(0) : v.fill;
   for (std::uint16_t& c : codes) {
-    if (static_cast<double>(c) == v.fill) c = 0;
+    if (static_cast<double>(c) == fill || c == 0) c = 0;
     else if (c > n)
       Fail(path_, "variable " + v.name + " holds the code " + std::to_string(c) + ", which is none of its " +
                       std::to_string(n) + " classes");

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,14 +41,23 @@ struct StoredNumberVariable {
 // out, and latitudes (latitude) within the poles. Needs two values at least.
 std::vector<std::array<double, 2>> CellBoundsFromCentres(const std::vector<double>& centres, bool latitude);
 
-// A finished grid output, open for reading. The file is a grid output when
-// it has 1-D latitude and longitude coordinates (lat and lon, or units
+// The flag words of class names as a report writes them (a GeoTIFF keeps
+// the names, a NetCDF output the words).
+using FlagWordsOf = std::function<std::vector<std::string>(std::span<const std::string>)>;
+
+// A finished grid output, open for reading. A NetCDF file is a grid output
+// when it has 1-D latitude and longitude coordinates (lat and lon, or units
 // degrees_north and degrees_east) and class variables on them (CF
-// flag_values 1..n with flag_meanings), or is written by this program.
-// Every failure is an IoError naming the file.
+// flag_values 1..n with flag_meanings), or is written by this program. A
+// GeoTIFF (.tif, .tiff) is the map of one class variable, as the grid
+// command's --geotiff writes it: a north-up band of codes 1..n on longitude
+// and latitude, named by its description (else the file's name), its class
+// names in its category names (code 0 none: no data), which flagWords turns
+// into the variable's flag words. Every failure is an IoError naming the
+// file.
 class GridOutputFile {
  public:
-  explicit GridOutputFile(const std::string& path);
+  explicit GridOutputFile(const std::string& path, const FlagWordsOf& flagWords = {});
   ~GridOutputFile();
   GridOutputFile(const GridOutputFile&) = delete;
   GridOutputFile& operator=(const GridOutputFile&) = delete;
@@ -76,9 +88,12 @@ class GridOutputFile {
                    std::size_t cols, std::vector<float>& values);
 
  private:
+  struct Tiff;
+  void openTiff(const FlagWordsOf& flagWords);
   std::vector<std::array<double, 2>> cells(const Axis& axis, int boundsVar, bool latitude) const;
   std::string path_;
   int ncid_ = -1;
+  std::unique_ptr<Tiff> tiff_;
   GridAxes axes_;
   int latBounds_ = -1, lonBounds_ = -1;
   std::vector<StoredClassVariable> classes_;

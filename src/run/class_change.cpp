@@ -246,7 +246,13 @@ auto namingAll(const std::vector<std::string>& files, Body&& body) {
 
 std::vector<std::unique_ptr<grid::GridOutputFile>> openAll(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<grid::GridOutputFile>> files;
-  for (const std::string& p : paths) files.push_back(std::make_unique<grid::GridOutputFile>(p));
+  // A GeoTIFF map keeps its classes' names; the words of a NetCDF output
+  // are made from them as the grid command makes them.
+  const grid::FlagWordsOf words = [](std::span<const std::string> texts) {
+    const std::vector<ClassText> views(texts.begin(), texts.end());
+    return FlagWords(views);
+  };
+  for (const std::string& p : paths) files.push_back(std::make_unique<grid::GridOutputFile>(p, words));
   for (std::size_t k = 1; k < files.size(); ++k) grid::RequireSameGrid(*files[0], *files[k]);
   return files;
 }

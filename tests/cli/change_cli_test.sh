@@ -91,6 +91,28 @@ if [ "$IMAGES" = ON ]; then
     "head -c 8 change/koeppen_modified_change.png | od -An -tx1 | grep -q '89 50 4e 47'"
 fi
 
+# The GeoTIFF maps of the two runs (one class variable each, north up, the
+# class names beside them) give the transitions of the NetCDF outputs.
+"$CLI" grid cold.nc -o before-t.nc --geotiff maps-before -j 1 2>/dev/null &&
+  "$CLI" grid warm.nc -o after-t.nc --geotiff maps-after -j 1 2>/dev/null
+check "the runs with GeoTIFF maps run" "[ $? -eq 0 ]"
+"$CLI" change maps-before/koeppen_modified.tif maps-after/koeppen_modified.tif -o tchange 2>err.txt
+check "change of two GeoTIFF maps gives the transitions of the NetCDF outputs" \
+  "[ $? -eq 0 ] && cmp -s change/koeppen_modified_transitions.csv tchange/koeppen_modified_transitions.csv"
+# The values of a map's variable, one per line.
+values() { ncdump -v "$2" "$1" | sed -n "/$2 =/,/;/p" | tr -d ' \n;' | cut -d= -f2 | tr , '\n'; }
+values tchange/change.nc koeppen_modified_changed >t-changed.txt
+values change/change.nc koeppen_modified_changed >n-changed.txt
+# The GeoTIFF runs north to south, the NetCDF output south to north: the
+# two rows of four swap.
+check "its changed map is the same, north up" \
+  "[ \"\$(sed -n 5,8p t-changed.txt; sed -n 1,4p t-changed.txt)\" = \"\$(cat n-changed.txt)\" ] && [ \$(wc -l <n-changed.txt) -eq 8 ]"
+"$CLI" change maps-before/koeppen_modified.tif maps-after/biome.tif -o bad 2>err.txt
+check "two maps of different variables are refused" "[ $? -ne 0 ] && grep -q 'no class variable in common' err.txt"
+gdal_translate -q -of GTiff maps-before/koeppen_modified.tif plain.tif && rm -f plain.tif.aux.xml
+"$CLI" change plain.tif maps-after/koeppen_modified.tif -o bad 2>err.txt
+check "a GeoTIFF without class names is refused, naming it" "[ $? -ne 0 ] && grep -q 'plain.tif.*no class names' err.txt"
+
 # The ensemble of the run twice and the warmer run: the first run's
 # classes, by two votes of three, or all three where nothing moved.
 "$CLI" ensemble before.nc before.nc after.nc -o ensemble.nc 2>err.txt
