@@ -1,8 +1,6 @@
 """Class change: how the classes of two class maps of one variable on one
 grid differ, as orvalis-cli change counts them."""
 
-import csv
-import io
 import os
 
 import numpy as np
@@ -21,12 +19,9 @@ LOST_GREY = 0xDCDCDC
 
 def transitions_csv(table):
     """VARIABLE_transitions.csv: areas to the metre, shares to six decimals."""
-    out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\r\n")
-    writer.writerow(["code", "variable", "from", "to", "cells", "area_km2", "share"])
-    for code, variable, source, target, cells, area, share in table.itertuples(index=False, name=None):
-        writer.writerow([code, variable, source, target, cells, f"{area:.3f}", f"{share:.6f}"])
-    return out.getvalue()
+    rows = [(code, variable, source, target, cells, f"{area:.3f}", f"{share:.6f}")
+            for code, variable, source, target, cells, area, share in table.itertuples(index=False, name=None)]
+    return maps.csv_rows([("code", "variable", "from", "to", "cells", "area_km2", "share")] + rows)
 
 
 class ClassChange(QgsProcessingAlgorithm):
@@ -64,6 +59,10 @@ class ClassChange(QgsProcessingAlgorithm):
         self.addOutput(QgsProcessingOutputFile("TRANSITIONS", "Transitions table"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
+        with runtime.c_numbers():
+            return self._process(parameters, context, feedback)
+
+    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         folder = self.parameterAsString(parameters, "OUTPUT", context)
         variable = self.parameterAsString(parameters, "VARIABLE", context).strip() or None

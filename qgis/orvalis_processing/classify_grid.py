@@ -3,6 +3,7 @@ climatology, one GeoTIFF per class variable, as orvalis-cli grid --geotiff
 writes them."""
 
 import os
+import re
 import warnings
 
 import numpy as np
@@ -42,6 +43,12 @@ def parse_deltas(text):
             raise QgsProcessingException(f"the delta of {key} is given twice")
         deltas[key] = value
     return deltas
+
+
+def _short(value):
+    """A coordinate as the program writes it: 40.5, 13."""
+    text = repr(float(value))
+    return text[:-2] if text.endswith(".0") else text
 
 
 def layer_file(layer, what):
@@ -149,7 +156,29 @@ class ClassifyGrid(QgsProcessingAlgorithm):
             source=source, extremes_from_means=self.parameterAsBool(parameters, "EXTREMES_FROM_MEANS", context),
             **names)
 
+    @staticmethod
+    def _classify_block(module, ds, lat_name, lon_name, r0, r1, cloud, models, margins, delta):
+        """Rows [r0, r1) of the grid through the models; a value that no
+        climate holds is named by its file and cell, as the grid command
+        names it (the module counts the sites of the block)."""
+        part = ds.isel({lat_name: slice(r0, r1)})
+        try:
+            return module.xarray.classify(part, cloud=cloud, models=models, margins=margins, delta=delta)
+        except ValueError as error:
+            found = re.match(r"site (\d+): (.*)", str(error), re.S)
+            if not found:
+                raise
+            cols = part.sizes[lon_name]
+            k = int(found.group(1))
+            lat, lon = (_short(v) for v in (part[lat_name].values[k // cols], part[lon_name].values[k % cols]))
+            raise QgsProcessingException(f"{ds.attrs.get('source', 'grid')}: at lat {lat}, lon {lon}: "
+                                         f"{found.group(2)}") from error
+
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
+        with runtime.c_numbers():
+            return self._process(parameters, context, feedback)
+
+    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         folder = self.parameterAsString(parameters, "OUTPUT", context)
         models = runtime.models_of(self, parameters, context)
@@ -178,8 +207,8 @@ class ClassifyGrid(QgsProcessingAlgorithm):
                     if feedback.isCanceled():
                         raise QgsProcessingException("cancelled: no map was written")
                     r1 = min(rows, r0 + step)
-                    block = module.xarray.classify(ds.isel({lat_name: slice(r0, r1)}), cloud=cloud, models=models,
-                                                   margins=margins, delta=delta)
+                    block = self._classify_block(module, ds, lat_name, lon_name, r0, r1, cloud, models, margins,
+                                                 delta)
                     sites += int(np.isfinite(block["mean_temperature"].values).sum()) if "mean_temperature" in block \
                         else 0
                     for k, (f, m) in enumerate(zip(fields, open_maps)):

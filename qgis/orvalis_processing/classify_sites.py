@@ -68,6 +68,10 @@ class ClassifySites(QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterFeatureSink("OUTPUT", "Classified sites"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
+        with runtime.c_numbers():
+            return self._process(parameters, context, feedback)
+
+    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         source = self.parameterAsSource(parameters, "INPUT", context)
         if source is None:

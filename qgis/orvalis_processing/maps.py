@@ -6,8 +6,6 @@ VARIABLE.csv (value, class, colour) beside it. Also the reading side: a
 class map (ours or the command's) back as the grid the change and ensemble
 functions of the module take."""
 
-import csv
-import io
 import os
 
 import numpy as np
@@ -42,14 +40,24 @@ def _hex(rgb):
     return f"#{int(rgb) & 0xFFFFFF:06x}"
 
 
+def csv_field(value):
+    """A field of a CSV row as the program writes it: quoted when it holds a
+    comma, a quote or a line end, or starts or ends with a blank."""
+    text = str(value)
+    if text and (text[0] == " " or text[-1] == " " or any(c in text for c in ',"\r\n')):
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+def csv_rows(rows):
+    """Rows of fields as CSV text with CR LF line ends."""
+    return "".join(",".join(csv_field(v) for v in row) + "\r\n" for row in rows)
+
+
 def legend_text(texts, colours):
-    """VARIABLE.csv: value, class, colour, CR LF line ends."""
-    out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\r\n")
-    writer.writerow(["value", "class", "colour"])
-    for k, (text, rgb) in enumerate(zip(texts, colours), start=1):
-        writer.writerow([k, text, _hex(rgb)])
-    return out.getvalue()
+    """VARIABLE.csv: value, class, colour."""
+    return csv_rows([("value", "class", "colour")] +
+                    [(k, text, _hex(rgb)) for k, text, rgb in zip(range(1, len(texts) + 1), texts, colours)])
 
 
 def _describe(band, variable, texts, colours):

@@ -98,8 +98,41 @@ def write_site_table(path, examples):
     import csv
 
     rows = [read_dat(p) for p in sorted(Path(examples).glob("*.dat"))]
+    # A point at sea: no mean temperature, so no site and empty results.
+    sea = {key: "" for key in rows[0]}
+    sea.update(name="Sea", lat="-40", lon="-20", elev="0")
+    rows.append(sea)
     with open(path, "w", newline="", encoding="utf-8") as f:
         writer = csv.DictWriter(f, fieldnames=list(rows[0]), lineterminator="\r\n")
         writer.writeheader()
         writer.writerows(rows)
     return path
+
+
+def write_site_points(path, table):
+    """A site table as a GeoPackage point layer on WGS 84: the point at the
+    site's lon and lat, every column an attribute (numbers as reals, empty
+    cells NULL)."""
+    import csv
+
+    from osgeo import ogr
+
+    with open(table, newline="", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    driver = ogr.GetDriverByName("GPKG")
+    ds = driver.CreateDataSource(str(path))
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    layer = ds.CreateLayer("sites", srs, ogr.wkbPoint)
+    names = list(rows[0])
+    for name in names:
+        layer.CreateField(ogr.FieldDefn(name, ogr.OFTString if name == "name" else ogr.OFTReal))
+    for row in rows:
+        feature = ogr.Feature(layer.GetLayerDefn())
+        for name in names:
+            if row[name] != "":
+                feature.SetField(name, row[name] if name == "name" else float(row[name]))
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(f"POINT ({row['lon']} {row['lat']})"))
+        layer.CreateFeature(feature)
+    ds = None
+    return str(path)
