@@ -9,6 +9,7 @@ functions of the module take."""
 import os
 
 import numpy as np
+import xarray as xr
 from osgeo import gdal, osr
 
 from qgis.core import QgsProcessingException
@@ -173,8 +174,6 @@ def class_dataset(module, path, variable=None):
         raise QgsProcessingException(f"{path}: code {int(codes.max())} is not a class of {name}")
     if lat.size > 1 and lat[0] > lat[-1]:
         codes, lat = codes[::-1], lat[::-1]
-    import xarray as xr
-
     values = np.where(codes == 0, np.nan, codes).astype(np.float32)
     dtype = np.uint8 if len(field["classes"]) < 256 else np.uint16
     ds = xr.Dataset(

@@ -5,7 +5,6 @@ class names and legends, the same fields site by site."""
 
 import csv
 import os
-import shutil
 import subprocess
 import sys
 from pathlib import Path
