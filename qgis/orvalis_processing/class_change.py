@@ -59,8 +59,7 @@ class ClassChange(QgsProcessingAlgorithm):
         self.addOutput(QgsProcessingOutputFile("TRANSITIONS", "Transitions table"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        with runtime.c_numbers():
-            return self._process(parameters, context, feedback)
+        return self._process(parameters, context, feedback)
 
     def _process(self, parameters, context, feedback):
         module = runtime.orvalis()

@@ -175,8 +175,7 @@ class ClassifyGrid(QgsProcessingAlgorithm):
                                          f"{found.group(2)}") from error
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        with runtime.c_numbers():
-            return self._process(parameters, context, feedback)
+        return self._process(parameters, context, feedback)
 
     def _process(self, parameters, context, feedback):
         module = runtime.orvalis()

@@ -68,8 +68,7 @@ class ClassifySites(QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterFeatureSink("OUTPUT", "Classified sites"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        with runtime.c_numbers():
-            return self._process(parameters, context, feedback)
+        return self._process(parameters, context, feedback)
 
     def _process(self, parameters, context, feedback):
         module = runtime.orvalis()

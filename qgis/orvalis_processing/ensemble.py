@@ -49,8 +49,7 @@ class EnsembleAgreement(QgsProcessingAlgorithm):
         self.addOutput(QgsProcessingOutputRasterLayer("AGREEMENT", "Agreement level"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        with runtime.c_numbers():
-            return self._process(parameters, context, feedback)
+        return self._process(parameters, context, feedback)
 
     def _process(self, parameters, context, feedback):
         module = runtime.orvalis()

@@ -1,9 +1,6 @@
 """The Python module orvalis, found where QGIS's Python looks (its
 site-packages, or PYTHONPATH), with one clear message when it is not."""
 
-import contextlib
-import locale
-
 from qgis.core import QgsProcessingException
 
 #: The model entries as the module's models= names them, in its order, so
@@ -41,16 +38,3 @@ def models_of(algorithm, parameters, context):
         return None
     indexes = algorithm.parameterAsEnums(parameters, "MODELS", context)
     return [MODELS[i] for i in sorted(set(indexes))] or None
-
-
-@contextlib.contextmanager
-def c_numbers():
-    """Numbers in the C locale while the module runs. QGIS sets the user's
-    locale, and under a decimal comma the unit database that the module
-    reads through UDUNITS-2 parses "0.001" as 0, so that no unit is known."""
-    previous = locale.setlocale(locale.LC_NUMERIC)
-    locale.setlocale(locale.LC_NUMERIC, "C")
-    try:
-        yield
-    finally:
-        locale.setlocale(locale.LC_NUMERIC, previous)

@@ -1,5 +1,6 @@
 #include "grid/grid_units.h"
 
+#include <locale.h>
 #include <udunits2.h>
 
 #include <algorithm>
@@ -43,6 +44,28 @@ using Unit = std::unique_ptr<ut_unit, UnitFree>;
 // - "fraction" is the number 1, as grids write a fraction of the sky.
 // The database is read once, by the first file opened; its error messages
 // are silenced (a unit that fails is reported by this program).
+// Numbers read in the C locale on this thread while it lives: UDUNITS-2
+// reads its database and the numbers in units ("0.001", "1e-3") with the
+// C library, which under a decimal comma (a program such as QGIS sets the
+// user's locale) reads "0.001" as 0, and then no unit is known.
+class CNumbers {
+ public:
+  CNumbers() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0))) {
+    if (c_ != static_cast<locale_t>(0)) previous_ = uselocale(c_);
+  }
+  ~CNumbers() {
+    if (c_ == static_cast<locale_t>(0)) return;
+    uselocale(previous_);
+    freelocale(c_);
+  }
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
 class UnitSystem {
  public:
   static UnitSystem& get() {
@@ -56,14 +79,20 @@ class UnitSystem {
   std::mutex lock;
   bool ready() const { return system_ != nullptr; }
 
-  Unit parse(const std::string& text) const { return Unit(ut_parse(system_, text.c_str(), UT_UTF8)); }
+  Unit parse(const std::string& text) const {
+    const CNumbers c;
+    return Unit(ut_parse(system_, text.c_str(), UT_UTF8));
+  }
 
   Unit degC, metre, mm, mmPerDay, mmPerMonth, waterDepthPerMass, lyPerDay, day, percent, one;
 
  private:
   UnitSystem() {
     ut_set_error_message_handler(ut_ignore);
-    system_ = ut_read_xml(nullptr);
+    {
+      const CNumbers c;
+      system_ = ut_read_xml(nullptr);
+    }
     if (system_ == nullptr) return;
     const Unit joulePerM2 = parse("J m-2");
     const Unit langley(ut_scale(kSecondsPerDay * LANGWATTCONV, joulePerM2.get()));

@@ -271,7 +271,7 @@ RasterStackReader::RasterStackReader(const std::vector<std::string>& inputs, con
     if (NamesGeoTiff(name)) {
       if (path_.empty()) path_ = name;
       found.bandFiles[static_cast<std::size_t>(i)] = name;
-    } else if (name != InputOf(i).key) {
+    } else if (!name.empty() && name != InputOf(i).key) {  // empty: read from --elev
       fail(path_.empty() ? name : path_, std::string("--var ") + InputOf(i).key + "=" + name +
                                              " names a variable, but GeoTIFFs are read by their file names: name "
                                              "a 12-band GeoTIFF (--var " +

@@ -129,6 +129,11 @@ gdal_translate -q -a_srs EPSG:4326 other.asc other.tif
 "$CLI" grid in.nc -o none.nc --var tas=tmean --elev other.tif 2>err.txt
 check "--elev FILE on another grid is refused naming both" \
   "[ $? -ne 0 ] && grep -q 'other.tif: is not on the grid of in.nc: its cell centres' err.txt && [ ! -e none.nc ]"
+# 12-band GeoTIFFs named with --var, their elevation from --elev.
+gdal_translate -q -a_srs EPSG:4326 NETCDF:in.nc:tmean tas12.tif && gdal_translate -q -a_srs EPSG:4326 NETCDF:in.nc:pr pr12.tif
+"$CLI" grid tas12.tif --var tas=tas12.tif --var pr=pr12.tif -m koeppen --elev dem.tif -o bands.nc --table bands.csv 2>err.txt
+check "12-band GeoTIFFs take their elevation from --elev" \
+  "[ $? -eq 0 ] && grep -q '^48.5,10,1200,' bands.csv && grep -q '^-2.5,12,1100,' bands.csv"
 "$CLI" grid in.nc -o none.nc --var tas=tmean --elev 20000 2>err.txt
 check "--elev beyond any site's elevation is refused" \
   "[ $? -ne 0 ] && grep -q 'an elevation must lie between -500 and 9000 m' err.txt && [ ! -e none.nc ]"

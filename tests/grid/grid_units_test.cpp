@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <clocale>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -353,6 +354,19 @@ TEST(GridUnits, AnUnknownCalendarIsRefusedNamingTheFileAndTime) {
     EXPECT_NE(message.find("lunar.nc"), std::string::npos) << message;
     EXPECT_NE(message.find("variable time: the calendar \"lunar\""), std::string::npos) << message;
   }
+}
+
+// A program that sets the user's locale (QGIS does) may load the module
+// under a decimal comma: the unit database and the numbers of units are
+// still read with a point. ctest runs each test in a process of its own, so
+// the database is read here for the first time, under the comma.
+TEST(GridUnits, UnitsAreReadUnderADecimalCommaLocale) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+  EXPECT_EQ(std::localeconv()->decimal_point, std::string(","));
+  EXPECT_EQ(convert(Quantity::Temperature, "K", 273.15), 0.0);
+  EXPECT_NEAR(convert(Quantity::Precipitation, "kg m-2 s-1", 0.001), 0.001 * 86400 * 31, 1e-9);
+  EXPECT_NEAR(convert(Quantity::Precipitation, "0.001 m/month", 30), 30, 1e-9);
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
