@@ -376,6 +376,32 @@ void checkAxis(const std::string& file, const std::string& key, const std::strin
                         InputOf(inputOfKey(key)).range);
 }
 
+// The entries of models that cannot run on the series of a Dataset (the
+// keys present, each variable's name), in the grid command's words; when
+// the entries were named (models given), one error naming them all, as the
+// command stops.
+std::vector<std::string> entriesNotRun(const std::string& file, const std::vector<std::string>& present,
+                                       const std::map<std::string, std::string>& names,
+                                       const std::optional<std::vector<std::string>>& models,
+                                       const std::vector<std::string>& unused) {
+  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
+  DataFlags flags;
+  flags.ABSTEMPDATA = has("txx") ? 0 : 1;
+  flags.PRECIPDATA = has("pr") ? 0 : 1;
+  flags.RADDATA = has("rsds") ? 0 : 1;
+  flags.RHDATA = has("hurs") ? 0 : 1;
+  grid::VariableNames variables;
+  for (int i = 0; i < kVariableCount; ++i) {
+    const std::string key = InputOf(i).key;
+    const auto named = names.find(key);
+    variables[static_cast<std::size_t>(i)] = named == names.end() ? key : named->second;
+  }
+  const bool asked = models.has_value();
+  const std::vector<std::string> notRun = EntriesNotRun(flags, variables, selectionOf(models), asked);
+  if (asked && !notRun.empty()) throw IoError(Shown(file) + ": " + NotRunMessage(notRun, unused));
+  return notRun;
+}
+
 void noCoordinate(const std::string& file, const std::string& key) {
   throw IoError(Shown(file) + ": " + grid::NoCoordinate(inputOfKey(key)));
 }
@@ -687,6 +713,8 @@ PYBIND11_MODULE(_orvalis, m) {
         py::arg("file") = "dataset");
   m.def("check_axis", &checkAxis, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("values"));
   m.def("no_coordinate", &noCoordinate, py::arg("file"), py::arg("key"));
+  m.def("entries_not_run", &entriesNotRun, py::arg("file"), py::arg("present"), py::arg("names"), py::arg("models"),
+        py::arg("unused"));
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),
         py::arg("holds_numbers"), py::arg("dims"), py::arg("lat_name"), py::arg("lon_name"), py::arg("how_to_name"));
   m.def("read_climatology", &readClimatology, py::arg("inputs"), py::arg("names"), py::arg("period"),

@@ -109,16 +109,6 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
   return text;
 }
 
-// Why the entries asked for cannot run, with the variables on the grid that
-// no input reads: one of them may be the series under another name.
-std::string notRunMessage(const std::vector<std::string>& notRun, const grid::GridSource& reader) {
-  std::string text = "cannot run the models asked for: " + joined(notRun);
-  const std::vector<std::string> unused = reader.unusedVariables();
-  text += unused.empty() ? "; the grid holds no other variable"
-                         : "; variables not used: " + joined(unused, ", ") + " (name one with --var KEY=NAME)";
-  return text;
-}
-
 constexpr const char* kExtremesApproximation =
     "txx and tnn are mean daily extremes, not absolute extremes: an approximation";
 
@@ -272,6 +262,13 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
   return notRun;
 }
 
+std::string NotRunMessage(const std::vector<std::string>& notRun, const std::vector<std::string>& unused) {
+  std::string text = "cannot run the models asked for: " + joined(notRun);
+  text += unused.empty() ? "; the grid holds no other variable"
+                         : "; variables not used: " + joined(unused, ", ") + " (name one with --var KEY=NAME)";
+  return text;
+}
+
 std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models, bool margins,
                                                       bool extremesFromMeans) {
   std::vector<grid::OutputVariable> vars;
@@ -336,7 +333,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   const std::size_t rows = axes.rows(), cols = axes.cols();
   const std::vector<std::string> notRun = EntriesNotRun(gridFlags(reader), names, o.models, o.modelsAsked, derivation, &reader);
   // An entry asked for by name runs everywhere or the run does not start.
-  if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + notRunMessage(notRun, reader));
+  if (o.modelsAsked && !notRun.empty()) throw IoError(Shown(reader.path()) + ": " + NotRunMessage(notRun, reader.unusedVariables()));
   // Every output is reserved before the work; a failure or a stop removes
   // them all, and they get their names together at the end.
   OutputGroup files;

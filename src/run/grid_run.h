@@ -92,6 +92,11 @@ std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::Variab
                                        const grid::Derivation& derivation = {},
                                        const grid::GridSource* source = nullptr);
 
+// Why the entries asked for cannot run (EntriesNotRun's texts), with the
+// variables on the grid that no input reads: one of them may be the series
+// under another name.
+std::string NotRunMessage(const std::vector<std::string>& notRun, const std::vector<std::string>& unused);
+
 // input and moreInputs, in order.
 std::vector<std::string> GridInputs(const GridOptions& options);
 

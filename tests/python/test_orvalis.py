@@ -143,6 +143,28 @@ def grid(tmp_path):
     return write_grid(tmp_path / "in.nc")
 
 
+def test_a_model_that_lacks_a_series_is_told_as_the_grid_command_tells_it(tmp_path, grid):
+    """Named in models, an entry without its series stops the call with the
+    command line's words; otherwise a warning, and the output records it.
+    No map is left empty without a word."""
+    without = tmp_path / "without.nc"
+    with xr.open_dataset(grid) as ds:
+        ds.drop_vars(["txx", "tnn"]).to_netcdf(without)
+    with xr.open_dataset(without) as ds:
+        with pytest.raises(ValueError) as raised:
+            orvalis.xarray.classify(ds, models="holdridge")
+        with pytest.warns(UserWarning) as warned:
+            result = orvalis.xarray.classify(ds)
+    message = str(raised.value)
+    assert message == cli_error(["grid", str(without), "-o", str(tmp_path / "no.nc"), "--models", "holdridge"])
+    assert "Holdridge: no absolute maximum temperature" in message
+    texts = [str(w.message) for w in warned]
+    assert any("Holdridge" in t and "its maps hold no values" in t for t in texts)
+    assert any("Woodward" in t for t in texts)
+    assert "Holdridge" in result.attrs["models_not_run"]
+    assert np.isnan(result["holdridge_life_zone"].values).all()
+
+
 def test_classify_equals_the_grid_command(tmp_path, grid):
     expected = grid_command(tmp_path, grid)
     with xr.open_dataset(grid) as ds:

@@ -7,6 +7,8 @@ dask.distributed cluster; the function sent to the workers is the plain
 module-level ``classify_block``.
 """
 
+import warnings
+
 import numpy as np
 import xarray as xr
 
@@ -123,6 +125,14 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, delta=None, *
         month_of[key] = next((d for d, r in zip(a.dims, roles) if r == "time"), None)
         _orvalis.unit_conversion(_QUANTITIES[key], units_of(key), str(name), source)
     _orvalis.check_extremes(source, str(var["txx"]), str(var["tnn"]), "txx" in month_of, "tnn" in month_of)
+    # An entry that lacks a series: named in models, the call stops, as the
+    # grid command does; otherwise a warning, and its maps hold no values.
+    used = {str(var[k]) for k in month_of}
+    unused = [str(n) for n, v in ds.data_vars.items()
+              if str(n) not in used and lat_dim in v.dims and lon_dim in v.dims]
+    not_run = _orvalis.entries_not_run(source, list(month_of), {k: str(v) for k, v in var.items()}, models, unused)
+    for text in not_run:
+        warnings.warn(f"{source}: {text}", stacklevel=2)
 
     grid_dims = [lat_dim, lon_dim]
     present = [k in month_of for k in _MONTHLY]
@@ -189,6 +199,8 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, delta=None, *
                  "source": f"Orvalis {__version__}"}
     if deltas_text:
         out.attrs["deltas"] = deltas_text
+    if not_run:
+        out.attrs["models_not_run"] = "; ".join(not_run)
     return out
 
 
