@@ -70,10 +70,13 @@ class TextFile {
   std::string name_;
 };
 
-val failure(const std::string& message) {
+// Why a text could not be read or run; field names the field that is
+// wrong when the message names none of the file.
+val failure(const std::string& message, const std::string& field = {}) {
   val out = val::object();
   out.set("ok", false);
   out.set("error", message);
+  out.set("field", field);
   return out;
 }
 
@@ -279,14 +282,18 @@ val walterLieth(const SiteState& s) {
 // with the entries ticked (keys as --models takes them), and gives the
 // report as the command line writes it, the results summary (with the
 // margins of the classes when asked for), the class fields and the charts.
-val runSite(const std::string& fileName, const std::string& text, double cloud, const val& modelKeys,
+val runSite(const std::string& fileName, const std::string& text, const std::string& cloudText, const val& modelKeys,
             bool withMargins) {
   try {
     ModelSelection selected{};
     if (const std::string problem = ReadModelList(emscripten::vecFromJSArray<std::string>(modelKeys), selected);
         !problem.empty())
       return failure(problem);
-    if (!InRange(kCloudRange, cloud)) return failure(RangeExplanation(kCloudRange));
+    // The cloudiness as --cloud reads it.
+    double cloud = 0;
+    if (!parseDecimal(cloudText, cloud))
+      return failure(Quoted(cloudText) + " is not a number (write it with a point: 0.5)", "cloud");
+    if (!InRange(kCloudRange, cloud)) return failure(RangeExplanation(kCloudRange), "cloud");
     const std::string name = baseName(fileName, "site.dat");
     const TextFile file(name, text);
     auto state = std::make_unique<State>();
@@ -295,7 +302,12 @@ val runSite(const std::string& fileName, const std::string& text, double cloud, 
     s.IFILE = name;
     s.INFILE = BoundFile{name, true};
     ReadInputDataFile(name, s, s, s.IMPORT);
-    CheckSiteCanRun(name, s, s);
+    try {
+      CheckSiteCanRun(name, s, s);
+    } catch (const IoError& e) {
+      const auto series = SeriesOfMarkers(s, ProvidedInputs(s));
+      return failure(e.what(), series ? "series" + std::to_string(static_cast<int>(*series)) : std::string());
+    }
     s.OFILE = "standard output";
     s.OUTFILE.createInMemory(s.OFILE);
     SilentLog silent;
