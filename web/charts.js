@@ -66,12 +66,11 @@ const OrvalisCharts = (function () {
     svg.appendChild(el("rect", { x: left, y: top, width: right - left, height: bottom - top, fill: "none",
       stroke: "#333333" }));
     // A legend, so that the colours need no guessing.
-    let lx = left;
-    for (const s of d.series) {
+    d.series.forEach((s, i) => {
+      const lx = 10 + (i * (W - 20)) / d.series.length;
       svg.appendChild(el("rect", { x: lx, y: H - 14, width: 10, height: 10, fill: s.colour }));
       svg.appendChild(el("text", { x: lx + 14, y: H - 5, "font-size": 10 }, s.title));
-      lx += 30 + s.title.length * 6.5;
-    }
+    });
     return svg;
   }
 

@@ -312,6 +312,8 @@ async function main() {
 
     await check("the screenshot for README", async () => {
       await page.setViewport({ width: 1100, height: 2000 });
+      await page.$eval("#paste", (e) => (e.value = ""));
+      await page.$eval("details", (e) => (e.open = false));
       await setModels(page, REPORT_MODELS.concat(["koeppen-geiger"]));
       await page.select("#example", "");
       await page.select("#example", "vienna.dat");
