@@ -89,7 +89,8 @@ void appendFixed(std::string& out, double value, int width, int decimals) {
   assert(decimals >= 0 && decimals <= 17);
   std::array<char, 400> buf{};
 #if defined(__EMSCRIPTEN__)
-  std::string_view text(buf.data(), static_cast<std::size_t>(browser::printFixed(buf.data(), buf.size(), value, decimals)));
+  std::string_view text(buf.data(),
+                        static_cast<std::size_t>(browser::printFixed(buf.data(), buf.size(), value, decimals)));
 #else
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   assert(res.ec == std::errc());
@@ -172,9 +173,7 @@ bool shortDecimalDigits(double a, char* digits, int& n, int& point) {
 void shortestDigits(double a, char* digits, int& n, int& point) {
   std::array<char, 32> sci;
 #if defined(__EMSCRIPTEN__)
-  const struct {
-    char* ptr;
-  } written{sci.data() + browser::printShortestScientific(sci.data(), sci.size(), a, false)};
+  const struct { char* ptr; } written{sci.data() + browser::printShortestScientific(sci.data(), sci.size(), a, false)};
 #else
   const auto written = std::to_chars(sci.data(), sci.data() + sci.size(), a, std::chars_format::scientific);
   assert(written.ec == std::errc());
