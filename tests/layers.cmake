@@ -15,6 +15,7 @@ set(allowed_ui core models data run app chart refcharts ui)
 set(allowed_cli core models data grid run app chart refcharts cli)
 set(allowed_refcharts core models refcharts)
 set(allowed_python core models data grid run python)
+set(allowed_web core models data run chart web)
 
 file(GLOB folders RELATIVE ${SRC} ${SRC}/*)
 set(faults "")

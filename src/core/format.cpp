@@ -11,7 +11,73 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__EMSCRIPTEN__)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#endif
+
 namespace orvalis {
+
+#if defined(__EMSCRIPTEN__)
+// The browser's C++ library (libc++ 13) has no floating-point to_chars or
+// from_chars. Its printf and strtod round correctly (the exact binary value to
+// the nearest decimal, ties to even) and the browser has no locale but "C", so
+// these give the texts and the doubles that to_chars and from_chars give.
+namespace browser {
+
+// "%.*f": to_chars with chars_format::fixed and a precision.
+int printFixed(char* out, std::size_t size, double value, int decimals) {
+  return std::snprintf(out, size, "%.*f", decimals, value);
+}
+
+// The fewest significant digits, in "d.ddde+xx", that read back to value,
+// the nearest such decimal to it, as to_chars with chars_format::scientific
+// and no precision writes them. At an exact power of two, whose interval of
+// reals reading back to it is narrower below than above, a shorter decimal
+// above it that is not the nearest is not tried: that value gets one digit
+// more than to_chars would give it.
+int printShortestScientific(char* out, std::size_t size, double value, bool asFloat) {
+  int n = 0;
+  for (int digits = 0; digits <= 16; ++digits) {
+    n = std::snprintf(out, size, "%.*e", digits, value);
+    if (asFloat ? std::strtof(out, nullptr) == static_cast<float>(value) : std::strtod(out, nullptr) == value) break;
+  }
+  return n;
+}
+
+// The decimals from_chars reads with chars_format::general: an optional
+// minus, digits with an optional point (one digit at least), an optional
+// exponent. Anything else, and a number beyond the range of a double, is
+// none.
+bool readGeneral(const char* first, const char* last, double& value) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* p = first;
+  if (p != last && *p == '-') ++p;
+  int digits = 0;
+  for (; p != last && digit(*p); ++p) ++digits;
+  if (p != last && *p == '.')
+    for (++p; p != last && digit(*p); ++p) ++digits;
+  if (digits == 0) return false;
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != last && (*p == '+' || *p == '-')) ++p;
+    int exponentDigits = 0;
+    for (; p != last && digit(*p); ++p) ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  if (p != last) return false;
+  const std::string text(first, last);
+  errno = 0;
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (errno == ERANGE) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace browser
+#endif
 
 void appendPadded(std::string& out, std::string_view text, int width) {
   if (static_cast<int>(text.size()) < width) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
@@ -22,9 +88,14 @@ void appendFixed(std::string& out, double value, int width, int decimals) {
   assert(std::isfinite(value) && "a non-finite number must never reach a report");
   assert(decimals >= 0 && decimals <= 17);
   std::array<char, 400> buf{};
+#if defined(__EMSCRIPTEN__)
+  std::string_view text(buf.data(),
+                        static_cast<std::size_t>(browser::printFixed(buf.data(), buf.size(), value, decimals)));
+#else
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   assert(res.ec == std::errc());
   std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+#endif
   if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
     text.remove_prefix(1);  // a value that rounds to zero carries no sign
   appendPadded(out, text, width);
@@ -101,8 +172,12 @@ bool shortDecimalDigits(double a, char* digits, int& n, int& point) {
 // fewer than none for a value below 0.1).
 void shortestDigits(double a, char* digits, int& n, int& point) {
   std::array<char, 32> sci;
+#if defined(__EMSCRIPTEN__)
+  const struct { char* ptr; } written{sci.data() + browser::printShortestScientific(sci.data(), sci.size(), a, false)};
+#else
   const auto written = std::to_chars(sci.data(), sci.data() + sci.size(), a, std::chars_format::scientific);
   assert(written.ec == std::errc());
+#endif
   // One digit, then the others after the point when there are others.
   const char* const e =
       static_cast<const char*>(std::memchr(sci.data(), 'e', static_cast<std::size_t>(written.ptr - sci.data())));
@@ -247,10 +322,18 @@ double FloatDecimal(float f) {
   if (f == 0.0f) return static_cast<double>(f);  // keeps the sign of -0, as the text does
   double scaled = 0;
   if (floatDecimalByScaling(f, scaled)) return scaled;
+  double d = static_cast<double>(f);  // NaN and the infinities read back as such
+#if defined(__EMSCRIPTEN__)
+  if (std::isfinite(f)) {
+    std::array<char, 32> text{};
+    browser::printShortestScientific(text.data(), text.size(), static_cast<double>(f), true);
+    d = std::strtod(text.data(), nullptr);
+  }
+#else
   std::array<char, 32> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), f).ptr;
-  double d = static_cast<double>(f);  // NaN and the infinities read back as such
   std::from_chars(text.data(), end, d);
+#endif
   return d;
 }
 
@@ -288,9 +371,13 @@ bool parseDecimal(std::string_view token, double& value) {
   if (first != last && *first == '+' && ++first != last && *first == '-') return false;
   if (shortDecimal(first, last, value)) return true;
   double v = 0;
+#if defined(__EMSCRIPTEN__)
+  if (!browser::readGeneral(first, last, v) || !std::isfinite(v)) return false;
+#else
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
   // "nan" and "inf" read as numbers there; they are none here.
   if (ec != std::errc() || ptr != last || !std::isfinite(v)) return false;
+#endif
   value = v;
   return true;
 }
