@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 echo "==> Building everything"
-bash scripts/build.sh
+bash scripts/build.sh -DORVALIS_TEST_R=ON
 echo "==> Running the tests"
 ctest --test-dir build --output-on-failure -j2
 

@@ -21,7 +21,7 @@
     .Call(`_orvalis_orvalisNumberText`, v)
 }
 
-.orvalis_report <- function(name, lat, lon, elev, cloud, series, source) {
-    .Call(`_orvalis_orvalisReport`, name, lat, lon, elev, cloud, series, source)
+.orvalis_report <- function(name, lat, lon, elev, cloud, series, source, models) {
+    .Call(`_orvalis_orvalisReport`, name, lat, lon, elev, cloud, series, source, models)
 }
 

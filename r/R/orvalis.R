@@ -101,7 +101,7 @@ orvalis_classify <- function(df, models = NULL, margins = FALSE, delta = NULL, c
   v
 }
 
-orvalis_report <- function(site, source = "R") {
+orvalis_report <- function(site, source = "R", models = NULL) {
   call <- sys.call()
   if (is.data.frame(site)) {
     if (nrow(site) != 1) stop("site must be one site: a one-row data.frame or a list", call. = FALSE)
@@ -130,7 +130,8 @@ orvalis_report <- function(site, source = "R") {
   cloud <- .site_value(site, "cloud")
   cloud <- if (is.null(cloud) || is.na(cloud[[1]])) 0.5 else as.double(cloud[[1]])
   text <- .orvalis_call(.orvalis_report(enc2utf8(name), number("lat"), number("lon"), number("elev"), cloud,
-                                        series, as.character(source)), call)
+                                        series, as.character(source),
+                                        .model_list(models)), call)
   text <- rawToChar(text)
   if (validUTF8(text)) Encoding(text) <- "UTF-8"
   text
@@ -197,6 +198,14 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
 
   out <- terra::rast(template, nlyrs = length(fields))
   names(out) <- vapply(fields, `[[`, character(1), "name")
+  # The classes of each class layer, which the file keeps as well. The
+  # categories' column carries the layer's name, which terra shows.
+  for (k in which(vapply(fields, `[[`, character(1), "kind") == "class")) {
+    f <- fields[[k]]
+    cats <- data.frame(value = seq_along(f$classes), class = f$classes)
+    names(cats)[[2]] <- f$name
+    terra::set.cats(out, layer = k, value = cats)
+  }
   if (is.null(wopt$datatype)) wopt$datatype <- "FLT4S"
   wopt$names <- names(out)
 
@@ -210,7 +219,11 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
 
   for (r in inputs) terra::readStart(r)
   on.exit(for (r in inputs) terra::readStop(r), add = TRUE)
-  b <- terra::writeStart(out, filename = filename, overwrite = overwrite, wopt = wopt)
+  # A large grid goes to a file of its own, whatever room terra finds, so
+  # that the memory of a run is its blocks'.
+  if (!nzchar(filename) && as.double(terra::ncell(template)) * length(fields) > 2.5e7)
+    filename <- tempfile("orvalis", fileext = ".tif")
+  terra::writeStart(out, filename = filename, overwrite = overwrite, wopt = wopt)
   rows_per_block <- max(1L, as.integer(block_cells %/% nc))
   x_centres <- terra::xFromCol(template, seq_len(nc))
   row0 <- 1L
@@ -238,13 +251,11 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
   }
   out <- terra::writeStop(out)
 
-  # The classes of each class layer, with their colours.
-  for (k in seq_along(fields)) {
+  # The colours of the classes: a GeoTIFF keeps a colour table only for
+  # bands of integers, so they are the returned raster's alone.
+  for (k in which(vapply(fields, `[[`, character(1), "kind") == "class")) {
     f <- fields[[k]]
-    if (f$kind != "class") next
-    codes <- seq_along(f$classes)
-    terra::set.cats(out, layer = k, value = data.frame(value = codes, class = f$classes))
-    terra::coltab(out, layer = k) <- data.frame(value = codes, col = f$colours)
+    terra::coltab(out, layer = k) <- data.frame(value = seq_along(f$classes), col = f$colours)
   }
   out
 }

@@ -80,8 +80,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // orvalisReport
-RawVector orvalisReport(std::string name, double lat, double lon, double elev, double cloud, List series, std::string source);
-RcppExport SEXP _orvalis_orvalisReport(SEXP nameSEXP, SEXP latSEXP, SEXP lonSEXP, SEXP elevSEXP, SEXP cloudSEXP, SEXP seriesSEXP, SEXP sourceSEXP) {
+RawVector orvalisReport(std::string name, double lat, double lon, double elev, double cloud, List series, std::string source, Nullable<CharacterVector> models);
+RcppExport SEXP _orvalis_orvalisReport(SEXP nameSEXP, SEXP latSEXP, SEXP lonSEXP, SEXP elevSEXP, SEXP cloudSEXP, SEXP seriesSEXP, SEXP sourceSEXP, SEXP modelsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -92,7 +92,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type cloud(cloudSEXP);
     Rcpp::traits::input_parameter< List >::type series(seriesSEXP);
     Rcpp::traits::input_parameter< std::string >::type source(sourceSEXP);
-    rcpp_result_gen = Rcpp::wrap(orvalisReport(name, lat, lon, elev, cloud, series, source));
+    Rcpp::traits::input_parameter< Nullable<CharacterVector> >::type models(modelsSEXP);
+    rcpp_result_gen = Rcpp::wrap(orvalisReport(name, lat, lon, elev, cloud, series, source, models));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -103,7 +104,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_orvalis_orvalisCells", (DL_FUNC) &_orvalis_orvalisCells, 10},
     {"_orvalis_orvalisDeltasText", (DL_FUNC) &_orvalis_orvalisDeltasText, 1},
     {"_orvalis_orvalisNumberText", (DL_FUNC) &_orvalis_orvalisNumberText, 1},
-    {"_orvalis_orvalisReport", (DL_FUNC) &_orvalis_orvalisReport, 7},
+    {"_orvalis_orvalisReport", (DL_FUNC) &_orvalis_orvalisReport, 8},
     {NULL, NULL, 0}
 };
 

@@ -19,6 +19,9 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/progress_log.h"
+#include "core/report.h"
+#include "core/report_file.h"
 #include "core/site.h"
 #include "data/deltas.h"
 #include "data/series.h"
@@ -29,7 +32,7 @@
 #include "run/model_table.h"
 #include "run/outputs.h"
 #include "run/results_table.h"
-#include "run/run_driver.h"
+#include "run/site_report.h"
 #include "run/site_outputs.h"
 
 using namespace Rcpp;
@@ -487,11 +490,13 @@ std::string orvalisDeltasText(std::vector<std::string> deltaTexts) {
 // [[Rcpp::export(.orvalis_number_text)]]
 std::string orvalisNumberText(double v) { return orvalis::NumberText(v); }
 
-// One site's report, byte for byte as the program writes it for the first
-// site of a batch. series: mt..mrh, each 12 numbers or NULL (not provided).
+// One site's report, byte for byte as orvalis-cli run writes it for an
+// input data file. series: mt..mrh, each 12 numbers or NULL (not provided);
+// models: the entries of the report (NULL: those of run without --models).
 // [[Rcpp::export(.orvalis_report)]]
 RawVector orvalisReport(std::string name, double lat, double lon, double elev, double cloud, List series,
-                        std::string source) {
+                        std::string source, Nullable<CharacterVector> models) {
+  const orvalis::ModelSelection selected = models.isNull() ? orvalis::kReportModels : selectionOf(models);
   if (series.size() != orvalis::kMonthlyCount) stop("six series");
   orvalis::SiteRecord s;
   orvalis::DataFlags flags;
@@ -517,7 +522,12 @@ RawVector orvalisReport(std::string name, double lat, double lon, double elev, d
     throw orvalis::IoError(f->month > 0 ? "month " + std::to_string(f->month) + ": " + text : text);
   }
   orvalis::CompleteSite(s, flags);
-  const std::string text = orvalis::SiteReport(s, flags, source, orvalis::kReportModels);
+  orvalis::ReportFile report;
+  report.createInMemory(source);
+  orvalis::WriteReportHeader(report, s, flags, source);
+  orvalis::SilentLog silent;
+  orvalis::WriteSiteSections(report, silent, s, orvalis::ComputeSite(s, flags, selected), {selected, false, nullptr});
+  const std::string text = report.takeText();
   RawVector out(text.size());
   std::copy(text.begin(), text.end(), out.begin());
   return out;
