@@ -25,3 +25,7 @@
     .Call(`_orvalis_orvalisReport`, name, lat, lon, elev, cloud, series, source, models)
 }
 
+.orvalis_read_dat <- function(path) {
+    .Call(`_orvalis_orvalisReadDat`, path)
+}
+

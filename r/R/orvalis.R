@@ -259,3 +259,16 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
   }
   out
 }
+
+orvalis_read_dat <- function(path, cloud = 0.5) {
+  call <- sys.call()
+  site <- .orvalis_call(.orvalis_read_dat(path.expand(path)), call)
+  row <- data.frame(name = site$name, lat = site$lat, lon = site$lon, elev = site$elev, cloud = as.double(cloud),
+                    stringsAsFactors = FALSE)
+  for (k in seq_along(.series_columns)) {
+    values <- site$series[[k]]
+    if (is.null(values)) values <- rep(NA_real_, 12)
+    for (m in 1:12) row[[paste0(.series_columns[[k]], m)]] <- values[[m]]
+  }
+  row
+}

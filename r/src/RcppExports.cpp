@@ -97,6 +97,17 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// orvalisReadDat
+List orvalisReadDat(std::string path);
+RcppExport SEXP _orvalis_orvalisReadDat(SEXP pathSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    rcpp_result_gen = Rcpp::wrap(orvalisReadDat(path));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_orvalis_orvalisFields", (DL_FUNC) &_orvalis_orvalisFields, 2},
@@ -105,6 +116,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_orvalis_orvalisDeltasText", (DL_FUNC) &_orvalis_orvalisDeltasText, 1},
     {"_orvalis_orvalisNumberText", (DL_FUNC) &_orvalis_orvalisNumberText, 1},
     {"_orvalis_orvalisReport", (DL_FUNC) &_orvalis_orvalisReport, 8},
+    {"_orvalis_orvalisReadDat", (DL_FUNC) &_orvalis_orvalisReadDat, 1},
     {NULL, NULL, 0}
 };
 

@@ -24,6 +24,7 @@
 #include "core/report_file.h"
 #include "core/site.h"
 #include "data/deltas.h"
+#include "data/input_file.h"
 #include "data/series.h"
 #include "data/site_series.h"
 #include "run/class_style.h"
@@ -531,4 +532,24 @@ RawVector orvalisReport(std::string name, double lat, double lon, double elev, d
   RawVector out(text.size());
   std::copy(text.begin(), text.end(), out.begin());
   return out;
+}
+
+// An input data file (.dat) read as the program reads it: name, lat, lon,
+// elev and the six series, NULL for each the file marks as not provided.
+// [[Rcpp::export(.orvalis_read_dat)]]
+List orvalisReadDat(std::string path) {
+  orvalis::SiteRecord s;
+  orvalis::DataFlags flags;
+  orvalis::ImportData import{};
+  orvalis::ReadInputDataFile(path, s, flags, import);
+  orvalis::CheckSiteCanRun(path, s, flags);
+  List series(orvalis::kMonthlyCount);
+  for (int k = 0; k < orvalis::kMonthlyCount; ++k) {
+    const orvalis::InputRow& info = InputOf(k);
+    if (info.flag != nullptr && flags.*info.flag != 0) continue;
+    const orvalis::Monthly& values = s.*info.series;
+    series[k] = NumericVector(&values[1], &values[1] + 12);
+  }
+  return List::create(_["name"] = s.SITENAME, _["lat"] = s.LAT, _["lon"] = s.LON, _["elev"] = s.ELEV,
+                      _["series"] = series);
 }

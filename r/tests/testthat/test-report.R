@@ -46,3 +46,20 @@ test_that("a value no climate holds is refused with the command line's explanati
   expect_true(endsWith(conditionMessage(err), explanation))
   expect_error(orvalis_report(vienna[setdiff(names(vienna), "mt")]), "mean temperature \\(mt\\) is required")
 })
+
+test_that("an input data file reads as the command line reads it", {
+  dir <- examples_dir()
+  for (dat in Sys.glob(file.path(dir, "*.dat"))) {
+    row <- orvalis_read_dat(dat, cloud = 0.3)
+    expect_identical(row, sites_frame(list(read_dat(dat)), cloud = 0.3), info = basename(dat))
+    expect_identical(charToRaw(orvalis_report(row, source = dat)), cli_report(dat, c("--cloud", "0.3")))
+  }
+  lines <- readLines(file.path(dir, "vienna.dat"))
+  lines[[3]] <- sub("-0.4", "-0.x", lines[[3]], fixed = TRUE)
+  bad <- tempfile(fileext = ".dat")
+  writeLines(lines, bad, sep = "\r\n")
+  out <- suppressWarnings(system2(cli_path(), c("run", shQuote(bad), "-o", shQuote(tempfile())),
+                                  stdout = TRUE, stderr = TRUE))
+  err <- expect_error(orvalis_read_dat(bad), class = "orvalis_error")
+  expect_true(any(endsWith(out, conditionMessage(err))), info = paste(c(conditionMessage(err), out), collapse = "\n"))
+})
