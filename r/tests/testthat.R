@@ -1,0 +1,4 @@
+library(testthat)
+library(orvalis)
+
+test_check("orvalis")
