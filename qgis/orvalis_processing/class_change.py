@@ -11,11 +11,6 @@ from qgis.core import (QgsProcessingAlgorithm, QgsProcessingException, QgsProces
 from . import maps, runtime
 from .classify_grid import layer_file
 
-#: A cell whose class stays grey, a cell that lost its class light grey; a
-#: changed cell takes the colour of its new class.
-UNCHANGED_GREY = 0x9A9A9A
-LOST_GREY = 0xDCDCDC
-
 
 def transitions_csv(table):
     """VARIABLE_transitions.csv: areas to the metre, shares to six decimals."""
@@ -80,9 +75,11 @@ class ClassChange(QgsProcessingAlgorithm):
             name = field["name"]
             index = {text: k for k, text in enumerate(field["classes"], start=1)}
             texts, colours = [], []
+            # A class that stays grey, a lost class light grey, a changed cell
+            # in the colour of its new class.
             for _, _, source, target, _, _, _ in table.itertuples(index=False, name=None):
                 texts.append(f"{source or 'no class'} \u2192 {target or 'no class'}")
-                colours.append(LOST_GREY if not target else UNCHANGED_GREY if source == target
+                colours.append(module.LOST_GREY if not target else module.UNCHANGED_GREY if source == target
                                else field["colours"][index[target] - 1])
             os.makedirs(folder, exist_ok=True)
             codes = change[f"{name}_transition"].transpose("lat", "lon").values

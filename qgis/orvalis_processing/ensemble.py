@@ -12,8 +12,6 @@ from .classify_grid import layer_file
 
 #: The agreement levels and their colours, light to dark as maps of
 #: confidence draw them.
-AGREEMENT_LEVELS = ("under 50 %", "50 to 70 %", "70 to 90 %", "90 % or more")
-AGREEMENT_COLOURS = (0xFDE0C5, 0xF59E72, 0xD1495B, 0x6D1A36)
 
 
 class EnsembleAgreement(QgsProcessingAlgorithm):
@@ -77,7 +75,7 @@ class EnsembleAgreement(QgsProcessingAlgorithm):
             lat, lon = members[0][1]["lat"].values, members[0][1]["lon"].values
             classes = maps.write_whole(folder, name, field["classes"], field["colours"],
                                        combined[name].transpose("lat", "lon").values, lat, lon)
-            agreement = maps.write_whole(folder, f"{name}_agreement_level", AGREEMENT_LEVELS, AGREEMENT_COLOURS,
+            agreement = maps.write_whole(folder, f"{name}_agreement_level", *zip(*module.AGREEMENT_LEVELS),
                                          combined[f"{name}_agreement_level"].transpose("lat", "lon").values, lat,
                                          lon)
         except (ValueError, OSError, RuntimeError) as error:

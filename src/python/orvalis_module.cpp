@@ -713,6 +713,13 @@ PYBIND11_MODULE(_orvalis, m) {
         py::arg("file") = "dataset");
   m.def("check_axis", &checkAxis, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("values"));
   m.def("no_coordinate", &noCoordinate, py::arg("file"), py::arg("key"));
+  // The colours of the maps of change and agreement, as the commands draw them.
+  m.attr("UNCHANGED_GREY") = orvalis::kUnchangedGrey;
+  m.attr("LOST_GREY") = orvalis::kLostGrey;
+  py::list levels;
+  for (std::size_t k = 0; k < std::size(orvalis::kAgreementLevels); ++k)
+    levels.append(py::make_tuple(orvalis::kAgreementLevels[k], orvalis::kAgreementColours[k]));
+  m.attr("AGREEMENT_LEVELS") = levels;
   m.def("entries_not_run", &entriesNotRun, py::arg("file"), py::arg("present"), py::arg("names"), py::arg("models"),
         py::arg("unused"));
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),

@@ -302,9 +302,6 @@ std::string transitionsCsv(const VariableChange& v) {
   return csv;
 }
 
-constexpr std::uint32_t kUnchangedGrey = 0x9a9a9a;
-constexpr std::uint32_t kLostGrey = 0xdcdcdc;
-
 // The quick-look picture of a change: a cell that changed in the colour of
 // its new class, an unchanged cell grey, a cell without a class after light.
 ChangePicture changePicture(const std::string& changeFile, const VariableChange& v) {
@@ -462,9 +459,6 @@ std::uint16_t AgreementLevel(std::size_t votes, std::size_t members) {
 }
 
 namespace {
-
-// The colours of the agreement levels: light to dark, as maps of confidence.
-constexpr std::uint32_t kAgreementColours[] = {0xfde0c5, 0xf59e72, 0xd1495b, 0x6d1a36};
 
 // The picture of a class variable of a finished file, with its legend.
 ChangePicture classPicture(const std::string& file, const grid::ClassLegend& legend, const std::string& title) {

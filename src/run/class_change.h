@@ -156,6 +156,13 @@ struct EnsembleOptions {
 // 50 %, 50 to 70 %, 70 to 90 %, 90 % or more. 1..4 for votes of members.
 std::uint16_t AgreementLevel(std::size_t votes, std::size_t members);
 inline constexpr const char* kAgreementLevels[] = {"under 50 %", "50 to 70 %", "70 to 90 %", "90 % or more"};
+// Their colours: light to dark, as maps of confidence.
+inline constexpr std::uint32_t kAgreementColours[] = {0xfde0c5, 0xf59e72, 0xd1495b, 0x6d1a36};
+
+// The colours of a change map beside those of the new classes: a class that
+// stays, and a cell that has a class before only.
+inline constexpr std::uint32_t kUnchangedGrey = 0x9a9a9a;
+inline constexpr std::uint32_t kLostGrey = 0xdcdcdc;
 
 struct EnsembleSummary {
   std::vector<std::string> variables;

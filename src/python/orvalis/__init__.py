@@ -38,6 +38,13 @@ def _model_list(models):
         models = [m.strip() for m in models.split(",")]
     return [str(m) for m in models]
 
+#: The colours (0xRRGGBB) of a change map's classes that stay and of cells
+#: that lose their class, and the agreement levels of an ensemble with
+#: their colours, as orvalis-cli change and ensemble draw them.
+UNCHANGED_GREY = _orvalis.UNCHANGED_GREY
+LOST_GREY = _orvalis.LOST_GREY
+AGREEMENT_LEVELS = tuple(_orvalis.AGREEMENT_LEVELS)
+
 #: The class texts of each class field: code k is CLASSES[name][k - 1].
 CLASSES = {f["name"]: f["classes"] for f in FIELDS if f["kind"] == "class"}
 
