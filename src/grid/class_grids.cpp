@@ -253,6 +253,23 @@ GridOutputFile::GridOutputFile(const std::string& path, const FlagWordsOf& flagW
         numbers_.push_back({name, longName, units, id, fill.size() == 1 ? fill[0] : defaultFill(type)});
       }
     }
+    // Each chunk is read once, a band of rows at a time: a cache of two
+    // chunks per map (a band may start in one and end in the next), not
+    // the library's default of many megabytes per variable, which for an
+    // ensemble of many members and maps would hold most of every file.
+    const auto smallCache = [&](int id) {
+      int storage = 0;
+      std::size_t chunks[2] = {0, 0};
+      if (nc_inq_var_chunking(ncid_, id, &storage, chunks) != NC_NOERR || storage != NC_CHUNKED) return;
+      nc_type type;
+      std::size_t size = 0;
+      Check(nc_inq_vartype(ncid_, id, &type), path, "cannot read the file");
+      Check(nc_inq_type(ncid_, type, nullptr, &size), path, "cannot read the file");
+      Check(nc_set_var_chunk_cache(ncid_, id, 2 * chunks[0] * chunks[1] * size, 7, 1.0f), path,
+            "cannot read the file");
+    };
+    for (const StoredClassVariable& v : classes_) smallCache(v.varid);
+    for (const StoredNumberVariable& v : numbers_) smallCache(v.varid);
     const std::string source = TextAttribute(ncid_, NC_GLOBAL, "source", path);
     if (classes_.empty() && source.rfind("Orvalis", 0) != 0)
       Fail(path, "not a grid output of orvalis-cli grid: it has no class variable (flag_values, flag_meanings) on " +
