@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -111,7 +113,9 @@ double SolarRad(double LAT, double SOLARDEC, double ELEV, double RADIUSVEC) {
                   std::sin(Radian(LAT)) * std::sin(Radian(SOLARDEC)), P / PO, JO / Power(RADIUSVEC, 2.0));
 }
 
-Monthly SolarRadOfMonths(double LAT, double ELEV) {
+namespace {
+
+Monthly solarRadOfMonths(double LAT, double ELEV) {
   // The same values as SolarRad month by month: the site's sines, cosines
   // and air mass, and each month's, formed once with the same expressions.
   const SunTables& sun = sunTables();
@@ -121,6 +125,34 @@ Monthly SolarRadOfMonths(double LAT, double ELEV) {
   for (int m = 1; m <= 12; ++m)
     r[m] = clearDay(cosLat * sun.cosDecl[m], sinLat * sun.sinDecl[m], P / PO, sun.top[m]);
   return r;
+}
+
+}  // namespace
+
+Monthly SolarRadOfMonths(double LAT, double ELEV) {
+  // The cells of a grid's row share their latitude, and many their
+  // elevation (whole metres): the last sites' values are kept, per thread,
+  // and a site of the very same latitude and elevation (to the bit) takes
+  // them rather than working them out again.
+  struct Entry {
+    std::uint64_t lat = 0, elev = 0;
+    bool used = false;
+    Monthly values{};
+  };
+  constexpr std::size_t kEntries = 1024;
+  thread_local std::array<Entry, kEntries> cache{};
+  std::uint64_t lat = 0, elev = 0;
+  std::memcpy(&lat, &LAT, sizeof lat);
+  std::memcpy(&elev, &ELEV, sizeof elev);
+  const std::uint64_t mixed = (lat ^ (elev * 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL;
+  Entry& e = cache[(mixed >> 32) % kEntries];
+  if (!e.used || e.lat != lat || e.elev != elev) {
+    e.values = solarRadOfMonths(LAT, ELEV);
+    e.lat = lat;
+    e.elev = elev;
+    e.used = true;
+  }
+  return e.values;
 }
 
 Statistics MonthlyData(const StatisticsInput& in) {
