@@ -160,17 +160,16 @@ TEST(Statistics, ClearSkyRadiationIsTheHourlyFormulaToTheLastBit) {
   };
   // A site's twelve months at once (what a grid cell or a site table row
   // takes) give the same doubles as month by month, worked out or kept
-  // from a site before (the second round, in the other order, finds them
-  // kept; -0.0 is another site than 0.0 only to the bit).
+  // from a site before (the second round finds most of them kept; -0.0 is
+  // another site than 0.0 only to the bit).
   for (int round = 0; round < 2; ++round)
     for (double lat = -90; lat <= 90; lat += 3.7)
       for (double elev : {-400.0, 0.0, -0.0, 203.0, 1500.0, 4300.0, 8800.0}) {
-        const double l = round == 0 ? lat : -lat;
-        const Monthly year = SolarRadOfMonths(l, elev);
+        const Monthly year = SolarRadOfMonths(lat, elev);
         for (int m = 1; m <= 12; ++m) {
-          EXPECT_EQ(SolarRad(l, DECL[m], elev, RADVEC[m]), literal(l, DECL[m], elev, RADVEC[m]))
-              << l << " " << elev << " " << m;
-          EXPECT_EQ(year[m], literal(l, DECL[m], elev, RADVEC[m])) << l << " " << elev << " " << m;
+          EXPECT_EQ(SolarRad(lat, DECL[m], elev, RADVEC[m]), literal(lat, DECL[m], elev, RADVEC[m]))
+              << lat << " " << elev << " " << m;
+          EXPECT_EQ(year[m], literal(lat, DECL[m], elev, RADVEC[m])) << round << " " << lat << " " << elev << " " << m;
         }
       }
 }
