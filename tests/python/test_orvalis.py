@@ -738,3 +738,23 @@ def test_a_code_beyond_the_classes_is_refused(runs):
                      lambda: orvalis.xarray.change(ds, bad)):
             with pytest.raises(ValueError, match="koeppen_geiger: a code beyond its"):
                 call()
+
+
+def test_change_ensemble_and_areas_on_a_distributed_cluster(runs):
+    distributed = pytest.importorskip("distributed")
+    cold, warm, hot = runs
+    in_memory = [xr.open_dataset(p) for p in runs]
+    want_table, want_maps = orvalis.xarray.change(in_memory[0], in_memory[1])
+    want_ensemble = orvalis.xarray.ensemble(in_memory)
+    want_areas = orvalis.xarray.areas(in_memory[2])
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        members = [opened(p, True) for p in runs]
+        table, maps = orvalis.xarray.change(members[0], members[1])
+        maps = maps.compute()
+        combined = orvalis.xarray.ensemble(members).compute()
+        areas = orvalis.xarray.areas(members[2])
+    pd.testing.assert_frame_equal(table, want_table, check_exact=True)
+    xr.testing.assert_identical(maps, want_maps)
+    xr.testing.assert_identical(combined, want_ensemble)
+    pd.testing.assert_frame_equal(areas, want_areas, check_exact=True)
