@@ -507,9 +507,10 @@ def change(before, after, variables=None):
 
 
 def _members_of(members, dim):
-    """The members as (first, count, stack): stack(name, lat, lon) gives a
-    variable's maps as a Variable on (member, lat, lon), the member axis one
-    chunk."""
+    """The members as (members, count, dim, stack): the Dataset or the list,
+    how many, the member dimension (None for a list) and stack(name, lat,
+    lon), a variable's maps as a Variable on (member, lat, lon) with the
+    member axis one chunk."""
     if dim is not None:
         if not isinstance(members, xr.Dataset):
             raise ValueError("dim= names the member dimension of one Dataset")
