@@ -548,58 +548,53 @@ std::vector<std::array<double, 2>> edgesOf(const EdgeArray& a) {
   return cells;
 }
 
-CellAreas areasOf(const EdgeArray& latCells, const EdgeArray& lonCells, const CodeArray& codes) {
-  CellAreas areas = CellAreasOf(edgesOf(latCells), edgesOf(lonCells));
-  if (codes.ndim() != 2 || static_cast<std::size_t>(codes.shape(0)) != areas.rowFactor.size() ||
-      static_cast<std::size_t>(codes.shape(1)) != areas.colWidth.size())
-    throw py::value_error("the codes are not on the grid of the cell edges");
-  return areas;
+// The areas of the cells of a grid as the commands take them: cell (r, c)
+// covers row_factor[r] * col_width[c] km².
+py::tuple cellAreaFactors(const EdgeArray& latCells, const EdgeArray& lonCells) {
+  const CellAreas areas = CellAreasOf(edgesOf(latCells), edgesOf(lonCells));
+  return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(areas.rowFactor.size()), areas.rowFactor.data()),
+                        py::array_t<double>(static_cast<py::ssize_t>(areas.colWidth.size()), areas.colWidth.data()));
 }
 
-// The transitions of one class variable between two runs, as orvalis-cli
-// change counts them: (from, to, cells, area_km2) of each pair, the largest
-// area first, and the maps of the transition code (k + 1 for pair k, 0 for
-// none) and of whether the class changed (255 where either run has none).
-py::tuple transitions(const CodeArray& before, const CodeArray& after, const EdgeArray& latCells,
-                      const EdgeArray& lonCells) {
-  const CellAreas areas = areasOf(latCells, lonCells, before);
-  if (after.ndim() != 2 || after.shape(0) != before.shape(0) || after.shape(1) != before.shape(1))
-    throw py::value_error("the two runs are not on one grid");
-  const auto rows = static_cast<std::size_t>(before.shape(0)), cols = static_cast<std::size_t>(before.shape(1));
-  const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
-  py::array_t<std::uint16_t> codes(shape);
-  py::array_t<std::uint8_t> changed(shape);
-  std::vector<Transition> sorted;
+// The tallies (cells, km²) of keys after the cells of a band of whole rows:
+// each cell adds one and its area to its key (a negative key: no cell), in
+// the order of the rows and, within a row, of the columns, so that a tally
+// carried from band to band down the grid adds up as the change and grid
+// --areas commands add it. The tallies given are left as they are.
+py::tuple addAreas(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& keys,
+                   const EdgeArray& rowFactor, const EdgeArray& colWidth,
+                   const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts,
+                   const EdgeArray& areas) {
+  if (keys.ndim() != 2 || keys.shape(0) != rowFactor.size() || keys.shape(1) != colWidth.size())
+    throw py::value_error("the keys are not a band of the grid's rows");
+  if (counts.ndim() != 1 || areas.ndim() != 1 || counts.size() != areas.size())
+    throw py::value_error("the tallies of cells and of areas differ in size");
+  const auto rows = static_cast<std::size_t>(keys.shape(0)), cols = static_cast<std::size_t>(keys.shape(1));
+  const auto size = static_cast<std::size_t>(counts.size());
+  py::array_t<std::uint64_t> n(static_cast<py::ssize_t>(size));
+  py::array_t<double> a(static_cast<py::ssize_t>(size));
+  std::copy_n(counts.data(), size, n.mutable_data());
+  std::copy_n(areas.data(), size, a.mutable_data());
+  bool beyond = false;
   {
     py::gil_scoped_release unlocked;
-    const std::uint16_t* from = before.data();
-    const std::uint16_t* to = after.data();
-    TransitionTally tally;
-    for (std::size_t i = 0; i < rows * cols; ++i) tally.add(from[i], to[i], areas.at(i / cols, i % cols));
-    sorted = tally.sorted();
-    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> codeOf;
-    for (std::size_t k = 0; k < sorted.size(); ++k) codeOf[{sorted[k].from, sorted[k].to}] = static_cast<std::uint16_t>(k + 1);
-    std::uint16_t* c = codes.mutable_data();
-    std::uint8_t* changedCells = changed.mutable_data();
-    for (std::size_t i = 0; i < rows * cols; ++i) {
-      const auto it = codeOf.find({from[i], to[i]});
-      c[i] = it == codeOf.end() ? 0 : it->second;
-      changedCells[i] = from[i] == 0 || to[i] == 0 ? grid::kFlagFill : from[i] != to[i];
-    }
+    const std::int64_t* key = keys.data();
+    std::uint64_t* cells = n.mutable_data();
+    double* km2 = a.mutable_data();
+    for (std::size_t r = 0; r < rows && !beyond; ++r)
+      for (std::size_t c = 0; c < cols; ++c) {
+        const std::int64_t k = key[r * cols + c];
+        if (k < 0) continue;
+        if (static_cast<std::uint64_t>(k) >= size) {
+          beyond = true;
+          break;
+        }
+        ++cells[k];
+        km2[k] += rowFactor.data()[r] * colWidth.data()[c];
+      }
   }
-  std::vector<std::uint16_t> f, t;
-  std::vector<std::uint64_t> n;
-  std::vector<double> a;
-  for (const Transition& x : sorted) {
-    f.push_back(x.from);
-    t.push_back(x.to);
-    n.push_back(x.cells);
-    a.push_back(x.areaKm2);
-  }
-  return py::make_tuple(py::array_t<std::uint16_t>(static_cast<py::ssize_t>(f.size()), f.data()),
-                        py::array_t<std::uint16_t>(static_cast<py::ssize_t>(t.size()), t.data()),
-                        py::array_t<std::uint64_t>(static_cast<py::ssize_t>(n.size()), n.data()),
-                        py::array_t<double>(static_cast<py::ssize_t>(a.size()), a.data()), codes, changed);
+  if (beyond) throw py::value_error("a key beyond the tallies");
+  return py::make_tuple(n, a);
 }
 
 // The vote of an ensemble, cell by cell, as orvalis-cli ensemble gives it:
@@ -655,32 +650,6 @@ py::tuple ensembleStats(const py::array_t<float, py::array::c_style | py::array:
   return py::make_tuple(out[0], out[1], out[2], out[3]);
 }
 
-// The cells and area of each class of a class variable (index k: code k;
-// index 0: land without a class), as grid --areas counts them: land is
-// where land is true or the variable has a class.
-py::tuple classAreas(const CodeArray& codes, const std::optional<py::array_t<bool, py::array::c_style | py::array::forcecast>>& land,
-                     std::size_t classes, const EdgeArray& latCells, const EdgeArray& lonCells) {
-  const CellAreas areas = areasOf(latCells, lonCells, codes);
-  const auto cols = static_cast<std::size_t>(codes.shape(1)), cells = static_cast<std::size_t>(codes.size());
-  if (land && static_cast<std::size_t>(land->size()) != cells) throw py::value_error("land is not on the grid");
-  std::vector<ClassArea> out(classes + 1);
-  for (std::size_t i = 0; i < cells; ++i) {
-    const std::uint16_t code = codes.data()[i];
-    if (code > classes) throw py::value_error("a code beyond the classes: " + std::to_string(code));
-    if (code == 0 && !(land && land->data()[i])) continue;
-    ++out[code].cells;
-    out[code].areaKm2 += areas.at(i / cols, i % cols);
-  }
-  std::vector<std::uint64_t> n;
-  std::vector<double> a;
-  for (const ClassArea& c : out) {
-    n.push_back(c.cells);
-    a.push_back(c.areaKm2);
-  }
-  return py::make_tuple(py::array_t<std::uint64_t>(static_cast<py::ssize_t>(n.size()), n.data()),
-                        py::array_t<double>(static_cast<py::ssize_t>(a.size()), a.data()));
-}
-
 std::vector<std::string> classNames(const std::string& variable, const std::vector<std::string>& flagWords) {
   return ClassNamesOf(variable, flagWords).texts;
 }
@@ -699,11 +668,11 @@ PYBIND11_MODULE(_orvalis, m) {
         py::arg("deltas") = std::vector<std::string>{});
   m.def("deltas_text", &deltasText, py::arg("deltas"));
   m.def("cell_bounds", &cellBounds, py::arg("centres"), py::arg("latitude"));
-  m.def("transitions", &transitions, py::arg("before"), py::arg("after"), py::arg("lat_cells"), py::arg("lon_cells"));
+  m.def("cell_area_factors", &cellAreaFactors, py::arg("lat_cells"), py::arg("lon_cells"));
+  m.def("add_areas", &addAreas, py::arg("keys"), py::arg("row_factor"), py::arg("col_width"), py::arg("counts"),
+        py::arg("areas"));
   m.def("ensemble_vote", &ensembleVote, py::arg("codes"));
   m.def("ensemble_stats", &ensembleStats, py::arg("values"));
-  m.def("class_areas", &classAreas, py::arg("codes"), py::arg("land"), py::arg("classes"), py::arg("lat_cells"),
-        py::arg("lon_cells"));
   m.def("class_names", &classNames, py::arg("variable"), py::arg("flag_words"));
   m.def("fields", &fields, py::arg("models") = py::none(), py::arg("margins") = false);
   m.def("threads", &threadsOf, py::arg("jobs"));

@@ -10,6 +10,7 @@ import sys
 from pathlib import Path
 
 import numpy as np
+import pandas as pd
 import pytest
 import xarray as xr
 
@@ -288,7 +289,10 @@ def test_report_is_the_batch_report(tmp_path, name):
 
 
 def test_the_functions_sent_to_workers_pickle():
-    assert pickle.loads(pickle.dumps(orvalis.xarray.classify_block)) is orvalis.xarray.classify_block
+    for f in (orvalis.xarray.classify_block, orvalis.xarray.transition_keys_block, orvalis.xarray.class_keys_block,
+              orvalis.xarray.add_areas_block, orvalis.xarray.transition_map_block, orvalis.xarray.vote_block,
+              orvalis.xarray.stats_block):
+        assert pickle.loads(pickle.dumps(f)) is f
 
 
 # A value that no climate holds, as a report request gives it and as an input
@@ -623,36 +627,71 @@ def runs(tmp_path, grid):
 
 def read_csv(path):
     import pandas as pd
-    return pd.read_csv(path, keep_default_na=False)
+    return pd.read_csv(path, keep_default_na=False, dtype=str)
 
 
-def test_change_equals_orvalis_cli_change(tmp_path, runs):
+def assert_table_is_the_csv(got, path):
+    """A table as the command writes it: every field as its text (areas to
+    three decimals, shares to six), the rows in its order."""
+    want = read_csv(path)
+    assert list(got.columns) == list(want.columns)
+    text = {"area_km2": "{:.3f}", "share": "{:.6f}"}
+    for column in want.columns:
+        shown = [text.get(column, "{}").format(x) for x in got[column]]
+        assert shown == list(want[column]), (path.name, column)
+
+
+def opened(path, chunks):
+    """A grid output in memory, or on Dask in blocks of two rows and three
+    columns."""
+    return xr.open_dataset(path, chunks={"lat": 2, "lon": 3} if chunks else None)
+
+
+def is_lazy(ds):
+    import dask
+    return all(dask.is_dask_collection(v.data) for v in ds.data_vars.values())
+
+
+ON = [False, True]
+ON_IDS = ["numpy", "dask"]
+
+
+@pytest.mark.parametrize("chunks", ON, ids=ON_IDS)
+def test_change_equals_orvalis_cli_change(tmp_path, runs, chunks):
     cold, warm, _ = runs
     subprocess.run([CLI, "change", str(cold), str(warm), "-o", str(tmp_path / "change")], check=True,
                    capture_output=True)
-    with xr.open_dataset(cold) as before, xr.open_dataset(warm) as after:
+    with opened(cold, chunks) as before, opened(warm, chunks) as after:
         table, maps = orvalis.xarray.change(before, after)
+        # The table needs the whole grid; the maps are left to compute.
+        assert is_lazy(maps) == chunks
+        maps = maps.compute()
     written = xr.open_dataset(tmp_path / "change" / "change.nc")
-    moved = 0
+    assert set(maps.data_vars) == set(written.data_vars)
     for name in written.data_vars:
         np.testing.assert_array_equal(maps[name].values, written[name].values, err_msg=name)
         assert maps[name].attrs["flag_meanings"] == written[name].attrs["flag_meanings"], name
     for variable in table["variable"].unique():
-        want = read_csv(tmp_path / "change" / f"{variable}_transitions.csv")
         got = table[table["variable"] == variable].reset_index(drop=True)
-        assert list(got["from"]) == list(want["from"]) and list(got["to"]) == list(want["to"]), variable
-        assert list(got["cells"]) == list(want["cells"]) and list(got["code"]) == list(want["code"])
-        np.testing.assert_allclose(got["area_km2"], want["area_km2"], atol=5e-4)
-        np.testing.assert_allclose(got["share"], want["share"], atol=5e-7)
-        moved += int((got["from"] != got["to"]).sum())
-    assert moved > 0  # two degrees move some classes
+        assert_table_is_the_csv(got, tmp_path / "change" / f"{variable}_transitions.csv")
+    assert (table["from"] != table["to"]).sum() > 0  # two degrees move some classes
+    # Blocks or not, the areas add up alike to the last bit.
+    with opened(cold, not chunks) as before, opened(warm, not chunks) as after:
+        other, _ = orvalis.xarray.change(before, after)
+    pd.testing.assert_frame_equal(table, other, check_exact=True)
 
 
-def test_ensemble_equals_orvalis_cli_ensemble(tmp_path, runs):
+@pytest.mark.parametrize("chunks", ON, ids=ON_IDS)
+def test_ensemble_equals_orvalis_cli_ensemble(tmp_path, runs, chunks):
     out = tmp_path / "ensemble.nc"
     subprocess.run([CLI, "ensemble", *map(str, runs), "-o", str(out)], check=True, capture_output=True)
-    members = [xr.open_dataset(p) for p in runs]
+    members = [opened(p, chunks) for p in runs]
     result = orvalis.xarray.ensemble(members)
+    assert is_lazy(result) == chunks
+    if chunks:
+        # A task per block: the graph follows the chunks, not the cells.
+        assert result["koeppen_geiger"].data.npartitions == 3 * 3
+    result = result.compute()
     written = xr.open_dataset(out)
     assert set(result.data_vars) == set(written.data_vars)
     for name in written.data_vars:
@@ -662,18 +701,60 @@ def test_ensemble_equals_orvalis_cli_ensemble(tmp_path, runs):
     assert np.nanmin(result["koeppen_geiger_agreement"].values) < 1
 
 
-def test_areas_equal_grid_areas(tmp_path, grid):
+def test_ensemble_along_a_member_dimension_equals_the_list(runs):
+    with xr.open_mfdataset(runs, combine="nested", concat_dim="member", chunks={"lat": 3}) as stacked:
+        # open_mfdataset gives each file its own chunk along member.
+        with pytest.raises(ValueError, match="member axis member of .* must be one chunk"):
+            orvalis.xarray.ensemble(stacked, dim="member")
+        along = orvalis.xarray.ensemble(stacked.chunk({"member": -1}), dim="member")
+        assert is_lazy(along)
+        along = along.compute()
+    listed = orvalis.xarray.ensemble([xr.open_dataset(p) for p in runs])
+    xr.testing.assert_identical(along, listed)
+    with xr.open_dataset(runs[0]) as one:
+        with pytest.raises(ValueError, match="dim="):
+            orvalis.xarray.ensemble(one)
+
+
+@pytest.mark.parametrize("chunks", ON, ids=ON_IDS)
+def test_areas_equal_grid_areas(tmp_path, grid, chunks):
     out = tmp_path / "out.nc"
     subprocess.run([CLI, "grid", str(grid), "-o", str(out), "--areas", str(tmp_path / "areas.csv")], check=True,
                    capture_output=True)
-    want = read_csv(tmp_path / "areas.csv")
-    with xr.open_dataset(out) as ds:
+    with opened(out, chunks) as ds:
         got = orvalis.xarray.areas(ds)
-    assert list(got["variable"]) == list(want["variable"]) and list(got["class"]) == list(want["class"])
-    assert list(got["cells"]) == list(want["cells"])
-    np.testing.assert_allclose(got["area_km2"], want["area_km2"], atol=5e-4)
-    np.testing.assert_allclose(got["share"], want["share"], atol=5e-7)
+    assert_table_is_the_csv(got, tmp_path / "areas.csv")
     # The same from what classify returns, before it is written.
-    with xr.open_dataset(grid) as ds:
-        again = orvalis.xarray.areas(orvalis.xarray.classify(ds))
-    assert list(again["cells"]) == list(want["cells"])
+    with opened(grid, chunks) as ds:
+        again = orvalis.xarray.areas(orvalis.xarray.classify(ds.chunk({"time": -1}) if chunks else ds))
+    pd.testing.assert_frame_equal(again, got, check_exact=True)
+
+
+def test_a_code_beyond_the_classes_is_refused(runs):
+    with xr.open_dataset(runs[0]) as ds:
+        bad = ds.load().copy(deep=True)
+        bad["koeppen_geiger"][0, 0] = 99
+        for call in (lambda: orvalis.xarray.areas(bad.chunk({"lat": 2})),
+                     lambda: orvalis.xarray.change(ds, bad)):
+            with pytest.raises(ValueError, match="koeppen_geiger: a code beyond its"):
+                call()
+
+
+def test_change_ensemble_and_areas_on_a_distributed_cluster(runs):
+    distributed = pytest.importorskip("distributed")
+    cold, warm, hot = runs
+    in_memory = [xr.open_dataset(p) for p in runs]
+    want_table, want_maps = orvalis.xarray.change(in_memory[0], in_memory[1])
+    want_ensemble = orvalis.xarray.ensemble(in_memory)
+    want_areas = orvalis.xarray.areas(in_memory[2])
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        members = [opened(p, True) for p in runs]
+        table, maps = orvalis.xarray.change(members[0], members[1])
+        maps = maps.compute()
+        combined = orvalis.xarray.ensemble(members).compute()
+        areas = orvalis.xarray.areas(members[2])
+    pd.testing.assert_frame_equal(table, want_table, check_exact=True)
+    xr.testing.assert_identical(maps, want_maps)
+    xr.testing.assert_identical(combined, want_ensemble)
+    pd.testing.assert_frame_equal(areas, want_areas, check_exact=True)

@@ -4,7 +4,9 @@
 ``orvalis-cli grid`` writes. On Dask-backed data it is one task per chunk,
 through xarray.apply_ufunc(dask="parallelized"), so it runs unchanged on a
 dask.distributed cluster; the function sent to the workers is the plain
-module-level ``classify_block``.
+module-level ``classify_block``. ``change``, ``ensemble`` and ``areas`` of
+grid outputs work block by block alike: ensemble and the maps of change stay
+lazy, the tables of change and areas are one pass over the blocks.
 """
 
 import warnings
@@ -268,6 +270,13 @@ def open_climatology(*inputs, period=None, elev=None, cloud=0.5, source=None, ex
 
 
 # ---- How classes move: change, ensemble and areas of grid outputs ----
+#
+# Each works block by block through the same functions whether the maps are
+# in memory or on Dask. The tables of change and areas need the whole grid:
+# a tally of cells and km² per class or pair of classes is carried from one
+# band of whole rows to the next down the grid, so that every area adds up
+# cell by cell in the order the commands add it (the tables then agree to
+# the last bit, and so do their orders among equal areas).
 
 def _grid_of(ds):
     """The latitude and longitude coordinates of a grid output, as the
@@ -282,28 +291,30 @@ def _is_class(v):
     return "flag_meanings" in v.attrs and "flag_values" in v.attrs
 
 
-def _class_variables(ds):
-    return [str(n) for n, v in ds.data_vars.items() if _is_class(v) and v.ndim == 2]
+def _on_map(v, member):
+    """Whether v is a map (of each member, when they are along member)."""
+    return v.ndim == 2 if member is None else v.ndim == 3 and member in v.dims
 
 
-def _number_variables(ds):
+def _class_variables(ds, member=None):
+    return [str(n) for n, v in ds.data_vars.items() if _is_class(v) and _on_map(v, member)]
+
+
+def _number_variables(ds, member=None):
     return [str(n) for n, v in ds.data_vars.items()
-            if not _is_class(v) and v.ndim == 2 and v.dtype.kind == "f" and "units" in v.attrs]
+            if not _is_class(v) and _on_map(v, member) and v.dtype.kind == "f" and "units" in v.attrs]
 
 
-def _cells(ds, name, latitude):
-    """The edges of the cells of a coordinate: its CF bounds, else half way
-    between neighbours, as the change command takes them."""
-    bounds = ds[name].attrs.get("bounds")
-    if bounds is not None and bounds in ds.variables:
-        return np.asarray(ds[bounds].values, dtype=np.float64).reshape(-1, 2)
-    return _orvalis.cell_bounds(np.asarray(ds[name].values, dtype=np.float64), latitude)
-
-
-def _codes(ds, name, lat, lon):
-    """The class codes of a variable on (lat, lon): 0 where it has none."""
-    v = ds[name].transpose(lat, lon).values
-    return np.nan_to_num(np.asarray(v, dtype=np.float64), nan=0.0).astype(np.uint16)
+def _cell_areas(ds, lat, lon):
+    """The row factors and column widths of the cells' areas, from the
+    coordinates' CF bounds, else half way between neighbours, as the change
+    command takes them."""
+    def cells(name, latitude):
+        bounds = ds[name].attrs.get("bounds")
+        if bounds is not None and bounds in ds.variables:
+            return np.asarray(ds[bounds].values, dtype=np.float64).reshape(-1, 2)
+        return _orvalis.cell_bounds(np.asarray(ds[name].values, dtype=np.float64), latitude)
+    return _orvalis.cell_area_factors(cells(lat, True), cells(lon, False))
 
 
 def _same_grid(a, b, where):
@@ -317,6 +328,96 @@ def _words(v):
     return str(v.attrs["flag_meanings"]).split()
 
 
+def _class_codes(values, classes=None, name=None):
+    """The class codes of a block as whole numbers, 0 where it has none;
+    with classes, checked to be codes of that many classes."""
+    codes = np.nan_to_num(np.asarray(values, dtype=np.float64), nan=0.0).astype(np.int64)
+    if classes is not None and codes.size and (codes.min() < 0 or codes.max() > classes):
+        raise ValueError(f"{name}: a code beyond its {classes} classes")
+    return codes
+
+
+def transition_keys_block(before, after, classes, name):
+    """The pair of classes of each cell of a block as one key,
+    before * (classes + 1) + after; -1 where neither run has a class."""
+    f, t = _class_codes(before, classes, name), _class_codes(after, classes, name)
+    return np.where((f == 0) & (t == 0), -1, f * (classes + 1) + t)
+
+
+def class_keys_block(codes, land=None, *, classes, name):
+    """The class of each cell of a block as its key; 0 for land without a
+    class (land: where land holds a value), -1 elsewhere without one."""
+    c = _class_codes(codes, classes, name)
+    on_land = np.zeros(c.shape, dtype=bool) if land is None else np.isfinite(np.asarray(land, dtype=np.float64))
+    return np.where((c == 0) & ~on_land, -1, c)
+
+
+def add_areas_block(keys, row_factor, col_width, counts, areas):
+    """The tallies (cells, km²) after the cells of a band of whole rows."""
+    return _orvalis.add_areas(np.asarray(keys), row_factor, col_width, counts, areas)
+
+
+def _tally(keys, size, row_factor, col_width):
+    """The cells and km² of each key in 0..size-1 over the grid, of keys on
+    (lat, lon): arrays for keys in memory, a pair of dask Delayed for keys on
+    Dask, the bands of rows added one after another from the top."""
+    tallies = (np.zeros(size, dtype=np.uint64), np.zeros(size, dtype=np.float64))
+    if keys.chunks is None:
+        return add_areas_block(keys.values, row_factor, col_width, *tallies)
+    import dask
+    data = keys.data.rechunk({1: -1})
+    row0 = 0
+    for block, rows in zip(data.to_delayed()[:, 0], data.chunks[0]):
+        tallies = dask.delayed(add_areas_block, nout=2, pure=True)(block, row_factor[row0:row0 + rows], col_width,
+                                                                  *tallies)
+        row0 += rows
+    return tallies
+
+
+def _gathered(tallies):
+    """The tallies, computed together where they are on Dask, so that each
+    block is read once for all of them."""
+    if all(isinstance(t[0], np.ndarray) for t in tallies):
+        return list(tallies)
+    import dask
+    return list(dask.compute(*tallies))
+
+
+def _sequential_sum(values):
+    # A running sum, as the commands total a table's rows.
+    total = 0.0
+    for v in values:
+        total += float(v)
+    return total
+
+
+def transition_map_block(before, after, code_of, classes, name):
+    """The transition code (0 none) and whether the class changed (255
+    where either run has no class) of each cell of a block."""
+    f, t = _class_codes(before, classes, name), _class_codes(after, classes, name)
+    codes = code_of[f * (classes + 1) + t]
+    changed = np.where((f == 0) | (t == 0), 255, f != t).astype(np.uint8)
+    return codes, changed
+
+
+def vote_block(codes):
+    """The vote of the members (the last axis) over a block of class codes:
+    the class, the agreement, how many have a class and the level."""
+    shape, members = codes.shape[:-1], codes.shape[-1]
+    c = np.moveaxis(np.nan_to_num(np.asarray(codes, dtype=np.float64), nan=0.0).astype(np.uint16), -1, 0)
+    out = _orvalis.ensemble_vote(np.ascontiguousarray(c).reshape(members, -1))
+    return tuple(x.reshape(shape) for x in out)
+
+
+def stats_block(values):
+    """The mean, least, greatest value and population standard deviation
+    over the members (the last axis) of a block."""
+    shape, members = values.shape[:-1], values.shape[-1]
+    v = np.moveaxis(np.asarray(values, dtype=np.float32), -1, 0)
+    out = _orvalis.ensemble_stats(np.ascontiguousarray(v).reshape(members, -1))
+    return tuple(x.reshape(shape) for x in out)
+
+
 # The agreement of an ensemble in levels, as orvalis-cli ensemble writes it.
 _AGREEMENT_LEVELS = ["under_50_percent", "50_to_70_percent", "70_to_90_percent", "90_percent_or_more"]
 
@@ -326,7 +427,9 @@ def _class_map(values, name, long_name, meanings, flag_values=None):
     where there is none."""
     flag_values = np.arange(1, len(meanings) + 1) if flag_values is None else np.asarray(flag_values)
     dtype = np.uint8 if flag_values.max(initial=0) < 255 else np.uint16
-    v = values.where(values != (255 if flag_values[0] == 0 else 0)).astype(np.float32)
+    fill = 255 if len(flag_values) and flag_values[0] == 0 else 0
+    v = xr.DataArray(values)
+    v = v.where(v != fill).astype(np.float32)
     v.attrs = {"long_name": long_name, "flag_values": flag_values.astype(dtype), "flag_meanings": " ".join(meanings)}
     return v
 
@@ -341,7 +444,8 @@ def change(before, after, variables=None):
     VARIABLE_transition (the code of each cell's transition) and
     VARIABLE_changed (0 unchanged, 1 changed, NaN where either run has no
     class), as change.nc. variables: only these; default every class
-    variable both hold."""
+    variable both hold. On Dask the table is computed (one pass over the
+    blocks) and the maps stay lazy (a second pass when they are computed)."""
     lat, lon = _grid_of(before)
     _same_grid(before, after, "change")
     common = [v for v in _class_variables(before) if v in _class_variables(after)]
@@ -353,36 +457,88 @@ def change(before, after, variables=None):
         common = variables
     if not common:
         raise ValueError("the runs have no class variable in common")
-    lat_cells, lon_cells = _cells(before, lat, True), _cells(before, lon, False)
-    rows = []
-    maps = xr.Dataset(coords={lat: before[lat], lon: before[lon]})
+    row_factor, col_width = _cell_areas(before, lat, lon)
+    # The maps as Variables: the two runs' coordinates may differ in their
+    # last digits, and nothing is to be aligned by them.
+    plan, tallies = [], []
     for name in common:
         words = _words(before[name])
         if words != _words(after[name]):
             raise ValueError(f"the classes of {name} differ (flag_meanings)")
+        b, a = before[name].transpose(lat, lon).variable, after[name].transpose(lat, lon).variable
+        n = len(words)
+        keys = xr.apply_ufunc(transition_keys_block, b, a, kwargs={"classes": n, "name": name}, dask="parallelized",
+                              output_dtypes=[np.int64])
+        plan.append((name, words, b, a))
+        tallies.append(_tally(keys, (n + 1) ** 2, row_factor, col_width))
+    rows = []
+    maps = xr.Dataset(coords={lat: before[lat], lon: before[lon]})
+    for (name, words, b, a), (counts, areas_km2) in zip(plan, _gathered(tallies)):
+        n = len(words)
+        # Pairs in the order of their codes before, then after; a stable sort
+        # by area keeps it among equal areas.
+        pairs = np.flatnonzero(counts)
+        pairs = pairs[np.argsort(-areas_km2[pairs], kind="stable")]
+        if len(pairs) > 65535:
+            raise ValueError(f"{name}: more than 65535 pairs of classes occur")
+        f, t = np.divmod(pairs, n + 1)
         texts = _orvalis.class_names(name, words)
-        f, t, n, a, codes, changed = _orvalis.transitions(_codes(before, name, lat, lon), _codes(after, name, lat, lon),
-                                                          lat_cells, lon_cells)
-        total = float(a.sum())
-        for k in range(len(f)):
+        total = _sequential_sum(areas_km2[pairs])
+        for k, pair in enumerate(pairs):
+            area = float(areas_km2[pair])
             rows.append({"code": k + 1, "variable": name, "from": texts[f[k] - 1] if f[k] else "",
-                         "to": texts[t[k] - 1] if t[k] else "", "cells": int(n[k]), "area_km2": float(a[k]),
-                         "share": float(a[k]) / total if total > 0 else 0.0})
-        side = lambda words_, c: words_[c - 1] if c else "no_class"  # noqa: E731
+                         "to": texts[t[k] - 1] if t[k] else "", "cells": int(counts[pair]), "area_km2": area,
+                         "share": area / total if total > 0 else 0.0})
+        code_of = np.zeros((n + 1) ** 2, dtype=np.uint16)
+        code_of[pairs] = np.arange(1, len(pairs) + 1)
+        codes, changed = xr.apply_ufunc(
+            transition_map_block, b, a, kwargs={"code_of": code_of, "classes": n, "name": name},
+            output_core_dims=[[], []], dask="parallelized", output_dtypes=[np.uint16, np.uint8])
+        side = lambda c: words[c - 1] if c else "no_class"  # noqa: E731
         long_name = before[name].attrs.get("long_name", name)
-        maps[f"{name}_transition"] = _class_map(
-            xr.DataArray(codes, dims=(lat, lon)), f"{name}_transition", f"Class before and after: {long_name}",
-            [f"{side(words, f[k])}_to_{side(words, t[k])}" for k in range(len(f))])
-        maps[f"{name}_changed"] = _class_map(xr.DataArray(changed, dims=(lat, lon)), f"{name}_changed",
-                                             f"Whether the class changed: {long_name}", ["unchanged", "changed"],
-                                             [0, 1])
+        maps[f"{name}_transition"] = _class_map(codes, f"{name}_transition", f"Class before and after: {long_name}",
+                                                [f"{side(f[k])}_to_{side(t[k])}" for k in range(len(pairs))])
+        maps[f"{name}_changed"] = _class_map(changed, f"{name}_changed", f"Whether the class changed: {long_name}",
+                                             ["unchanged", "changed"], [0, 1])
     table = pd.DataFrame(rows, columns=["code", "variable", "from", "to", "cells", "area_km2", "share"])
     maps.attrs = {"Conventions": "CF-1.8", "title": "Class transitions between two runs",
                   "source": f"Orvalis {__version__}"}
     return table, maps
 
 
-def ensemble(members, variables=None):
+def _members_of(members, dim):
+    """The members as (members, count, dim, stack): the Dataset or the list,
+    how many, the member dimension (None for a list) and stack(name, lat,
+    lon), a variable's maps as a Variable on (member, lat, lon) with the
+    member axis one chunk."""
+    if dim is not None:
+        if not isinstance(members, xr.Dataset):
+            raise ValueError("dim= names the member dimension of one Dataset")
+        ds, dim = members, str(dim)
+        if dim not in ds.dims:
+            raise ValueError(f"the Dataset has no dimension {dim}")
+
+        def stack(name, lat, lon):
+            v = ds[name].transpose(dim, lat, lon).variable
+            if v.chunks is not None and len(v.chunks[0]) > 1:
+                raise ValueError(f"the member axis {dim} of {name} must be one chunk: ds.chunk({{{dim!r}: -1}})")
+            return v
+        return ds, ds.sizes[dim], dim, stack
+    if isinstance(members, xr.Dataset):
+        raise ValueError("one Dataset holds an ensemble along a dimension: name it with dim=")
+    members = list(members)
+    if len(members) < 2:
+        raise ValueError("an ensemble needs two members at least")
+    for m in members[1:]:
+        _same_grid(members[0], m, "ensemble")
+
+    def stack(name, lat, lon):
+        v = xr.Variable.concat([m[name].transpose(lat, lon).variable for m in members], "member")
+        return v.chunk({"member": -1}) if v.chunks is not None else v
+    return members, len(members), None, stack
+
+
+def ensemble(members, variables=None, dim=None):
     """Grid outputs on one grid combined as orvalis-cli ensemble combines
     them: per class variable the class most members give (ties: the smallest
     code), VARIABLE_agreement (the share of the members with a class that
@@ -390,49 +546,49 @@ def ensemble(members, variables=None):
     50 %, 50 to 70 %, 70 to 90 %, 90 % or more) and VARIABLE_members (how
     many have a class); per number
     variable VARIABLE_mean, _min, _max and _std (population) over the
-    members, NaN where none has a value. Returns a Dataset. variables: only
-    these; default every variable all members hold."""
-    members = list(members)
-    if len(members) < 2:
+    members, NaN where none has a value. Returns a Dataset, lazy on Dask (a
+    task per chunk). members: a list of Datasets, or one Dataset whose
+    dimension dim holds the members (as xr.open_mfdataset(files,
+    combine="nested", concat_dim="member") gives; that axis one chunk).
+    variables: only these; default every variable all members hold."""
+    members, count, dim, stack = _members_of(members, dim)
+    if count < 2:
         raise ValueError("an ensemble needs two members at least")
-    first = members[0]
+    listed = [members] if dim is not None else members
+    first = listed[0]
     lat, lon = _grid_of(first)
-    for m in members[1:]:
-        _same_grid(first, m, "ensemble")
-    classes = [v for v in _class_variables(first) if all(v in _class_variables(m) for m in members)]
-    numbers = [v for v in _number_variables(first) if all(v in _number_variables(m) for m in members)]
+    classes = [v for v in _class_variables(first, dim) if all(v in _class_variables(m, dim) for m in listed)]
+    numbers = [v for v in _number_variables(first, dim) if all(v in _number_variables(m, dim) for m in listed)]
     chosen = classes + numbers if variables is None else [str(v) for v in variables]
+    core = [[dim or "member"]]
     out = xr.Dataset(coords={lat: first[lat], lon: first[lon]})
-    shape = (first.sizes[lat], first.sizes[lon])
-    for name in (v for v in _class_variables(first) + _number_variables(first) if v in chosen):
+    for name in (v for v in _class_variables(first, dim) + _number_variables(first, dim) if v in chosen):
+        what = first[name].attrs.get("long_name", name)
         if name in classes:
             words = _words(first[name])
-            if any(_words(m[name]) != words for m in members):
+            if any(_words(m[name]) != words for m in listed):
                 raise ValueError(f"the classes of {name} differ (flag_meanings)")
-            codes = np.stack([_codes(m, name, lat, lon).reshape(-1) for m in members])
-            mode, agreement, count, level = _orvalis.ensemble_vote(codes)
-            what = first[name].attrs.get("long_name", name)
-            out[name] = _class_map(xr.DataArray(mode.reshape(shape), dims=(lat, lon)), name,
-                                   f"{what} (most frequent among the members)", words)
+            mode, agreement, members_with, level = xr.apply_ufunc(
+                vote_block, stack(name, lat, lon), input_core_dims=core, output_core_dims=[[], [], [], []],
+                dask="parallelized", output_dtypes=[np.uint16, np.float32, np.uint16, np.uint16])
+            out[name] = _class_map(mode, name, f"{what} (most frequent among the members)", words)
             out[f"{name}_agreement"] = xr.DataArray(
-                agreement.reshape(shape), dims=(lat, lon),
-                attrs={"long_name": f"Share of the members with a class that give it: {what}", "units": "1"})
+                agreement, attrs={"long_name": f"Share of the members with a class that give it: {what}", "units": "1"})
             out[f"{name}_agreement_level"] = _class_map(
-                xr.DataArray(level.reshape(shape), dims=(lat, lon)), f"{name}_agreement_level",
-                f"Agreement of the members on the class, in levels: {what}", _AGREEMENT_LEVELS)
-            out[f"{name}_members"] = xr.DataArray(count.reshape(shape).astype(np.uint8), dims=(lat, lon),
+                level, f"{name}_agreement_level", f"Agreement of the members on the class, in levels: {what}",
+                _AGREEMENT_LEVELS)
+            out[f"{name}_members"] = xr.DataArray(members_with.astype(np.uint8),
                                                   attrs={"long_name": f"Members with a class: {what}"})
         elif name in numbers:
-            values = np.stack([np.asarray(m[name].transpose(lat, lon).values, dtype=np.float32).reshape(-1)
-                               for m in members])
-            what = first[name].attrs.get("long_name", name)
             units = first[name].attrs.get("units", "")
             labels = {"mean": "Mean over the members: ", "min": "Least over the members: ",
                       "max": "Greatest over the members: ",
                       "std": "Standard deviation (population) over the members: "}
-            for stat, v in zip(("mean", "min", "max", "std"), _orvalis.ensemble_stats(values)):
-                out[f"{name}_{stat}"] = xr.DataArray(v.reshape(shape), dims=(lat, lon),
-                                                     attrs={"long_name": labels[stat] + what, "units": units})
+            stats = xr.apply_ufunc(stats_block, stack(name, lat, lon), input_core_dims=core,
+                                   output_core_dims=[[], [], [], []], dask="parallelized",
+                                   output_dtypes=[np.float32] * 4)
+            for stat, v in zip(("mean", "min", "max", "std"), stats):
+                out[f"{name}_{stat}"] = xr.DataArray(v, attrs={"long_name": labels[stat] + what, "units": units})
     missing = [v for v in chosen if v not in classes and v not in numbers]
     if missing:
         raise ValueError(f"not a variable of every member: {', '.join(missing)}")
@@ -445,18 +601,22 @@ def areas(ds):
     orvalis-cli grid --areas writes them: a pandas DataFrame of variable,
     class, cells, area_km2, share, a row per class that occurs (in code
     order), then a row with an empty class for land without a class (land:
-    where mean_temperature holds a value)."""
+    where mean_temperature holds a value). On Dask, one pass over the
+    blocks."""
     lat, lon = _grid_of(ds)
-    lat_cells, lon_cells = _cells(ds, lat, True), _cells(ds, lon, False)
-    land = None
-    if "mean_temperature" in ds:
-        land = np.isfinite(np.asarray(ds["mean_temperature"].transpose(lat, lon).values, dtype=np.float64))
+    row_factor, col_width = _cell_areas(ds, lat, lon)
+    land = [ds["mean_temperature"].transpose(lat, lon).variable] if "mean_temperature" in ds else []
+    names = _class_variables(ds)
+    tallies = []
+    for name in names:
+        n = len(_words(ds[name]))
+        keys = xr.apply_ufunc(class_keys_block, ds[name].transpose(lat, lon).variable, *land,
+                              kwargs={"classes": n, "name": name}, dask="parallelized", output_dtypes=[np.int64])
+        tallies.append(_tally(keys, n + 1, row_factor, col_width))
     rows = []
-    for name in _class_variables(ds):
-        words = _words(ds[name])
-        texts = _orvalis.class_names(name, words)
-        cells, area = _orvalis.class_areas(_codes(ds, name, lat, lon), land, len(words), lat_cells, lon_cells)
-        total = float(area.sum())
+    for name, (cells, area) in zip(names, _gathered(tallies)):
+        texts = _orvalis.class_names(name, _words(ds[name]))
+        total = _sequential_sum(area)
         order = [k for k in range(1, len(cells)) if cells[k]] + ([0] if cells[0] else [])
         for k in order:
             rows.append({"variable": name, "class": texts[k - 1] if k else "", "cells": int(cells[k]),
