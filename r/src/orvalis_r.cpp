@@ -350,6 +350,7 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
 
   orvalis::SiteRecord s;
   orvalis::DataFlags flags;
+  std::array<long, orvalis::kMonthlyCount> lacking{};  // site rows without a series, for the deltas
   for (R_xlen_t i = 0; i < n; ++i) {
     if ((i & 255) == 0) checkUserInterrupt();
     const bool hasSite = reader.read(i, s, flags);
@@ -359,11 +360,10 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
     elev[i] = na(s.ELEV);
     if (!hasSite) continue;
     if (!deltas.empty()) {
-      orvalis::SiteSeries series{};
-      for (int k = 0; k < orvalis::kMonthlyCount; ++k) {
-        const orvalis::InputRow& info = InputOf(k);
-        if (info.flag == nullptr || flags.*info.flag == 0) series[static_cast<std::size_t>(k)] = &(s.*info.series)[1];
-      }
+      const orvalis::SiteSeries series = orvalis::HeldSeries(s, flags);
+      for (const orvalis::Delta& d : deltas.deltas)
+        if (d.key < orvalis::kMonthlyCount && series[static_cast<std::size_t>(d.key)] == nullptr)
+          ++lacking[static_cast<std::size_t>(d.key)];
       if (const auto failure = orvalis::ApplyDeltas(siteDeltas, series))
         reader.fail(i, npos, orvalis::DeltaFailureText(*failure, deltas));
     }
@@ -379,6 +379,10 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
       }
     }
   }
+  // What a delta left, said as the command line says it of a table.
+  for (const orvalis::Delta& d : deltas.deltas)
+    if (d.key < orvalis::kMonthlyCount && lacking[static_cast<std::size_t>(d.key)] > 0)
+      Rcpp::warning("delta " + orvalis::UnmovedText(d, lacking[static_cast<std::size_t>(d.key)]));
   IntegerVector carried(columns.carried.begin(), columns.carried.end());
   return List::create(_["carried"] = carried, _["lat"] = lat, _["lon"] = lon, _["elev"] = elev, _["fields"] = out);
 }
@@ -412,6 +416,10 @@ NumericMatrix orvalisCells(List series, NumericVector lat, NumericVector lon, Nu
     given[static_cast<std::size_t>(k)] = m.begin();
   }
   if (given[orvalis::kTas] == nullptr) throw orvalis::IoError("the mean temperature (tas) is required");
+  for (const orvalis::Delta& d : deltas.deltas)
+    if (d.key < orvalis::kMonthlyCount && given[static_cast<std::size_t>(d.key)] == nullptr)
+      throw orvalis::IoError("delta " + d.text + ": the rasters hold no " + InputOf(d.key).range.what + " (" +
+                             InputOf(d.key).key + ") to move");
 
   const std::size_t nc = outputs.classFields().size(), nn = outputs.numberFields().size();
   std::vector<std::uint16_t> classes(nc * n, 0);

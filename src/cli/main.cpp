@@ -233,6 +233,8 @@ int runTable(orvalis::cli::CliShell& shell, orvalis::cli::ChartSession& charts, 
   if (result.stopped)
     return interrupted(shell, "stopped after row " + std::to_string(result.rows) + "; no results file was written" +
                                   (options.reportsDir.empty() ? "" : ", the reports of those rows are complete"));
+  for (const std::string& unmoved : result.unmoved)
+    std::fprintf(stderr, "orvalis-cli: warning: --delta %s\n", unmoved.c_str());
   if (result.noSites > 0)
     std::fprintf(stderr, "orvalis-cli: %ld site(s) run; %ld row(s) hold no site (sea or no data) and have empty results\n",
                  result.rows - result.noSites, result.noSites);

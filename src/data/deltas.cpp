@@ -153,4 +153,18 @@ std::string DeltaFailureText(const DeltaFailure& f, const DeltaSet& set) {
          " " + r.unit + ": it must lie between " + NumberText(r.lo) + " and " + NumberText(r.hi) + " " + r.unit;
 }
 
+SiteSeries HeldSeries(SiteRecord& s, const DataFlags& flags) {
+  SiteSeries series{};
+  for (int k = 0; k < kMonthlyCount; ++k) {
+    const InputRow& info = InputOf(k);
+    if (info.flag == nullptr || flags.*info.flag == 0) series[static_cast<std::size_t>(k)] = &(s.*info.series)[1];
+  }
+  return series;
+}
+
+std::string UnmovedText(const Delta& d, long rows) {
+  return d.text + " did not move " + std::to_string(rows) + " site row(s) that hold no " + InputOf(d.key).range.what +
+         (d.key == kRsds ? " (their radiation is the clear-sky estimate)" : "");
+}
+
 }  // namespace orvalis

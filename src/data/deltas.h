@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/site.h"
 #include "data/series.h"
 
 namespace orvalis {
@@ -77,6 +78,15 @@ SiteDeltas ConstantDeltas(const DeltaSet& set);
 // The monthly series of a site, by Input, each twelve values (January
 // first), null for a series the site does not hold.
 using SiteSeries = std::array<double*, kMonthlyCount>;
+
+// The series of site s that deltas move: those its flags say it holds (a
+// delta of a series it lacks moves nothing there).
+SiteSeries HeldSeries(SiteRecord& s, const DataFlags& flags);
+
+// "rsds=*0.8 did not move 2 site row(s) that hold no solar radiation (their
+// radiation is the clear-sky estimate)": what a delta left of rows that
+// lack its series.
+std::string UnmovedText(const Delta& d, long rows);
 
 // A value a delta takes outside what a climate can hold.
 struct DeltaFailure {

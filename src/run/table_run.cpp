@@ -2,6 +2,8 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -190,6 +192,9 @@ class TableRun {
     stages.write = [this](Block& block) { return writeBlock(block); };
     RunOrdered(o_.jobs, 4, stages);
     if (!result_.stopped) results_.commit();
+    for (const Delta& d : o_.deltas.deltas)
+      if (const long rows = lacking_[static_cast<std::size_t>(d.key)].load(); rows > 0)
+        result_.unmoved.push_back(UnmovedText(d, rows));
     return result_;
   }
 
@@ -245,12 +250,10 @@ class TableRun {
   // The row's series moved by the deltas; a series the row lacks is left
   // alone. A value moved out of its range is an error naming the row.
   void moveByDeltas(TableRow& row) const {
-    SiteSeries series{};
-    for (int k = 0; k < kMonthlyCount; ++k) {
-      const InputRow& info = InputOf(k);
-      if (info.flag == nullptr || row.flags.*info.flag == 0)
-        series[static_cast<std::size_t>(k)] = &(row.site.*info.series)[1];
-    }
+    const SiteSeries series = HeldSeries(row.site, row.flags);
+    for (const Delta& d : o_.deltas.deltas)
+      if (d.key < kMonthlyCount && series[static_cast<std::size_t>(d.key)] == nullptr)
+        ++lacking_[static_cast<std::size_t>(d.key)];
     if (const auto failure = ApplyDeltas(siteDeltas_, series))
       throw IoError(Shown(reader_.name()) + ", row " + std::to_string(row.row) + " (line " +
                     std::to_string(row.line) + "): " + DeltaFailureText(*failure, o_.deltas));
@@ -292,6 +295,8 @@ class TableRun {
                                  .sync = false};
   const OutputRules chartRules_{.name = OutputName::Derived, .sync = false};
   const SiteDeltas siteDeltas_ = ConstantDeltas(o_.deltas);
+  // Per series, the site rows that lack it (counted for the deltas only).
+  mutable std::array<std::atomic<long>, kMonthlyCount> lacking_{};
   TableResult result_;
   BlockPool pool_;  // before the painters and blocks, so that it outlives every block
   // One chart painter per thread that draws; each is made on its thread.

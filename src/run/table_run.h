@@ -49,6 +49,10 @@ struct TableResult {
   long rows = 0;         // rows whose results (and files) are written
   long noSites = 0;      // of them, the rows that hold no site (sea, no data): empty results
   bool stopped = false;  // stopped on request: the results file was not made
+  // What each delta left unmoved: the site rows that lack its series (a
+  // row without radiation takes the clear-sky estimate), in UnmovedText's
+  // words; none when every row holds every series moved.
+  std::vector<std::string> unmoved;
 };
 
 // Runs the table. Before any work, every output is checked against the

@@ -121,6 +121,13 @@ table 0 >cold.csv && table 2 >warm.csv
 "$CLI" table cold.csv -o moved-results.csv --delta tas=+2 2>table.txt
 check "table --delta gives the results of the table moved by hand, and says what it changed" \
   "[ $? -eq 0 ] && cmp -s warm-results.csv moved-results.csv && grep -q 'climate changed by --delta: tas=+2' table.txt"
+# Its rows hold no radiation: a factor on it moves nothing, and says so
+# (the rows take the clear-sky estimate); one on precipitation moves them all.
+"$CLI" table cold.csv -o plain.csv 2>/dev/null
+"$CLI" table cold.csv -o rsds.csv --delta 'rsds=*0.8' --delta 'pr=*0.5' 2>table.txt
+check "a delta of a series the rows lack is named with the rows it left" \
+  "[ $? -eq 0 ] && grep -q 'warning: --delta rsds=\*0.8 did not move 2 site row(s) that hold no solar radiation (their radiation is the clear-sky estimate)' table.txt &&
+   ! grep -q 'pr=\*0.5 did not move' table.txt && ! cmp -s rsds.csv plain.csv"
 "$CLI" table cold.csv -o no.csv --delta tas=dtas.nc 2>table.txt
 check "a table refuses a raster of deltas" "[ $? -ne 0 ] && grep -q 'a raster of deltas is for grids' table.txt && [ ! -e no.csv ]"
 

@@ -159,6 +159,13 @@ def test_a_model_that_lacks_a_series_is_told_as_the_grid_command_tells_it(tmp_pa
     message = str(raised.value)
     assert message == cli_error(["grid", str(without), "-o", str(tmp_path / "no.nc"), "--models", "holdridge"])
     assert "Holdridge: no absolute maximum temperature" in message
+    # A delta of a series the grid lacks is refused, as by the grid command.
+    with xr.open_dataset(without) as ds:
+        with pytest.raises(ValueError, match=re.escape("delta rsds=*0.8: the grid holds no solar radiation (rsds) to move")):
+            orvalis.xarray.classify(ds.drop_vars("rsds"), delta={"rsds": 0.8})
+    run = subprocess.run([CLI, "grid", str(grid), "-o", str(tmp_path / "no.nc"), "--var", "rsds=none", "--delta",
+                          "rsds=*0.8"], capture_output=True, text=True)
+    assert run.returncode != 0 and "the grid holds no solar radiation (rsds) to move" in run.stderr
     texts = [str(w.message) for w in warned]
     assert any("Holdridge" in t and "its maps hold no values" in t for t in texts)
     assert any("Woodward" in t for t in texts)
@@ -594,6 +601,10 @@ def test_compute_with_monthly_deltas_is_compute_of_the_moved_values():
     for k in moved:
         np.testing.assert_array_equal(moved[k], by_hand[k], err_msg=k)
     assert orvalis.deltas_text({"tas": 2, "pr": 0.9}) == "tas=+2; pr=*0.9"
+    # A factor on radiation that the sites do not hold moves nothing, and says so.
+    with pytest.warns(UserWarning, match="delta rsds did not move the sites, which hold no solar radiation"):
+        unmoved = orvalis.compute(*args, mt, mpr=mpr, delta={"rsds": 0.5})
+    np.testing.assert_array_equal(unmoved["mean_radiation"], orvalis.compute(*args, mt, mpr=mpr)["mean_radiation"])
 
 
 @pytest.mark.parametrize("delta, says", [

@@ -106,3 +106,13 @@ test_that("models and deltas are refused with the command line's words", {
   err <- expect_error(orvalis_classify(example_sites(), delta = list(tas = 90)), class = "orvalis_error")
   expect_match(conditionMessage(err), "^row 1: the delta tas=\\+90 takes the mean temperature of month [0-9]+ from")
 })
+
+test_that("a delta of a series that rows lack names the rows it left, as the command line does", {
+  df <- example_sites()
+  df[1:2, paste0("mr", 1:12)] <- NA
+  lacking <- sum(rowSums(!is.na(df[paste0("mr", 1:12)])) == 0)
+  expect_gte(lacking, 2)
+  expect_warning(got <- orvalis_classify(df, delta = list(rsds = 0.8)),
+                 paste0("delta rsds=\\*0.8 did not move ", lacking, " site row\\(s\\) that hold no solar radiation"))
+  expect_identical(got$mean_radiation[1:2], orvalis_classify(df)$mean_radiation[1:2])
+})

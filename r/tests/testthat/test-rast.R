@@ -116,5 +116,7 @@ test_that("a cell no climate holds is named with its place and the command line'
     "tas at lat ", xy[2], ", lon ", xy[1], ", month 7: the mean temperature 150 degrees C lies outside -100 to ",
     "100 degrees C (mark cells without data with NA)"))
   expect_error(orvalis_rast(inputs[c("pr", "orog")]), "mean temperature")
+  expect_error(orvalis_rast(inputs[c("tas", "pr", "orog")], delta = list(rsds = 0.8)),
+               "delta rsds=\\*0.8: the rasters hold no solar radiation \\(rsds\\) to move")
   expect_error(orvalis_rast(c(inputs, list(tass = inputs$tas))), "unknown inputs tass")
 })

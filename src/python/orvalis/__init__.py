@@ -7,6 +7,8 @@ maps a gridded climatology (xarray, and through it Dask) as the grid command
 does.
 """
 
+import warnings
+
 import numpy as np
 
 from . import _orvalis
@@ -81,6 +83,8 @@ def _units_list(units):
 #: (percentage points, held within 0..100), a factor for precipitation and
 #: radiation.
 DELTA_KEYS = {"tas": "shift", "pr": "factor", "rsds": "factor", "hurs": "shift"}
+# The series a delta may find missing, as messages name them.
+_DELTA_WHAT = {"pr": "precipitation", "rsds": "solar radiation", "hurs": "relative humidity"}
 
 
 def _number(v):
@@ -174,6 +178,14 @@ def compute(lat, lon, elev, mt, mxt=None, mnt=None, mpr=None, mr=None, mrh=None,
             raise ValueError(f"{name} has shape {values.shape}; the sites have {shape}")
         site_values.append(values.astype(np.float64).reshape(-1) if values.ndim else values.astype(np.float64))
     models = _model_list(models)
+    # A delta of a series not given moves nothing: said, as the command
+    # line says it of a table's rows.
+    given = dict(zip(("pr", "rsds", "hurs"), (mpr, mr, mrh)))
+    for key in (delta or {}):
+        if str(key) in given and given[str(key)] is None:
+            what = _DELTA_WHAT[str(key)]
+            estimate = " (their radiation is the clear-sky estimate)" if key == "rsds" else ""
+            warnings.warn(f"delta {key} did not move the sites, which hold no {what}{estimate}", stacklevel=2)
     classes, numbers = _orvalis.compute(*site_values, series, _units_list(units), jobs, models, bool(margins),
                                         _delta_texts(delta))
     out = {}

@@ -16,7 +16,7 @@ import xarray as xr
 
 import pandas as pd
 
-from . import __version__, _delta_texts, _model_list, _orvalis
+from . import _DELTA_WHAT, __version__, _delta_texts, _model_list, _orvalis
 
 #: The inputs, by the keys of orvalis-cli grid --var, in a site's order.
 INPUTS = ("tas", "txx", "tnn", "pr", "rsds", "hurs", "orog", "clt")
@@ -127,6 +127,11 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, delta=None, *
         month_of[key] = next((d for d, r in zip(a.dims, roles) if r == "time"), None)
         _orvalis.unit_conversion(_QUANTITIES[key], units_of(key), str(name), source)
     _orvalis.check_extremes(source, str(var["txx"]), str(var["tnn"]), "txx" in month_of, "tnn" in month_of)
+    # A delta moves a series the grid holds, as the grid command's --delta.
+    for text in deltas:
+        key = text.split("=", 1)[0]
+        if key in _DELTA_WHAT and key not in month_of:
+            raise ValueError(f"{source}: delta {text}: the grid holds no {_DELTA_WHAT[key]} ({key}) to move")
     # An entry that lacks a series: named in models, the call stops, as the
     # grid command does; otherwise a warning, and its maps hold no values.
     used = {str(var[k]) for k in month_of}
