@@ -163,6 +163,13 @@ EOF
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this machine adds to Debian's (a network that
+# inspects its traffic has its own): a machine on the same network has
+# them, and the root's ca-certificates takes them in when it is installed.
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 mkdir "$root/root/orvalis"
 if [ "$worktree" -eq 1 ]; then
   (cd "$repo" && git ls-files -z --cached --others --exclude-standard |

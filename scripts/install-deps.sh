@@ -28,7 +28,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   locales fonts-dejavu-core xvfb xauth time python3 >/dev/null
 if [ "$tests" -eq 1 ]; then
   echo "==> Installing what the tests of the R package, the QGIS provider and the web page use"
-  extra=(r-base-dev r-cran-rcpp r-cran-terra r-cran-testthat qgis python3-qgis python3-gdal emscripten chromium)
+  extra=(r-base-dev r-cran-rcpp r-cran-terra r-cran-testthat qgis python3-qgis python3-gdal emscripten chromium
+         ca-certificates)
   # Node.js from another source already brings its own npm.
   command -v node >/dev/null || extra+=(nodejs)
   command -v npm >/dev/null || extra+=(npm)

@@ -12,6 +12,10 @@ work="$build/web-test"
 mkdir -p "$work"
 if ! cmp -s "$here/package-lock.json" "$work/package-lock.json" || [ ! -d "$work/node_modules/puppeteer-core" ]; then
   cp "$here/package.json" "$here/package-lock.json" "$work/"
-  (cd "$work" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  # Node.js trusts its own list of certificate authorities; a network that
+  # reaches the registry through its own authority has it in the system's.
+  extra_ca=${NODE_EXTRA_CA_CERTS:-}
+  if [ -z "$extra_ca" ] && [ -r /etc/ssl/certs/ca-certificates.crt ]; then extra_ca=/etc/ssl/certs/ca-certificates.crt; fi
+  (cd "$work" && NODE_EXTRA_CA_CERTS="$extra_ca" PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 NODE_PATH="$work/node_modules" node "$here/page_test.js" "$build/web" "$cli" "$root/examples" "$work"
