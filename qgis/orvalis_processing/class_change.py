@@ -4,7 +4,7 @@ grid differ, as orvalis-cli change counts them."""
 import os
 
 import numpy as np
-from qgis.core import (QgsProcessingAlgorithm, QgsProcessingException, QgsProcessingOutputFile,
+from qgis.core import (QgsProcessingException, QgsProcessingOutputFile,
                        QgsProcessingOutputRasterLayer, QgsProcessingParameterFolderDestination,
                        QgsProcessingParameterRasterLayer, QgsProcessingParameterString)
 
@@ -19,30 +19,16 @@ def transitions_csv(table):
     return maps.csv_rows([("code", "variable", "from", "to", "cells", "area_km2", "share")] + rows)
 
 
-class ClassChange(QgsProcessingAlgorithm):
-    def name(self):
-        return "classchange"
-
-    def displayName(self):  # noqa: N802
-        return "Class change"
-
-    def group(self):
-        return "Climate classes"
-
-    def groupId(self):  # noqa: N802
-        return "climateclasses"
-
-    def shortHelpString(self):  # noqa: N802
-        return (
-            "Compares two class maps of one variable on one grid (as Classify climate grid or orvalis-cli grid "
-            "--geotiff write them: a climate before and after, or two models), as orvalis-cli change does.\n\n"
-            "Writes into the output folder VARIABLE_transitions.csv (code, variable, from, to, cells, area_km2, "
-            "share: one row per pair of classes, the largest area first, areas on the sphere) and the map "
-            "VARIABLE_transition.tif of each cell's pair with its legend: a changed cell in the colour of its "
-            "new class, an unchanged one grey. The variable is the maps' band name unless given.")
-
-    def createInstance(self):  # noqa: N802
-        return ClassChange()
+class ClassChange(runtime.Algorithm):
+    NAME = "classchange"
+    DISPLAY_NAME = "Class change"
+    HELP = (
+        "Compares two class maps of one variable on one grid (as Classify climate grid or orvalis-cli grid "
+        "--geotiff write them: a climate before and after, or two models), as orvalis-cli change does.\n\n"
+        "Writes into the output folder VARIABLE_transitions.csv (code, variable, from, to, cells, area_km2, "
+        "share: one row per pair of classes, the largest area first, areas on the sphere) and the map "
+        "VARIABLE_transition.tif of each cell's pair with its legend: a changed cell in the colour of its "
+        "new class, an unchanged one grey. The variable is the maps' band name unless given.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterRasterLayer("BEFORE", "Class map before"))
@@ -54,9 +40,6 @@ class ClassChange(QgsProcessingAlgorithm):
         self.addOutput(QgsProcessingOutputFile("TRANSITIONS", "Transitions table"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        return self._process(parameters, context, feedback)
-
-    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         folder = self.parameterAsString(parameters, "OUTPUT", context)
         variable = self.parameterAsString(parameters, "VARIABLE", context).strip() or None

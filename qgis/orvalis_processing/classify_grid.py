@@ -7,7 +7,7 @@ import re
 import warnings
 
 import numpy as np
-from qgis.core import (QgsProcessingAlgorithm, QgsProcessingContext, QgsProcessingException,
+from qgis.core import (QgsProcessingContext, QgsProcessingException,
                        QgsProcessingOutputMultipleLayers, QgsProcessingParameterBoolean,
                        QgsProcessingParameterEnum, QgsProcessingParameterFile,
                        QgsProcessingParameterFolderDestination, QgsProcessingParameterNumber,
@@ -59,34 +59,20 @@ def layer_file(layer, what):
     return path
 
 
-class ClassifyGrid(QgsProcessingAlgorithm):
-    def name(self):
-        return "classifygrid"
-
-    def displayName(self):  # noqa: N802
-        return "Classify climate grid"
-
-    def group(self):
-        return "Climate classes"
-
-    def groupId(self):  # noqa: N802
-        return "climateclasses"
-
-    def shortHelpString(self):  # noqa: N802
-        return (
-            "Maps the classes of every model (Koeppen, Koeppen-Geiger, Holdridge, Thornthwaite, Budyko, "
-            "Lieth-Whittaker, Woodward, BIOME, ...) from monthly climate normals, as orvalis-cli grid does.\n\n"
-            "Give a climatology file (NetCDF normals or a monthly series, reduced over the period) or folder "
-            "(WorldClim 2.1 or CHELSA V2.1 GeoTIFFs as published), or a raster layer of 12 bands per series "
-            "(mean temperature and an elevation at least), or both: a layer overrides that series of the "
-            "climatology. Units come from the files (a GeoTIFF without units is in degrees C, mm/month, "
-            "ly/day, % and m).\n\n"
-            "Writes into the output folder, for each class variable, VARIABLE.tif (a Cloud-Optimized GeoTIFF "
-            "with the colour table and class names, 0 where no site) and its legend VARIABLE.csv. Deltas change "
-            "the climate first: 'tas=+2; pr=*0.9'.")
-
-    def createInstance(self):  # noqa: N802
-        return ClassifyGrid()
+class ClassifyGrid(runtime.Algorithm):
+    NAME = "classifygrid"
+    DISPLAY_NAME = "Classify climate grid"
+    HELP = (
+        "Maps the classes of every model (Koeppen, Koeppen-Geiger, Holdridge, Thornthwaite, Budyko, "
+        "Lieth-Whittaker, Woodward, BIOME, ...) from monthly climate normals, as orvalis-cli grid does.\n\n"
+        "Give a climatology file (NetCDF normals or a monthly series, reduced over the period) or folder "
+        "(WorldClim 2.1 or CHELSA V2.1 GeoTIFFs as published), or a raster layer of 12 bands per series "
+        "(mean temperature and an elevation at least), or both: a layer overrides that series of the "
+        "climatology. Units come from the files (a GeoTIFF without units is in degrees C, mm/month, "
+        "ly/day, % and m).\n\n"
+        "Writes into the output folder, for each class variable, VARIABLE.tif (a Cloud-Optimized GeoTIFF "
+        "with the colour table and class names, 0 where no site) and its legend VARIABLE.csv. Deltas change "
+        "the climate first: 'tas=+2; pr=*0.9'.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterFile(
@@ -175,9 +161,6 @@ class ClassifyGrid(QgsProcessingAlgorithm):
                                          f"{found.group(2)}") from error
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        return self._process(parameters, context, feedback)
-
-    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         folder = self.parameterAsString(parameters, "OUTPUT", context)
         models = runtime.models_of(self, parameters, context)

@@ -6,7 +6,7 @@ import re
 
 import numpy as np
 from qgis.core import (NULL, QgsCoordinateReferenceSystem, QgsCoordinateTransform, QgsFeature, QgsFeatureSink,
-                       QgsField, QgsFields, QgsProcessing, QgsProcessingAlgorithm, QgsProcessingException,
+                       QgsField, QgsFields, QgsProcessing, QgsProcessingException,
                        QgsProcessingParameterBoolean, QgsProcessingParameterEnum, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterNumber,
                        QgsProcessingParameterString)
@@ -25,33 +25,19 @@ def _void(value):
     return value is None or value == NULL or (isinstance(value, str) and not value.strip())
 
 
-class ClassifySites(QgsProcessingAlgorithm):
-    def name(self):
-        return "classifysites"
-
-    def displayName(self):  # noqa: N802
-        return "Classify sites"
-
-    def group(self):
-        return "Climate classes"
-
-    def groupId(self):  # noqa: N802
-        return "climateclasses"
-
-    def shortHelpString(self):  # noqa: N802
-        return (
-            "Runs the models on each point of a layer whose attributes hold its monthly normals, named as the "
-            "columns of a site table: mt1..mt12 (mean temperature, degrees C, required), mxt1..mxt12 and "
-            "mnt1..mnt12 (absolute extremes), mpr1..mpr12 (precipitation, mm), mr1..mr12 (radiation, ly/day), "
-            "mrh1..mrh12 (relative humidity, %), elev (m) and optionally cloud (0-1); names in any case. "
-            "Latitude and longitude are the point's, in WGS 84.\n\n"
-            "A series is provided when its twelve fields hold numbers and not provided when all twelve are "
-            "empty (or absent). A point whose twelve mean temperatures are empty holds no site: it keeps empty "
-            "results. The output is the layer with the fields of orvalis-cli table's results added: classes "
-            "as texts, numbers (single precision), empty where a model did not run.")
-
-    def createInstance(self):  # noqa: N802
-        return ClassifySites()
+class ClassifySites(runtime.Algorithm):
+    NAME = "classifysites"
+    DISPLAY_NAME = "Classify sites"
+    HELP = (
+        "Runs the models on each point of a layer whose attributes hold its monthly normals, named as the "
+        "columns of a site table: mt1..mt12 (mean temperature, degrees C, required), mxt1..mxt12 and "
+        "mnt1..mnt12 (absolute extremes), mpr1..mpr12 (precipitation, mm), mr1..mr12 (radiation, ly/day), "
+        "mrh1..mrh12 (relative humidity, %), elev (m) and optionally cloud (0-1); names in any case. "
+        "Latitude and longitude are the point's, in WGS 84.\n\n"
+        "A series is provided when its twelve fields hold numbers and not provided when all twelve are "
+        "empty (or absent). A point whose twelve mean temperatures are empty holds no site: it keeps empty "
+        "results. The output is the layer with the fields of orvalis-cli table's results added: classes "
+        "as texts, numbers (single precision), empty where a model did not run.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterFeatureSource(
@@ -68,9 +54,6 @@ class ClassifySites(QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterFeatureSink("OUTPUT", "Classified sites"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        return self._process(parameters, context, feedback)
-
-    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         source = self.parameterAsSource(parameters, "INPUT", context)
         if source is None:

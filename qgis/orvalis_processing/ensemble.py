@@ -3,39 +3,21 @@ several climate models) combined as orvalis-cli ensemble combines them."""
 
 import os
 
-from qgis.core import (QgsProcessing, QgsProcessingAlgorithm, QgsProcessingException,
+from qgis.core import (QgsProcessing, QgsProcessingException,
                        QgsProcessingOutputRasterLayer, QgsProcessingParameterFolderDestination,
                        QgsProcessingParameterMultipleLayers, QgsProcessingParameterString)
 
 from . import maps, runtime
 from .classify_grid import layer_file
 
-#: The agreement levels and their colours, light to dark as maps of
-#: confidence draw them.
-
-
-class EnsembleAgreement(QgsProcessingAlgorithm):
-    def name(self):
-        return "ensembleagreement"
-
-    def displayName(self):  # noqa: N802
-        return "Ensemble agreement"
-
-    def group(self):
-        return "Climate classes"
-
-    def groupId(self):  # noqa: N802
-        return "climateclasses"
-
-    def shortHelpString(self):  # noqa: N802
-        return (
-            "Combines two class maps or more of one variable on one grid (the runs of several climate models), "
-            "as orvalis-cli ensemble does: VARIABLE.tif, the class most members give (on a tie the smallest "
-            "code), and VARIABLE_agreement_level.tif, the share of the members with a class that give it in "
-            "four levels (under 50 %, 50 to 70 %, 70 to 90 %, 90 % or more), each with its legend.")
-
-    def createInstance(self):  # noqa: N802
-        return EnsembleAgreement()
+class EnsembleAgreement(runtime.Algorithm):
+    NAME = "ensembleagreement"
+    DISPLAY_NAME = "Ensemble agreement"
+    HELP = (
+        "Combines two class maps or more of one variable on one grid (the runs of several climate models), "
+        "as orvalis-cli ensemble does: VARIABLE.tif, the class most members give (on a tie the smallest "
+        "code), and VARIABLE_agreement_level.tif, the share of the members with a class that give it in "
+        "four levels (under 50 %, 50 to 70 %, 70 to 90 %, 90 % or more), each with its legend.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterMultipleLayers("MEMBERS", "Class maps of the members",
@@ -47,9 +29,6 @@ class EnsembleAgreement(QgsProcessingAlgorithm):
         self.addOutput(QgsProcessingOutputRasterLayer("AGREEMENT", "Agreement level"))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        return self._process(parameters, context, feedback)
-
-    def _process(self, parameters, context, feedback):
         module = runtime.orvalis()
         folder = self.parameterAsString(parameters, "OUTPUT", context)
         variable = self.parameterAsString(parameters, "VARIABLE", context).strip() or None

@@ -1,7 +1,7 @@
 """The Python module orvalis, found where QGIS's Python looks (its
 site-packages, or PYTHONPATH), with one clear message when it is not."""
 
-from qgis.core import QgsProcessingException
+from qgis.core import QgsProcessingAlgorithm, QgsProcessingException
 
 #: The model entries as the module's models= names them, in its order, so
 #: that the algorithms list them before the module is loaded.
@@ -38,3 +38,29 @@ def models_of(algorithm, parameters, context):
         return None
     indexes = algorithm.parameterAsEnums(parameters, "MODELS", context)
     return [MODELS[i] for i in sorted(set(indexes))] or None
+
+
+class Algorithm(QgsProcessingAlgorithm):
+    """An algorithm of the provider: its id, name and help as class
+    attributes (NAME, DISPLAY_NAME, HELP), in the one group of the
+    provider."""
+
+    NAME = DISPLAY_NAME = HELP = ""
+
+    def name(self):
+        return self.NAME
+
+    def displayName(self):  # noqa: N802
+        return self.DISPLAY_NAME
+
+    def group(self):
+        return "Climate classes"
+
+    def groupId(self):  # noqa: N802
+        return "climateclasses"
+
+    def shortHelpString(self):  # noqa: N802
+        return self.HELP
+
+    def createInstance(self):  # noqa: N802
+        return type(self)()
