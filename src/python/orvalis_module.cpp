@@ -14,6 +14,7 @@
 #include <map>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -436,93 +437,115 @@ void checkExtremes(const std::string& file, const std::string& txx, const std::s
   if (txxPresent != tnnPresent) throw IoError(Shown(file) + ": " + grid::ExtremesNotPaired(txx, tnn));
 }
 
-// A climatology read as the grid command reads it (every layout and source
-// it takes, through the same readers), into arrays of normals in the
-// models' units: a dict of lat and lon (1-D), each input provided by key
-// ("tas": rows x cols x 12, "orog", "clt": rows x cols), NaN where a cell
-// is no site, and what the reading found (the period of the normals, the
-// variables not used).
-py::dict readClimatology(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& names,
-                         const std::optional<std::pair<int, int>>& period, const std::string& elevation,
-                         double cloud, const std::string& sourcePreset, bool extremesFromMeans) {
-  if (inputs.empty()) throw py::value_error("open_climatology needs a file or folder");
-  GridOptions o;
-  o.input = inputs.front();
-  o.moreInputs.assign(inputs.begin() + 1, inputs.end());
-  for (const auto& [key, name] : names) {
-    if (std::string wrong = grid::SetVariableName(key + "=" + name, o.names); !wrong.empty())
-      throw py::value_error(wrong);
-    o.namedByVar[static_cast<std::size_t>(*InputOfKey(key, kVariableCount))] = true;
-  }
-  o.source = sourcePreset;
-  o.extremesFromMeans = extremesFromMeans;
-  if (period) o.period = grid::Period{period->first, period->second};
-  o.elevation = elevation;
-  o.cloud = cloud;
-  std::unique_ptr<grid::GridSource> source;
-  std::array<std::vector<double>, kVariableCount> values;
-  std::vector<std::uint8_t> site;
-  std::size_t rows = 0, cols = 0;
-  {
+// A climatology opened as the grid command opens it (every layout and
+// source it takes, through the same readers and checks), read a window of
+// rows at a time into arrays of normals in the models' units: what
+// orvalis.xarray.open_climatology reads as its variables are asked for.
+class Climatology {
+ public:
+  Climatology(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& names,
+              const std::optional<std::pair<int, int>>& period, const std::string& elevation, double cloud,
+              const std::string& sourcePreset, bool extremesFromMeans) {
+    if (inputs.empty()) throw py::value_error("open_climatology needs a file or folder");
+    GridOptions o;
+    o.input = inputs.front();
+    o.moreInputs.assign(inputs.begin() + 1, inputs.end());
+    for (const auto& [key, name] : names) {
+      if (std::string wrong = grid::SetVariableName(key + "=" + name, o.names); !wrong.empty())
+        throw py::value_error(wrong);
+      o.namedByVar[static_cast<std::size_t>(*InputOfKey(key, kVariableCount))] = true;
+    }
+    o.source = sourcePreset;
+    o.extremesFromMeans = extremesFromMeans;
+    if (period) o.period = grid::Period{period->first, period->second};
+    o.elevation = elevation;
+    o.cloud = cloud;
+    blockCells_ = o.blockCells;
     py::gil_scoped_release unlocked;
-    source = OpenClimatology(o).source;
-    const grid::GridAxes& axes = source->axes();
-    rows = axes.rows();
-    cols = axes.cols();
-    const std::size_t cells = rows * cols;
-    site.resize(cells);
-    for (int i = 0; i < kVariableCount; ++i)
-      if (source->provided(static_cast<Input>(i)))
-        values[static_cast<std::size_t>(i)].resize(cells * (i < grid::kSeriesCount ? 12 : 1));
-    grid::CellBlock block;
-    const std::size_t blockRows = std::max<std::size_t>(1, o.blockCells / std::max<std::size_t>(1, cols));
-    for (std::size_t row0 = 0; row0 < rows; row0 += blockRows) {
-      const std::size_t n = std::min(blockRows, rows - row0), first = row0 * cols;
-      source->read(row0, n, 0, cols, block);
-      for (std::size_t k = 0; k < block.cells(); ++k) site[first + k] = block.site[k];
-      for (int i = 0; i < grid::kSeriesCount; ++i) {
-        const auto& from = block.series[static_cast<std::size_t>(i)];
-        auto& to = values[static_cast<std::size_t>(i)];
-        if (!to.empty()) std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(first * 12));
-      }
-      std::copy(block.elev.begin(), block.elev.end(), values[kOrog].begin() + static_cast<std::ptrdiff_t>(first));
-      if (!values[kClt].empty())
-        std::copy(block.cloud.begin(), block.cloud.end(), values[kClt].begin() + static_cast<std::ptrdiff_t>(first));
-    }
-    // No value where there is no site: what the cell holds there is nothing.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int i = 0; i < kVariableCount; ++i) {
-      auto& v = values[static_cast<std::size_t>(i)];
-      const std::size_t per = i < grid::kSeriesCount ? 12 : 1;
-      for (std::size_t k = 0; k < cells && !v.empty(); ++k)
-        if (!site[k]) std::fill_n(v.begin() + static_cast<std::ptrdiff_t>(k * per), per, nan);
-    }
+    source_ = OpenClimatology(o).source;
   }
-  const grid::GridAxes& axes = source->axes();
-  py::dict out;
-  const auto axis = [](const grid::Axis& a) {
+
+  // (name, values, attributes) of the latitude or longitude.
+  py::tuple axis(bool latitude) const {
+    const grid::Axis& a = latitude ? source_->axes().lat : source_->axes().lon;
     py::dict attrs;
     for (const auto& [name, value] : a.attributes) attrs[py::str(name)] = value;
     return py::make_tuple(a.name, py::array_t<double>(static_cast<py::ssize_t>(a.values.size()), a.values.data()),
                           attrs);
-  };
-  out["lat"] = axis(axes.lat);
-  out["lon"] = axis(axes.lon);
-  for (int i = 0; i < kVariableCount; ++i) {
-    auto& v = values[static_cast<std::size_t>(i)];
-    if (v.empty()) continue;
-    std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
-    if (i < grid::kSeriesCount) shape.push_back(12);
-    // The array owns the values: no copy of a grid that may be large.
-    auto* held = new std::vector<double>(std::move(v));
-    py::capsule owner(held, [](void* p) { delete static_cast<std::vector<double>*>(p); });
-    out[InputOf(i).key] = py::array_t<double>(shape, held->data(), owner);
   }
-  out["normals_period"] = source->normalsPeriod();
-  out["unused"] = source->unusedVariables();
-  out["path"] = source->path();
-  return out;
-}
+
+  // The keys of the inputs the climatology provides ("tas", "pr", ...).
+  std::vector<std::string> keys() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < kVariableCount; ++i)
+      if (source_->provided(static_cast<Input>(i))) out.emplace_back(InputOf(i).key);
+    return out;
+  }
+
+  // Rows [row0, row0 + rows) of every input provided, by key ("tas": rows x
+  // cols x 12; "orog", "clt": rows x cols), NaN where a cell is no site.
+  // Values no climate holds raise the grid command's error.
+  py::dict read(std::size_t row0, std::size_t rows) {
+    const std::size_t height = source_->axes().rows(), cols = source_->axes().cols();
+    if (row0 > height || rows > height - row0)
+      throw py::value_error("rows " + std::to_string(row0) + " to " + std::to_string(row0 + rows) +
+                            " lie outside the grid's " + std::to_string(height));
+    std::array<std::vector<double>, kVariableCount> values;
+    {
+      py::gil_scoped_release unlocked;
+      const std::lock_guard<std::mutex> one(mutex_);  // a source reads one block at a time
+      const std::size_t cells = rows * cols;
+      std::vector<std::uint8_t> site(cells);
+      for (int i = 0; i < kVariableCount; ++i)
+        if (source_->provided(static_cast<Input>(i)))
+          values[static_cast<std::size_t>(i)].resize(cells * (i < grid::kSeriesCount ? 12 : 1));
+      const std::size_t blockRows = std::max<std::size_t>(1, blockCells_ / std::max<std::size_t>(1, cols));
+      for (std::size_t done = 0; done < rows; done += blockRows) {
+        const std::size_t n = std::min(blockRows, rows - done), first = done * cols;
+        source_->read(row0 + done, n, 0, cols, block_);
+        std::copy(block_.site.begin(), block_.site.end(), site.begin() + static_cast<std::ptrdiff_t>(first));
+        for (int i = 0; i < grid::kSeriesCount; ++i) {
+          const auto& from = block_.series[static_cast<std::size_t>(i)];
+          auto& to = values[static_cast<std::size_t>(i)];
+          if (!to.empty()) std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(first * 12));
+        }
+        std::copy(block_.elev.begin(), block_.elev.end(), values[kOrog].begin() + static_cast<std::ptrdiff_t>(first));
+        if (!values[kClt].empty())
+          std::copy(block_.cloud.begin(), block_.cloud.end(), values[kClt].begin() + static_cast<std::ptrdiff_t>(first));
+      }
+      // No value where there is no site: what the cell holds there is nothing.
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      for (int i = 0; i < kVariableCount; ++i) {
+        auto& v = values[static_cast<std::size_t>(i)];
+        const std::size_t per = i < grid::kSeriesCount ? 12 : 1;
+        for (std::size_t k = 0; k < cells && !v.empty(); ++k)
+          if (!site[k]) std::fill_n(v.begin() + static_cast<std::ptrdiff_t>(k * per), per, nan);
+      }
+    }
+    py::dict out;
+    for (int i = 0; i < kVariableCount; ++i) {
+      auto& v = values[static_cast<std::size_t>(i)];
+      if (v.empty()) continue;
+      std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)};
+      if (i < grid::kSeriesCount) shape.push_back(12);
+      // The array owns the values: no copy of a window that may be large.
+      auto* held = new std::vector<double>(std::move(v));
+      py::capsule owner(held, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+      out[InputOf(i).key] = py::array_t<double>(shape, held->data(), owner);
+    }
+    return out;
+  }
+
+  std::string normalsPeriod() const { return source_->normalsPeriod(); }
+  const std::vector<std::string>& unused() const { return source_->unusedVariables(); }
+  const std::string& path() const { return source_->path(); }
+
+ private:
+  std::unique_ptr<grid::GridSource> source_;
+  std::size_t blockCells_ = 0;
+  grid::CellBlock block_;
+  std::mutex mutex_;
+};
 
 
 // ---- How classes move, over the arrays of grid outputs ----
@@ -693,8 +716,18 @@ PYBIND11_MODULE(_orvalis, m) {
         py::arg("unused"));
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),
         py::arg("holds_numbers"), py::arg("dims"), py::arg("lat_name"), py::arg("lon_name"), py::arg("how_to_name"));
-  m.def("read_climatology", &readClimatology, py::arg("inputs"), py::arg("names"), py::arg("period"),
-        py::arg("elevation"), py::arg("cloud"), py::arg("source"), py::arg("extremes_from_means"));
+  py::class_<Climatology>(m, "Climatology")
+      .def(py::init<const std::vector<std::string>&, const std::map<std::string, std::string>&,
+                    const std::optional<std::pair<int, int>>&, const std::string&, double, const std::string&,
+                    bool>(),
+           py::arg("inputs"), py::arg("names"), py::arg("period"), py::arg("elevation"), py::arg("cloud"),
+           py::arg("source"), py::arg("extremes_from_means"))
+      .def("axis", &Climatology::axis, py::arg("latitude"))
+      .def("keys", &Climatology::keys)
+      .def("read", &Climatology::read, py::arg("row0"), py::arg("rows"))
+      .def_property_readonly("normals_period", &Climatology::normalsPeriod)
+      .def_property_readonly("unused", &Climatology::unused)
+      .def_property_readonly("path", &Climatology::path);
   m.def("check_extremes", &checkExtremes, py::arg("file"), py::arg("txx"), py::arg("tnn"), py::arg("txx_present"),
         py::arg("tnn_present"));
 }

@@ -576,6 +576,33 @@ def test_open_climatology_refuses_as_the_grid_command_does(tmp_path, grid):
         orvalis.xarray.open_climatology(grid, period="1981")
 
 
+def test_open_climatology_reads_only_the_rows_asked_for(tmp_path, grid):
+    # A value no climate holds in the last row: the rows above it are read
+    # and classified as the grid command does, and the error comes, in the
+    # command's words, only when that row is read.
+    bad = tmp_path / "bad.nc"
+    with xr.open_dataset(grid) as ds:
+        ds = ds.load()
+    land = int(np.flatnonzero(np.isfinite(ds["tas"].values[0, -1]))[0])
+    ds["tas"].values[3, -1, land] = 400.0  # K: 127 degrees C
+    ds.to_netcdf(bad, encoding={v: {"_FillValue": np.float32(1e20)} for v in ds.data_vars})
+    normals = orvalis.xarray.open_climatology(bad)
+    top = orvalis.xarray.classify(normals.isel(lat=slice(0, 5)), models="koeppen-geiger")
+    expected = grid_command(tmp_path, grid, "--models", "koeppen-geiger").isel(lat=slice(0, 5))
+    for name in ("koeppen_geiger", "mean_temperature"):
+        np.testing.assert_array_equal(top[name].values, expected[name].values, err_msg=name)
+    with pytest.raises(ValueError) as raised:
+        normals["tas"].isel(lat=-1).values
+    assert str(raised.value) == cli_error(["grid", str(bad), "-o", str(tmp_path / "no.nc")])
+    # Any window of rows and columns, in any order, is the whole grid's.
+    whole = orvalis.xarray.open_climatology(grid)
+    tas, orog = whole["tas"].values, whole["orog"].values
+    np.testing.assert_array_equal(whole["tas"][:, ::-2, 1:7].values, tas[:, ::-2, 1:7])
+    np.testing.assert_array_equal(whole["tas"][4, 2].values, tas[4, 2])
+    np.testing.assert_array_equal(whole["orog"][3:1:-1].values, orog[3:1:-1])
+    assert whole["tas"][:, 3:3].shape == (12, 0, tas.shape[2])
+
+
 # ---- What-if deltas ----
 
 def test_classify_with_deltas_equals_the_grid_command_with_them(tmp_path, grid):

@@ -9,10 +9,13 @@ grid outputs work block by block alike: ensemble and the maps of change stay
 lazy, the tables of change and areas are one pass over the blocks.
 """
 
+import threading
 import warnings
 
 import numpy as np
 import xarray as xr
+from xarray.backends import BackendArray
+from xarray.core import indexing as xr_indexing
 
 import pandas as pd
 
@@ -228,6 +231,54 @@ def _period(period):
     return int(first), int(last)
 
 
+class _WindowOfRows:
+    """The rows of an opened climatology, read as they are asked for. The
+    last window read is kept, so the variables of one block of rows (which
+    one read gives together) are read once."""
+
+    def __init__(self, reader):
+        self._reader = reader
+        self._lock = threading.Lock()
+        self._window = (0, 0, {})
+
+    def rows(self, key, r0, r1):
+        """Rows [r0, r1) of input key, as (rows, cols[, 12])."""
+        with self._lock:
+            w0, w1, held = self._window
+            if not (w0 <= r0 and r1 <= w1):
+                held = self._reader.read(r0, r1 - r0)
+                w0, w1 = r0, r1
+                self._window = (w0, w1, held)
+            return held[key][r0 - w0:r1 - w0]
+
+
+class _ClimatologyArray(BackendArray):
+    """One input of an opened climatology as xarray reads a variable lazily:
+    (month, lat, lon) for a series, (lat, lon) for a map."""
+
+    def __init__(self, window, key, rows, cols, monthly):
+        self._window, self._key, self._monthly = window, key, monthly
+        self.shape = (12, rows, cols) if monthly else (rows, cols)
+        self.dtype = np.dtype(np.float64)
+
+    def __getitem__(self, key):
+        return xr_indexing.explicit_indexing_adapter(key, self.shape, xr_indexing.IndexingSupport.BASIC,
+                                                     self._read)
+
+    def _read(self, key):
+        lat_at = 1 if self._monthly else 0
+        rows = np.arange(self.shape[lat_at])[key[lat_at]]
+        if rows.size == 0:
+            return np.zeros(self.shape, dtype=self.dtype)[key]
+        lo = int(rows.min())
+        values = self._window.rows(self._key, lo, int(rows.max()) + 1)
+        if self._monthly:
+            values = np.moveaxis(values, 2, 0)
+        key = list(key)
+        key[lat_at] = rows - lo  # one array among integers and slices: the axes keep their order
+        return values[tuple(key)]
+
+
 def open_climatology(*inputs, period=None, elev=None, cloud=0.5, source=None, extremes_from_means=False, **names):
     """A climatology read as orvalis-cli grid reads it, as a Dataset of
     monthly normals in the models' units that classify takes: a NetCDF file
@@ -238,39 +289,40 @@ def open_climatology(*inputs, period=None, elev=None, cloud=0.5, source=None, ex
     them (tas="tmp"); elev: a raster on the grid, or metres, as --elev;
     source: a preset as --source names it ("cru", ...; default: found from
     what the grid holds); extremes_from_means as --extremes-from-means.
-    The values are read whole into memory (8 bytes per value): for grids
-    larger than memory, run orvalis-cli grid, which reads by blocks.
-    Errors are ValueError with the command's messages.
+    The files are opened and checked here; the values are read as they are
+    asked for, the rows asked for at a time (8 bytes a value), so that a
+    grid larger than memory can be classified a block of rows at a time
+    (ds.isel(lat=slice(r0, r1))). A value that no climate holds raises when
+    its rows are read. Errors are ValueError with the command's messages.
     """
     if not inputs:
         raise ValueError("open_climatology needs a file or folder")
     unknown = set(names) - set(INPUTS)
     if unknown:
         raise ValueError(f"unknown inputs {sorted(unknown)}: use {', '.join(INPUTS)}")
-    got = _orvalis.read_climatology([str(i) for i in inputs], {k: str(v) for k, v in names.items()},
-                                    _period(period), "" if elev is None else str(elev), float(cloud),
-                                    "" if source is None else str(source), bool(extremes_from_means))
+    reader = _orvalis.Climatology([str(i) for i in inputs], {k: str(v) for k, v in names.items()},
+                                  _period(period), "" if elev is None else str(elev), float(cloud),
+                                  "" if source is None else str(source), bool(extremes_from_means))
     coords = {}
-    for key in ("lat", "lon"):
-        name, values, attrs = got[key]
+    for latitude in (True, False):
+        name, values, attrs = reader.axis(latitude)
         coords[name] = xr.Variable((name,), values, dict(attrs))
-    lat_name, lon_name = got["lat"][0], got["lon"][0]
+    (lat_name, lat), (lon_name, lon) = coords.items()
+    window = _WindowOfRows(reader)
     ds = xr.Dataset(coords=coords)
-    for key in INPUTS:
-        if key not in got:
-            continue
-        a = got[key]
-        dims = (lat_name, lon_name, "month") if a.ndim == 3 else (lat_name, lon_name)
-        v = xr.DataArray(a, dims=dims, attrs={"units": _MODEL_UNITS[key]})
-        ds[key] = v.transpose("month", lat_name, lon_name) if a.ndim == 3 else v
+    for key in reader.keys():
+        monthly = key in INPUTS[:6]  # the monthly series
+        dims = ("month", lat_name, lon_name) if monthly else (lat_name, lon_name)
+        lazy = xr_indexing.LazilyIndexedArray(_ClimatologyArray(window, key, lat.size, lon.size, monthly))
+        ds[key] = xr.Variable(dims, lazy, {"units": _MODEL_UNITS[key]})
     if any(ds[k].ndim == 3 for k in ds.data_vars):
         ds = ds.assign_coords(month=np.arange(1, 13))
-    ds.attrs = {"source": got["path"]}
-    if got["normals_period"]:
-        ds.attrs["normals_period"] = got["normals_period"]
-    if got["unused"]:
-        ds.attrs["variables_not_used"] = "; ".join(got["unused"])
-    ds.encoding["source"] = got["path"]
+    ds.attrs = {"source": reader.path}
+    if reader.normals_period:
+        ds.attrs["normals_period"] = reader.normals_period
+    if reader.unused:
+        ds.attrs["variables_not_used"] = "; ".join(reader.unused)
+    ds.encoding["source"] = reader.path
     return ds
 
 
