@@ -26,6 +26,7 @@
 #include "data/deltas.h"
 #include "data/input_file.h"
 #include "data/series.h"
+#include "data/site_row.h"
 #include "data/site_series.h"
 #include "run/class_style.h"
 #include "run/compute_site.h"
@@ -69,22 +70,11 @@ std::string colourText(std::uint32_t rgb) {
   return text;
 }
 
-// A column name as the site table compares it: without the blanks around
-// it, A-Z as a-z.
-std::string normalised(std::string_view name) {
-  const std::size_t first = name.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return orvalis::AsciiLower(name.substr(first, name.find_last_not_of(" \t") - first + 1));
-}
-
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
 // One column of a data frame as the site table reads a column of cells: a
 // number, a void cell (NA, NaN, or a text that is empty or "nan"), or a
 // text that is not a number.
 class Column {
  public:
-  Column() = default;
   explicit Column(SEXP x) : x_(x) {}
 
   bool isVoid(R_xlen_t i) const {
@@ -94,96 +84,65 @@ class Column {
       case LGLSXP: return LOGICAL(x_)[i] == NA_LOGICAL;
       case STRSXP: {
         if (STRING_ELT(x_, i) == NA_STRING) return true;
-        const std::string cell = normalised(CHAR(STRING_ELT(x_, i)));
+        const std::string cell = orvalis::NormalisedColumnName(CHAR(STRING_ELT(x_, i)));
         return cell.empty() || cell == "nan";
       }
       default: return false;
     }
   }
 
-  // The cell's number; false for one that is none (its text in cell).
-  bool number(R_xlen_t i, double& v, std::string& cell) const {
+  // The cell's number; false for one that is none.
+  bool number(R_xlen_t i, double& v) const {
     switch (TYPEOF(x_)) {
-      case REALSXP: v = REAL(x_)[i]; break;
-      case INTSXP: v = INTEGER(x_)[i] == NA_INTEGER ? NAN : INTEGER(x_)[i]; break;
-      case LGLSXP: v = NAN; break;
+      case REALSXP: v = REAL(x_)[i]; return !std::isnan(v);
+      case INTSXP: v = INTEGER(x_)[i] == NA_INTEGER ? NAN : INTEGER(x_)[i]; return !std::isnan(v);
       case STRSXP: {
-        cell = STRING_ELT(x_, i) == NA_STRING ? std::string() : std::string(CHAR(STRING_ELT(x_, i)));
-        std::string_view t = cell;
+        if (STRING_ELT(x_, i) == NA_STRING) return false;
+        std::string_view t = CHAR(STRING_ELT(x_, i));
         while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
         while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
         return orvalis::parseDecimal(t, v);
       }
-      default: cell = "(a value that is not a number)"; return false;
+      default: return false;
     }
-    cell = orvalis::NumberText(v);
-    return !std::isnan(v);
+  }
+
+  // The cell as messages quote it.
+  std::string shown(R_xlen_t i) const {
+    switch (TYPEOF(x_)) {
+      case REALSXP:
+      case INTSXP: {
+        double v = 0;
+        number(i, v);
+        return orvalis::NumberText(v);
+      }
+      case LGLSXP: return orvalis::NumberText(NAN);
+      case STRSXP: return STRING_ELT(x_, i) == NA_STRING ? std::string() : std::string(CHAR(STRING_ELT(x_, i)));
+      default: return "(a value that is not a number)";
+    }
   }
 
  private:
-  SEXP x_ = R_NilValue;
+  SEXP x_;
 };
 
-// Where the values of a site lie among the columns of a data frame, found
-// by name as a site table finds them.
-struct SiteColumns {
-  std::size_t name = npos;
-  std::array<std::size_t, orvalis::kSiteValues.size()> site{};
-  std::array<std::array<std::size_t, 12>, orvalis::kMonthlyCount> series{};
-  std::vector<std::size_t> carried;
-  std::vector<std::string> header;
+// Row i of a data frame's columns, as the row rules of a site table read
+// a row's cells: a void cell is an empty one.
+struct FrameRow {
+  const std::vector<Column>& columns;
+  R_xlen_t i;
+  bool isVoid(std::size_t c) const { return columns[c].isVoid(i); }
+  bool number(std::size_t c, double& v) const { return columns[c].number(i, v); }
+  bool blank(std::size_t c) const { return columns[c].isVoid(i); }
+  std::string shown(std::size_t c) const { return columns[c].shown(i); }
 };
 
-SiteColumns findColumns(const CharacterVector& names, const std::vector<std::string>& taken) {
-  SiteColumns c;
-  for (R_xlen_t i = 0; i < names.size(); ++i) c.header.push_back(normalised(std::string(names[i])));
-  const auto twice = [&](std::size_t first, std::size_t second) {
-    throw orvalis::IoError("the column " + orvalis::Quoted(c.header[first], c.header[first].size()) +
-                           " appears twice (columns " + std::to_string(first + 1) + " and " +
-                           std::to_string(second + 1) + ")");
-  };
-  const auto find = [&](const std::string& column, bool required) {
-    std::size_t at = npos;
-    for (std::size_t i = 0; i < c.header.size(); ++i) {
-      if (c.header[i] != column) continue;
-      if (at != npos) twice(at, i);
-      at = i;
-    }
-    if (at == npos && required) throw orvalis::IoError("the site table has no column \"" + column + "\"");
-    return at;
-  };
-  c.name = find("name", true);
-  for (std::size_t v = 0; v < orvalis::kSiteValues.size(); ++v)
-    c.site[v] = find(InputOf(orvalis::kSiteValues[v]).column, orvalis::kSiteValues[v] != orvalis::kClt);
-  for (std::size_t k = 0; k < c.series.size(); ++k) {
-    const std::string prefix = InputOf(static_cast<int>(k)).column;
-    std::size_t present = 0;
-    for (int m = 1; m <= 12; ++m) {
-      c.series[k][static_cast<std::size_t>(m - 1)] = find(prefix + std::to_string(m), k == orvalis::kTas);
-      if (c.series[k][static_cast<std::size_t>(m - 1)] != npos) ++present;
-    }
-    if (present != 0 && present != 12)
-      for (int m = 1; m <= 12; ++m)
-        if (c.series[k][static_cast<std::size_t>(m - 1)] == npos)
-          throw orvalis::IoError("the site table has columns of " + prefix + " but no column \"" + prefix +
-                                 std::to_string(m) + "\"");
-  }
-  std::vector<bool> used(c.header.size(), false);
-  for (std::size_t i : c.site)
-    if (i != npos) used[i] = true;
-  for (const auto& months : c.series)
-    for (std::size_t i : months)
-      if (i != npos) used[i] = true;
-  for (std::size_t i = 0; i < c.header.size(); ++i) {
-    if (used[i]) continue;
-    for (std::size_t earlier : c.carried)
-      if (c.header[earlier] == c.header[i]) twice(earlier, i);
-    if (std::find(taken.begin(), taken.end(), c.header[i]) != taken.end())
-      throw orvalis::IoError("the column " + orvalis::Quoted(c.header[i], c.header[i].size()) +
-                             " has the name of a field of the results; rename it");
-    c.carried.push_back(i);
-  }
-  return c;
+// Why row i (from 0) is refused, as a site table names a row and column.
+[[noreturn]] void failRow(const orvalis::SiteColumns& columns, R_xlen_t i, std::size_t column,
+                          const std::string& what) {
+  std::string where = "row " + std::to_string(i + 1);
+  if (column != orvalis::kNoColumn) where += ", column " + columns.header[column];
+  throw orvalis::IoError(where + ": " + what);
 }
 
 // The class code of each text of each class field: its place in the
@@ -198,103 +157,6 @@ std::vector<std::unordered_map<orvalis::ClassText, int>> classCodes(
     }
   return codes;
 }
-
-// Rows of a data frame read as the rows of a site table: the same columns,
-// the same void cells, the same checks and words, with "row N" for the
-// file's name and line.
-class FrameReader {
- public:
-  FrameReader(const List& df, const SiteColumns& columns, double defaultCloud)
-      : columns_(columns), defaultCloud_(defaultCloud) {
-    for (R_xlen_t i = 0; i < df.size(); ++i) cells_.emplace_back(df[i]);
-  }
-
-  // Reads row i (from 0) into site and flags; false when it holds no site
-  // (its twelve mean temperatures void), with lat, lon and elev where they
-  // hold a number a climate holds, NaN elsewhere.
-  bool read(R_xlen_t i, orvalis::SiteRecord& s, orvalis::DataFlags& flags) const {
-    s = orvalis::SiteRecord{};
-    flags = orvalis::DataFlags{};
-    const auto& tas = columns_.series[orvalis::kTas];
-    if (std::all_of(tas.begin(), tas.end(), [&](std::size_t c) { return cells_[c].isVoid(i); })) {
-      readNoSite(i, s);
-      return false;
-    }
-    for (std::size_t v = 0; v < orvalis::kSiteValues.size(); ++v) {
-      const orvalis::InputRow& info = InputOf(orvalis::kSiteValues[v]);
-      const std::size_t column = columns_.site[v];
-      if (orvalis::kSiteValues[v] == orvalis::kClt && (column == npos || cells_[column].isVoid(i)))
-        s.CLOUD = defaultCloud_;
-      else
-        s.*info.value = number(i, column, info.range);
-    }
-    bool absTempsGiven[2] = {true, true};
-    for (std::size_t k = 0; k < columns_.series.size(); ++k) {
-      const orvalis::InputRow& info = InputOf(static_cast<int>(k));
-      orvalis::Monthly& values = s.*info.series;
-      const auto& months = columns_.series[k];
-      int empty = 12;
-      if (months[0] != npos) {
-        empty = 0;
-        for (std::size_t c : months) empty += cells_[c].isVoid(i) ? 1 : 0;
-      }
-      if (empty == 12 && k != orvalis::kTas) {
-        values.fill(orvalis::MISSING_MONTH);
-        flags.*info.flag = 1;
-        if (k == orvalis::kTxx || k == orvalis::kTnn) absTempsGiven[k - orvalis::kTxx] = false;
-        continue;
-      }
-      if (empty > 0) {
-        const auto gap = std::find_if(months.begin(), months.end(), [&](std::size_t c) { return cells_[c].isVoid(i); });
-        fail(i, *gap, std::string("the series ") + info.column + " is partly empty: give all twelve months or none");
-      }
-      for (int m = 1; m <= 12; ++m) values[m] = number(i, months[static_cast<std::size_t>(m - 1)], info.range);
-    }
-    if (absTempsGiven[0] != absTempsGiven[1])
-      fail(i, columns_.series[absTempsGiven[0] ? orvalis::kTxx : orvalis::kTnn][0],
-           "the absolute maximum and minimum temperatures are given together or not at all");
-    if (const auto markers = orvalis::SeriesOfMarkers(s, orvalis::ProvidedInputs(flags)))
-      fail(i, columns_.series[*markers][0], orvalis::SeriesOfMarkersExplanation(*markers));
-    orvalis::CompleteSite(s, flags);
-    return true;
-  }
-
-  [[noreturn]] void fail(R_xlen_t i, std::size_t column, const std::string& what) const {
-    std::string where = "row " + std::to_string(i + 1);
-    if (column != npos) where += ", column " + columns_.header[column];
-    throw orvalis::IoError(where + ": " + what);
-  }
-
- private:
-  double number(R_xlen_t i, std::size_t column, const orvalis::ValueRange& range) const {
-    double v = 0;
-    std::string cell;
-    if (!cells_[column].number(i, v, cell)) {
-      if (cells_[column].isVoid(i)) fail(i, column, "the cell is empty; a number is needed here");
-      fail(i, column, orvalis::Quoted(cell) + " is not a number (numbers are written with a point)");
-    }
-    if (!orvalis::InRange(range, v))
-      fail(i, column, orvalis::Quoted(cell) + " is out of range: " + orvalis::RangeExplanation(range));
-    return v;
-  }
-
-  void readNoSite(R_xlen_t i, orvalis::SiteRecord& s) const {
-    for (std::size_t v = 0; v < orvalis::kSiteValues.size(); ++v) {
-      const orvalis::InputRow& info = InputOf(orvalis::kSiteValues[v]);
-      const std::size_t column = columns_.site[v];
-      double value = NAN;
-      std::string cell;
-      if (column != npos && !cells_[column].isVoid(i) && cells_[column].number(i, value, cell) &&
-          !orvalis::InRange(info.range, value))
-        value = NAN;
-      s.*info.value = value;
-    }
-  }
-
-  const SiteColumns& columns_;
-  double defaultCloud_;
-  std::vector<Column> cells_;
-};
 
 }  // namespace
 
@@ -331,9 +193,11 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
   const orvalis::DeltaSet deltas = deltasOf(deltaTexts);
   const orvalis::SiteDeltas siteDeltas = orvalis::ConstantDeltas(deltas);
   const CharacterVector names = df.names();
-  const SiteColumns columns = findColumns(names, orvalis::ResultsFieldNames(selected, margins));
+  const orvalis::SiteColumns columns = orvalis::FindSiteColumns(
+      std::vector<std::string>(names.begin(), names.end()), orvalis::ResultsFieldNames(selected, margins), "");
   const R_xlen_t n = df.size() == 0 ? 0 : Rf_xlength(df[0]);
-  const FrameReader reader(df, columns, cloud);
+  std::vector<Column> cells;
+  for (R_xlen_t c = 0; c < df.size(); ++c) cells.emplace_back(df[c]);
 
   const auto fields = orvalis::SelectedFields(selected, margins);
   const auto codes = classCodes(fields);
@@ -353,7 +217,10 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
   std::array<long, orvalis::kMonthlyCount> lacking{};  // site rows without a series, for the deltas
   for (R_xlen_t i = 0; i < n; ++i) {
     if ((i & 255) == 0) checkUserInterrupt();
-    const bool hasSite = reader.read(i, s, flags);
+    const bool hasSite = orvalis::ReadSiteRow(columns, FrameRow{cells, i}, cloud, s, flags,
+                                              [&](std::size_t column, const std::string& what) {
+                                                failRow(columns, i, column, what);
+                                              });
     const auto na = [](double v) { return std::isnan(v) ? NA_REAL : v; };
     lat[i] = na(s.LAT);
     lon[i] = na(s.LON);
@@ -365,7 +232,7 @@ List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, st
         if (d.key < orvalis::kMonthlyCount && series[static_cast<std::size_t>(d.key)] == nullptr)
           ++lacking[static_cast<std::size_t>(d.key)];
       if (const auto failure = orvalis::ApplyDeltas(siteDeltas, series))
-        reader.fail(i, npos, orvalis::DeltaFailureText(*failure, deltas));
+        failRow(columns, i, orvalis::kNoColumn, orvalis::DeltaFailureText(*failure, deltas));
     }
     orvalis::SiteResult r = orvalis::ComputeSite(s, flags, selected);
     if (margins) r.margins = orvalis::ComputeMargins(s, flags, r);

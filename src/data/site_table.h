@@ -28,6 +28,7 @@
 #include "core/site.h"
 #include "data/csv_reader.h"
 #include "data/series.h"
+#include "data/site_row.h"
 
 namespace orvalis {
 
@@ -83,23 +84,13 @@ class SiteTableReader {
 
  private:
   [[noreturn]] void fail(const TableRow& row, std::size_t column, const std::string& what) const;
-  bool isVoid(std::string_view cell) const;
-  void readNoSite(const std::vector<std::string_view>& cells, TableRow& row) const;
 
   CsvReader csv_;
   double defaultCloud_;
   std::optional<double> noData_;
   std::vector<std::string_view> cells_;
   RowBlock one_;
-  std::vector<std::string> header_;
-  std::size_t columns_ = 0;
-  // Where each value of the site is: the column index, or npos when the
-  // table has no such column. The site values in kSiteValues order, the
-  // series in the table's.
-  std::size_t name_ = 0;
-  std::array<std::size_t, kSiteValues.size()> site_{};
-  std::array<std::array<std::size_t, 12>, kMonthlyCount> series_{};
-  std::vector<std::size_t> carried_;
+  SiteColumns columns_;
   std::vector<std::string> carriedNames_;
   long rows_ = 0;
 };
