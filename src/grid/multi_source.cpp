@@ -251,11 +251,14 @@ void MultiSource::read(std::size_t row0, std::size_t rows, std::size_t col0, std
   DeriveInputs(derivation_, block);
   InputSet given;
   for (int k = 0; k < kVariableCount; ++k) given[static_cast<std::size_t>(k)] = provided(static_cast<Input>(k));
-  CheckSites(block, axes(), given, [&](Input i) {
-    const auto& holders = holders_[static_cast<std::size_t>(i)];
-    if (holders.empty()) return FileVariable{path_, derivation_.sourceOf(i)};
-    return FileVariable{holders.size() == 1 ? holders.front()->path() : path_, holders.front()->variableName(i)};
-  });
+  CheckSites(
+      block, axes(), given,
+      [&](Input i, int) {
+        const auto& holders = holders_[static_cast<std::size_t>(i)];
+        if (holders.empty()) return FileVariable{path_, derivation_.sourceOf(i)};
+        return FileVariable{holders.size() == 1 ? holders.front()->path() : path_, holders.front()->variableName(i)};
+      },
+      "_FillValue");
 }
 
 }  // namespace orvalis::grid

@@ -647,7 +647,8 @@ void NetcdfGridReader::read(std::size_t row0, std::size_t rows, std::size_t col0
   DeriveInputs(derivation_, block);
   InputSet given;
   for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = provided(static_cast<Input>(i));
-  CheckSites(block, axes_, given, [&](Input i) { return FileVariable{path_, nameOf(i)}; });
+  CheckSites(
+      block, axes_, given, [&](Input i, int) { return FileVariable{path_, nameOf(i)}; }, "_FillValue");
 }
 
 NetcdfGridReader::Variable* NetcdfGridReader::channelVariable(int channel) const {
@@ -832,7 +833,7 @@ void NetcdfGridReader::finishSeries(const Variable& var, int years, const std::v
 }
 
 void CheckSites(const CellBlock& block, const GridAxes& axes, const InputSet& given,
-                const std::function<FileVariable(Input)>& whereOf) {
+                const std::function<FileVariable(Input, int)>& whereOf, const std::string& noData) {
   SiteRecord site;
   DataFlags flags;
   const std::size_t cols = block.cols;
@@ -842,11 +843,11 @@ void CheckSites(const CellBlock& block, const GridAxes& axes, const InputSet& gi
     SiteFromArrays(CellArrays(block, cell, axes.lat.values[lat], axes.lon.values[lon]), site, flags);
     const auto failure = ValidateSite(site, given);
     if (!failure) continue;
-    const FileVariable at = whereOf(failure->input);
+    const FileVariable at = whereOf(failure->input, failure->month);
     std::string where = "variable " + at.variable + " at " + axes.lat.name + " " + NumberText(axes.lat.values[lat]) +
                         ", " + axes.lon.name + " " + NumberText(axes.lon.values[lon]);
     if (failure->month > 0) where += ", month " + std::to_string(failure->month);
-    Fail(at.file, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with _FillValue)");
+    Fail(at.file, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with " + noData + ")");
   }
 }
 

@@ -94,12 +94,13 @@ void StartBlock(const GridSource& source, std::size_t row0, std::size_t rows, st
 
 // Every value of a site of block must be one a climate can hold (given: the
 // inputs the grid provides). Throws IoError naming the file and variable that
-// whereOf gives for the input, and the cell.
+// whereOf gives for the input and month (from 1; 0 for a map), the cell, and
+// how the files mark a cell without data (noData: "_FillValue").
 struct FileVariable {
   std::string file, variable;
 };
 void CheckSites(const CellBlock& block, const GridAxes& axes, const InputSet& given,
-                const std::function<FileVariable(Input)>& whereOf);
+                const std::function<FileVariable(Input, int)>& whereOf, const std::string& noData);
 
 // Whether a file is the whole grid or one of several files of it (one per
 // variable, or per year of a series: MultiSource). A part needs no input of

@@ -736,22 +736,14 @@ void RasterStackReader::readInput(Input i, CellBlock& block, int auxiliary) {
 void RasterStackReader::checkSites(const CellBlock& block) const {
   InputSet given;
   for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = provided(static_cast<Input>(i));
-  SiteRecord site;
-  DataFlags flags;
-  const std::size_t cols = block.cols;
-  for (std::size_t cell = 0; cell < block.cells(); ++cell) {
-    if (!block.site[cell]) continue;
-    const std::size_t lat = block.row0 + cell / cols, lon = block.col0 + cell % cols;
-    SiteFromArrays(CellArrays(block, cell, axes_.lat.values[lat], axes_.lon.values[lon]), site, flags);
-    const auto failure = ValidateSite(site, given);
-    if (!failure) continue;
-    const auto& layers = sourceLayers(failure->input);
-    const Layer& layer = layers[failure->month > 0 && layers.size() == 12 ? failure->month - 1 : 0];
-    std::string where = "variable " + layer.variable + " at lat " + NumberText(axes_.lat.values[lat]) + ", lon " +
-                        NumberText(axes_.lon.values[lon]);
-    if (failure->month > 0) where += ", month " + std::to_string(failure->month);
-    fail(layer.file, where + ": " + OutsideExplanation(*failure) + " (mark cells without data with the nodata value)");
-  }
+  CheckSites(
+      block, axes_, given,
+      [&](Input i, int month) {
+        const auto& layers = sourceLayers(i);
+        const Layer& layer = layers[month > 0 && layers.size() == 12 ? month - 1 : 0];
+        return FileVariable{layer.file, layer.variable};
+      },
+      "the nodata value");
 }
 
 // The layers an input is read from, or for one derived, those of the
