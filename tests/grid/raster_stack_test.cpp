@@ -644,7 +644,8 @@ TEST(RasterStack, ValueOutsideItsRangeNamesFileCellAndMonth) {
     ADD_FAILURE() << "read";
   } catch (const IoError& e) {
     const std::string text = e.what();
-    for (const char* part : {"wc2.1_10m_prec_04.tif", "variable prec at lat 51.25, lon 10.75, month 4"})
+    for (const char* part : {"wc2.1_10m_prec_04.tif", "variable prec at lat 51.25, lon 10.75, month 4",
+                            "(mark cells without data with the nodata value)"})
       EXPECT_NE(text.find(part), std::string::npos) << text;
   }
 }
