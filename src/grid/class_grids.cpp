@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "grid/gdal_raster.h"
 #include "grid/netcdf_file.h"
+#include "grid/netcdf_writer.h"
 
 namespace orvalis::grid {
 
@@ -400,33 +401,16 @@ void putText(int ncid, int varid, const std::string& name, const std::string& va
   checkWrite(nc_put_att_text(ncid, varid, name.c_str(), value.size(), value.data()), file);
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string s;
-  for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
-  return s;
-}
-
 }  // namespace
 
 DerivedMapWriter::DerivedMapWriter(StagedFile& file, const GridAxes& axes, std::vector<DerivedVariable> variables,
                                    const std::vector<std::pair<std::string, std::string>>& globalAttributes)
     : path_(file.path()), vars_(std::move(variables)) {
-  file.closeDescriptor();
   std::lock_guard lock(NetcdfLock());
-  const int status = nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
-  if (status != NC_NOERR) {
-    ncid_ = -1;
-    Fail(path_, std::string("cannot create the output file (") + nc_strerror(status) + ")");
-  }
+  const GridFile created = CreateGridFile(file, axes, globalAttributes);
+  ncid_ = created.ncid;
   try {
-    const Axis* const both[2] = {&axes.lat, &axes.lon};
-    int dims[2], axisVars[2];
-    for (int d = 0; d < 2; ++d) {
-      checkWrite(nc_def_dim(ncid_, both[d]->name.c_str(), both[d]->values.size(), &dims[d]), path_);
-      checkWrite(nc_def_var(ncid_, both[d]->name.c_str(), NC_DOUBLE, 1, &dims[d], &axisVars[d]), path_);
-      for (const auto& [name, value] : both[d]->attributes) putText(ncid_, axisVars[d], name, value, path_);
-    }
-    for (const auto& [name, value] : globalAttributes) putText(ncid_, NC_GLOBAL, name, value, path_);
+    const int(&dims)[2] = created.dims;
     // Chunks are the blocks of GridBlocks, each written whole once.
     const std::vector<GridBlock> blocks = GridBlocks(axes.rows(), axes.cols());
     const std::size_t chunks[2] = {blocks.empty() ? 1 : blocks.front().rows, blocks.empty() ? 1 : blocks.front().cols};
@@ -443,28 +427,15 @@ DerivedMapWriter::DerivedMapWriter(StagedFile& file, const GridAxes& axes, std::
       }
       putText(ncid_, id, "long_name", v.longName, path_);
       switch (v.kind) {
-        case Kind::Class: {
-          std::vector<std::uint16_t> codes(v.meanings.size());
-          for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
-          if (wide) {
-            const unsigned short fill = 0;
-            checkWrite(nc_def_var_fill(ncid_, id, 0, &fill), path_);
-            checkWrite(nc_put_att_ushort(ncid_, id, "flag_values", NC_USHORT, codes.size(), codes.data()), path_);
-          } else {
-            const unsigned char fill = 0;
-            const std::vector<unsigned char> small(codes.begin(), codes.end());
-            checkWrite(nc_def_var_fill(ncid_, id, 0, &fill), path_);
-            checkWrite(nc_put_att_uchar(ncid_, id, "flag_values", NC_UBYTE, small.size(), small.data()), path_);
-          }
-          putText(ncid_, id, "flag_meanings", joined(v.meanings), path_);
+        case Kind::Class:
+          PutClassFlags(ncid_, id, v.meanings, wide, path_);
           break;
-        }
         case Kind::Flag: {
           const unsigned char fill = kFlagFill;
           checkWrite(nc_def_var_fill(ncid_, id, 0, &fill), path_);
           checkWrite(nc_put_att_uchar(ncid_, id, "flag_values", NC_UBYTE, v.flagValues.size(), v.flagValues.data()),
                      path_);
-          putText(ncid_, id, "flag_meanings", joined(v.meanings), path_);
+          putText(ncid_, id, "flag_meanings", FlagMeaningsText(v.meanings), path_);
           break;
         }
         case Kind::Count:
@@ -481,7 +452,7 @@ DerivedMapWriter::DerivedMapWriter(StagedFile& file, const GridAxes& axes, std::
       ids_.push_back(id);
     }
     checkWrite(nc_enddef(ncid_), path_);
-    for (int d = 0; d < 2; ++d) checkWrite(nc_put_var_double(ncid_, axisVars[d], both[d]->values.data()), path_);
+    PutGridAxes(created, axes, path_);
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;

@@ -25,57 +25,12 @@ std::size_t chunkRows(std::size_t rows, std::size_t cols) {
 }
 std::size_t chunkCols(std::size_t cols) { return std::min(cols, kChunkCells); }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string s;
-  for (const auto& w : words) {
-    if (!s.empty()) s += ' ';
-    s += w;
-  }
-  return s;
-}
-
 void checkWrite(int status, const std::string& file) { Check(status, file, "cannot write the output file"); }
 
 void putTextAttributes(int ncid, int varid, const std::vector<std::pair<std::string, std::string>>& attributes,
                        const std::string& file) {
   for (const auto& [name, value] : attributes)
     checkWrite(nc_put_att_text(ncid, varid, name.c_str(), value.size(), value.data()), file);
-}
-
-// The dimensions lat and lon and their coordinate variables, as the input
-// had them.
-struct AxisIds {
-  int dims[2];
-  int vars[2];
-};
-
-AxisIds defineAxes(int ncid, const Axis* const (&axes)[2], const std::string& file) {
-  AxisIds ids;
-  for (int d = 0; d < 2; ++d) {
-    checkWrite(nc_def_dim(ncid, axes[d]->name.c_str(), axes[d]->values.size(), &ids.dims[d]), file);
-    checkWrite(nc_def_var(ncid, axes[d]->name.c_str(), NC_DOUBLE, 1, &ids.dims[d], &ids.vars[d]), file);
-    putTextAttributes(ncid, ids.vars[d], axes[d]->attributes, file);
-  }
-  return ids;
-}
-
-// A class variable's CF flags: codes 1, 2, ... with their words, and code 0
-// where there is no site.
-void putClassFlags(int ncid, int id, const OutputVariable& v, bool wide, const std::string& file) {
-  std::vector<std::uint16_t> codes(v.flagMeanings.size());
-  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
-  const std::string meanings = joined(v.flagMeanings);
-  if (wide) {
-    const unsigned short fill = kClassFill;
-    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
-    checkWrite(nc_put_att_ushort(ncid, id, "flag_values", NC_USHORT, codes.size(), codes.data()), file);
-  } else {
-    const unsigned char fill = kClassFill;
-    std::vector<unsigned char> small(codes.begin(), codes.end());
-    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
-    checkWrite(nc_put_att_uchar(ncid, id, "flag_values", NC_UBYTE, small.size(), small.data()), file);
-  }
-  checkWrite(nc_put_att_text(ncid, id, "flag_meanings", meanings.size(), meanings.data()), file);
 }
 
 // A number variable's fill value and units.
@@ -87,6 +42,61 @@ void putNumberAttributes(int ncid, int id, const OutputVariable& v, const std::s
 
 }  // namespace
 
+GridFile CreateGridFile(StagedFile& file, const GridAxes& axes,
+                        const std::vector<std::pair<std::string, std::string>>& globalAttributes) {
+  const std::string& path = file.path();
+  // The library writes the file reserved for it by name, over the empty
+  // file, which the descriptor held no longer locks.
+  file.closeDescriptor();
+  GridFile f;
+  const int status = nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &f.ncid);
+  if (status != NC_NOERR) Fail(path, std::string("cannot create the output file (") + nc_strerror(status) + ")");
+  try {
+    const Axis* const both[2] = {&axes.lat, &axes.lon};
+    for (int d = 0; d < 2; ++d) {
+      checkWrite(nc_def_dim(f.ncid, both[d]->name.c_str(), both[d]->values.size(), &f.dims[d]), path);
+      checkWrite(nc_def_var(f.ncid, both[d]->name.c_str(), NC_DOUBLE, 1, &f.dims[d], &f.axisVars[d]), path);
+      putTextAttributes(f.ncid, f.axisVars[d], both[d]->attributes, path);
+    }
+    putTextAttributes(f.ncid, NC_GLOBAL, globalAttributes, path);
+  } catch (...) {
+    nc_close(f.ncid);
+    throw;
+  }
+  return f;
+}
+
+void PutGridAxes(const GridFile& f, const GridAxes& axes, const std::string& path) {
+  checkWrite(nc_put_var_double(f.ncid, f.axisVars[0], axes.lat.values.data()), path);
+  checkWrite(nc_put_var_double(f.ncid, f.axisVars[1], axes.lon.values.data()), path);
+}
+
+std::string FlagMeaningsText(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) {
+    if (!s.empty()) s += ' ';
+    s += w;
+  }
+  return s;
+}
+
+void PutClassFlags(int ncid, int id, const std::vector<std::string>& meanings, bool wide, const std::string& file) {
+  std::vector<std::uint16_t> codes(meanings.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<std::uint16_t>(k + 1);
+  const std::string text = FlagMeaningsText(meanings);
+  if (wide) {
+    const unsigned short fill = kClassFill;
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_ushort(ncid, id, "flag_values", NC_USHORT, codes.size(), codes.data()), file);
+  } else {
+    const unsigned char fill = kClassFill;
+    std::vector<unsigned char> small(codes.begin(), codes.end());
+    checkWrite(nc_def_var_fill(ncid, id, 0, &fill), file);
+    checkWrite(nc_put_att_uchar(ncid, id, "flag_values", NC_UBYTE, small.size(), small.data()), file);
+  }
+  checkWrite(nc_put_att_text(ncid, id, "flag_meanings", text.size(), text.data()), file);
+}
+
 NetcdfGridWriter::NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::vector<OutputVariable> variables,
                                    const std::vector<std::pair<std::string, std::string>>& globalAttributes)
     : path_(file.path()),
@@ -95,22 +105,13 @@ NetcdfGridWriter::NetcdfGridWriter(StagedFile& file, const GridAxes& axes, std::
       bandRows_(chunkRows(axes.rows(), axes.cols())),
       bandCols_(chunkCols(axes.cols())),
       vars_(std::move(variables)) {
-  // The library writes the file reserved for it by name, over the empty
-  // file, which the descriptor held no longer locks.
-  file.closeDescriptor();
   std::lock_guard lock(NetcdfLock());
-  const int status = nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
-  if (status != NC_NOERR) {
-    ncid_ = -1;
-    Fail(path_, std::string("cannot create the output file (") + nc_strerror(status) + ")");
-  }
+  const GridFile created = CreateGridFile(file, axes, globalAttributes);
+  ncid_ = created.ncid;
   try {
-    const Axis* const both[2] = {&axes.lat, &axes.lon};
-    const AxisIds axisIds = defineAxes(ncid_, both, path_);
-    putTextAttributes(ncid_, NC_GLOBAL, globalAttributes, path_);
-    for (const OutputVariable& v : vars_) defineVariable(v, axisIds.dims);
+    for (const OutputVariable& v : vars_) defineVariable(v, created.dims);
     checkWrite(nc_enddef(ncid_), path_);
-    for (int d = 0; d < 2; ++d) checkWrite(nc_put_var_double(ncid_, axisIds.vars[d], both[d]->values.data()), path_);
+    PutGridAxes(created, axes, path_);
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
@@ -140,7 +141,7 @@ void NetcdfGridWriter::defineVariable(const OutputVariable& v, const int (&dims)
   const std::size_t chunkBytes = bandRows_ * bandCols_ * (isClass ? (wide ? 2 : 1) : 4);
   checkWrite(nc_set_var_chunk_cache(ncid_, id, 2 * chunkBytes, 7, 1.0f), path_);
   checkWrite(nc_put_att_text(ncid_, id, "long_name", v.longName.size(), v.longName.data()), path_);
-  if (isClass) putClassFlags(ncid_, id, v, wide, path_);
+  if (isClass) PutClassFlags(ncid_, id, v.flagMeanings, wide, path_);
   else putNumberAttributes(ncid_, id, v, path_);
   for (const auto& [name, text] : v.notes)
     checkWrite(nc_put_att_text(ncid_, id, name.c_str(), text.size(), text.data()), path_);

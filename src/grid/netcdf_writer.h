@@ -26,6 +26,28 @@ struct OutputVariable {
 inline constexpr std::uint16_t kClassFill = 0;
 float NumberFill();
 
+// The start of a NetCDF-4 grid output, with NetcdfLock() held: the file
+// created over the one reserved for it (file), the dimensions lat and lon
+// with their coordinate variables as the input had them, and the global
+// attributes, left in define mode for the variables; PutGridAxes writes the
+// coordinates' values after nc_enddef. Throws IoError naming the output, and
+// closes a file it created before it throws.
+struct GridFile {
+  int ncid = -1;
+  int dims[2]{};
+  int axisVars[2]{};
+};
+GridFile CreateGridFile(StagedFile& file, const GridAxes& axes,
+                        const std::vector<std::pair<std::string, std::string>>& globalAttributes);
+void PutGridAxes(const GridFile& f, const GridAxes& axes, const std::string& path);
+
+// "w1 w2 w3": the words of codes 1, 2, 3 as flag_meanings holds them.
+std::string FlagMeaningsText(const std::vector<std::string>& words);
+
+// A class variable's CF flags: codes 1, 2, ... for meanings, kClassFill
+// where there is no site; 16-bit codes when wide.
+void PutClassFlags(int ncid, int id, const std::vector<std::string>& meanings, bool wide, const std::string& file);
+
 // The values of a block of cells (whole rows, or a window of one row, as
 // CellBlock), per output variable (class codes in classes, numbers in
 // numbers, in the order the variables are given).
