@@ -377,6 +377,25 @@ void checkAxis(const std::string& file, const std::string& key, const std::strin
                         InputOf(inputOfKey(key)).range);
 }
 
+// Which series a Dataset provides (the keys present), as a site's flags.
+DataFlags flagsOfKeys(const std::vector<std::string>& present) {
+  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
+  DataFlags flags;
+  flags.ABSTEMPDATA = has("txx") ? 0 : 1;
+  flags.PRECIPDATA = has("pr") ? 0 : 1;
+  flags.RADDATA = has("rsds") ? 0 : 1;
+  flags.RHDATA = has("hurs") ? 0 : 1;
+  return flags;
+}
+
+// The comment of each statistic whose series the Dataset lacks, by name,
+// as the grid command's output gives it.
+std::map<std::string, std::string> statisticsComments(const std::vector<std::string>& present) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, comment] : StatisticsComments(flagsOfKeys(present))) out[name] = comment;
+  return out;
+}
+
 // The entries of models that cannot run on the series of a Dataset (the
 // keys present, each variable's name), in the grid command's words; when
 // the entries were named (models given), one error naming them all, as the
@@ -385,12 +404,7 @@ std::vector<std::string> entriesNotRun(const std::string& file, const std::vecto
                                        const std::map<std::string, std::string>& names,
                                        const std::optional<std::vector<std::string>>& models,
                                        const std::vector<std::string>& unused) {
-  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
-  DataFlags flags;
-  flags.ABSTEMPDATA = has("txx") ? 0 : 1;
-  flags.PRECIPDATA = has("pr") ? 0 : 1;
-  flags.RADDATA = has("rsds") ? 0 : 1;
-  flags.RHDATA = has("hurs") ? 0 : 1;
+  const DataFlags flags = flagsOfKeys(present);
   grid::VariableNames variables;
   for (int i = 0; i < kVariableCount; ++i) {
     const std::string key = InputOf(i).key;
@@ -712,6 +726,7 @@ PYBIND11_MODULE(_orvalis, m) {
   for (std::size_t k = 0; k < std::size(orvalis::kAgreementLevels); ++k)
     levels.append(py::make_tuple(orvalis::kAgreementLevels[k], orvalis::kAgreementColours[k]));
   m.attr("AGREEMENT_LEVELS") = levels;
+  m.def("statistics_comments", &statisticsComments, py::arg("present"));
   m.def("entries_not_run", &entriesNotRun, py::arg("file"), py::arg("present"), py::arg("names"), py::arg("models"),
         py::arg("unused"));
   m.def("input_roles", &inputRoles, py::arg("file"), py::arg("key"), py::arg("name"), py::arg("present"),

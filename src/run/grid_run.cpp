@@ -269,8 +269,34 @@ std::string NotRunMessage(const std::vector<std::string>& notRun, const std::vec
   return text;
 }
 
+std::vector<std::pair<std::string, std::string>> StatisticsComments(const DataFlags& grid) {
+  // The statistics worked out from one series each.
+  struct OfSeries {
+    const char* field;
+    Input input;
+  };
+  static constexpr OfSeries kOfSeries[] = {{"absolute_maximum_temperature", kTxx},
+                                           {"absolute_minimum_temperature", kTnn},
+                                           {"annual_precipitation", kPr},
+                                           {"mean_radiation", kRsds},
+                                           {"mean_relative_humidity", kHurs}};
+  const InputSet provided = ProvidedInputs(grid);
+  std::vector<std::pair<std::string, std::string>> comments;
+  for (const OfSeries& s : kOfSeries) {
+    if (provided.test(static_cast<std::size_t>(s.input))) continue;
+    const InputRow& row = InputOf(s.input);
+    const std::string lacks = std::string("the grid holds no ") + row.range.what + " (" + row.key + ")";
+    comments.emplace_back(s.field, s.input == kRsds
+                                       ? "estimated for clear skies from the latitude and the elevation, as for a "
+                                         "site without radiation: " + lacks
+                                       : "no values: " + lacks);
+  }
+  return comments;
+}
+
 std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& models, bool margins,
-                                                      bool extremesFromMeans) {
+                                                      bool extremesFromMeans, const DataFlags& grid) {
+  const auto comments = StatisticsComments(grid);
   std::vector<grid::OutputVariable> vars;
   DataFlags noExtremes;
   noExtremes.ABSTEMPDATA = 1;
@@ -283,6 +309,8 @@ std::vector<grid::OutputVariable> GridOutputVariables(const ModelSelection& mode
                                   ? std::string_view(f.name).substr(0, 9) == "absolute_"
                                   : MissingInputs(static_cast<ModelEntry>(f.entry), noExtremes).test(kTxx);
     if (extremesFromMeans && usesExtremes) v.notes.emplace_back("approximation", kExtremesApproximation);
+    for (const auto& [name, comment] : comments)
+      if (f.entry == kStatisticsEntry && name == f.name) v.notes.emplace_back("comment", comment);
     if (f.kind == OutputKind::Class)
       v.flagMeanings = FlagWords(f.classes());
     else
@@ -344,7 +372,7 @@ GridSummary RunGrid(const GridOptions& o, const std::function<bool()>& stopReque
   std::vector<StagedFile*> pictures;
   for (const auto& [variable, png] : o.maps) pictures.push_back(&files.add(png, "map image"));
   StagedFile* areasFile = o.areas.empty() ? nullptr : &files.add(o.areas, "class areas");
-  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins, derivation.extremesFromMeans),
+  grid::NetcdfGridWriter writer(output, axes, GridOutputVariables(o.models, o.margins, derivation.extremesFromMeans, gridFlags(reader)),
                                 globalAttributes(o, notRun, reader.normalsPeriod(), reading));
   std::optional<ResultsTableWriter> tableWriter;
   StagedFile* tableFile = nullptr;

@@ -54,6 +54,11 @@ check "each model that lacks a series is named with what it lacks" \
    grep -q 'warning: in.nc: Woodward: no absolute maximum temperature, absolute minimum temperature, relative humidity' err.txt &&
    [ \$(grep -c warning err.txt) -eq 3 ]"
 check "the output records the models that did not run" "grep -q ':models_not_run = \"Budyko: no relative humidity' header.txt"
+check "a statistic without its series says so: no values, or the clear-sky estimate" \
+  "grep -q 'absolute_maximum_temperature:comment = \"no values: the grid holds no absolute maximum temperature (txx)\"' header.txt &&
+   grep -q 'mean_relative_humidity:comment = \"no values: the grid holds no relative humidity (hurs)\"' header.txt &&
+   grep -q 'mean_radiation:comment = \"estimated for clear skies from the latitude and the elevation, as for a site without radiation: the grid holds no solar radiation (rsds)\"' header.txt &&
+   ! grep -q 'annual_precipitation:comment\|mean_temperature:comment' header.txt"
 check "the output is CF-1.8 with the command in its history" \
   "grep -q ':Conventions = \"CF-1.8\"' header.txt && grep -q 'orvalis-cli grid in.nc -o out.nc --var tas=tmean' header.txt"
 check "class variables carry flag_values and flag_meanings" \

@@ -173,6 +173,21 @@ def test_a_model_that_lacks_a_series_is_told_as_the_grid_command_tells_it(tmp_pa
     assert np.isnan(result["holdridge_life_zone"].values).all()
 
 
+def test_statistics_without_their_series_say_so_as_the_grid_command_does(tmp_path, grid):
+    without = tmp_path / "without.nc"
+    with xr.open_dataset(grid) as ds:
+        ds.drop_vars(["txx", "tnn", "rsds"]).to_netcdf(without)
+    expected = grid_command(tmp_path, without, "--models", "koeppen-geiger")
+    with xr.open_dataset(without) as ds:
+        result = orvalis.xarray.classify(ds, models="koeppen-geiger")
+    assert_same_as_grid(result, expected, ["koeppen-geiger"])
+    assert result["absolute_minimum_temperature"].attrs["comment"] == \
+        "no values: the grid holds no absolute minimum temperature (tnn)"
+    assert result["mean_radiation"].attrs["comment"].startswith("estimated for clear skies")
+    assert np.isfinite(result["mean_radiation"].values).any()
+    assert "comment" not in result["mean_relative_humidity"].attrs
+
+
 def test_classify_equals_the_grid_command(tmp_path, grid):
     expected = grid_command(tmp_path, grid)
     with xr.open_dataset(grid) as ds:

@@ -187,6 +187,7 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, delta=None, *
                 "deltas": deltas},
     )
     out = xr.Dataset(coords={lat_name: ds[lat_name], lon_name: ds[lon_name]})
+    comments = _orvalis.statistics_comments(list(month_of))
     for i, f in enumerate(fields):
         v = result.isel(field=i, drop=True)
         if f["kind"] == "class":
@@ -200,6 +201,8 @@ def classify(ds, cloud=0.5, jobs=None, models=None, margins=False, delta=None, *
         else:
             v = v.astype(np.float32)
             v.attrs = {"long_name": f["long_name"], "units": f["units"]}
+            if f["name"] in comments:
+                v.attrs["comment"] = comments[f["name"]]
             v.encoding = {"_FillValue": NUMBER_FILL, "dtype": np.dtype(np.float32)}
         out[f["name"]] = v
     # The coordinates as the Dataset gives them, with their units.
