@@ -5,6 +5,10 @@
     .Call(`_orvalis_orvalisFields`, models, margins)
 }
 
+.orvalis_entries_not_run <- function(present, models) {
+    .Call(`_orvalis_orvalisEntriesNotRun`, present, models)
+}
+
 .orvalis_classify <- function(df, models, margins, deltaTexts, cloud) {
     .Call(`_orvalis_orvalisClassify`, df, models, margins, deltaTexts, cloud)
 }

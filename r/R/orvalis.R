@@ -193,6 +193,10 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
   margins <- isTRUE(margins)
   deltas <- .delta_texts(delta)
   fields <- .orvalis_call(.orvalis_fields(models, margins), call)
+  # No layer is left empty without a word: an entry named in models that
+  # lacks a series stops the call; otherwise each such entry is a warning.
+  for (lack in .orvalis_call(.orvalis_entries_not_run(names(inputs), models), call))
+    warning(lack, call. = FALSE)
   nc <- terra::ncol(template)
   nr <- terra::nrow(template)
 

@@ -22,6 +22,18 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// orvalisEntriesNotRun
+std::vector<std::string> orvalisEntriesNotRun(std::vector<std::string> present, Nullable<CharacterVector> models);
+RcppExport SEXP _orvalis_orvalisEntriesNotRun(SEXP presentSEXP, SEXP modelsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type present(presentSEXP);
+    Rcpp::traits::input_parameter< Nullable<CharacterVector> >::type models(modelsSEXP);
+    rcpp_result_gen = Rcpp::wrap(orvalisEntriesNotRun(present, models));
+    return rcpp_result_gen;
+END_RCPP
+}
 // orvalisClassify
 List orvalisClassify(List df, Nullable<CharacterVector> models, bool margins, std::vector<std::string> deltaTexts, double cloud);
 RcppExport SEXP _orvalis_orvalisClassify(SEXP dfSEXP, SEXP modelsSEXP, SEXP marginsSEXP, SEXP deltaTextsSEXP, SEXP cloudSEXP) {
@@ -111,6 +123,7 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_orvalis_orvalisFields", (DL_FUNC) &_orvalis_orvalisFields, 2},
+    {"_orvalis_orvalisEntriesNotRun", (DL_FUNC) &_orvalis_orvalisEntriesNotRun, 2},
     {"_orvalis_orvalisClassify", (DL_FUNC) &_orvalis_orvalisClassify, 5},
     {"_orvalis_orvalisCells", (DL_FUNC) &_orvalis_orvalisCells, 10},
     {"_orvalis_orvalisDeltasText", (DL_FUNC) &_orvalis_orvalisDeltasText, 1},

@@ -182,6 +182,37 @@ List orvalisFields(Nullable<CharacterVector> models, bool margins) {
   return out;
 }
 
+// The entries of models that cannot run on rasters that give the inputs
+// present (their keys), in the grid command's words: each with what it
+// lacks and how to give it. With models named, one error naming them all,
+// as the grid command stops before any work.
+// [[Rcpp::export(.orvalis_entries_not_run)]]
+std::vector<std::string> orvalisEntriesNotRun(std::vector<std::string> present, Nullable<CharacterVector> models) {
+  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
+  orvalis::DataFlags flags;
+  flags.ABSTEMPDATA = has("txx") && has("tnn") ? 0 : 1;
+  flags.PRECIPDATA = has("pr") ? 0 : 1;
+  flags.RADDATA = has("rsds") ? 0 : 1;
+  flags.RHDATA = has("hurs") ? 0 : 1;
+  const bool asked = models.isNotNull();
+  const std::vector<std::string> notRun = orvalis::EntriesLacking(
+      flags, selectionOf(models), !asked, [](const std::vector<orvalis::Input>& absent) {
+        std::string keys, layers;
+        for (orvalis::Input i : absent) {
+          const orvalis::InputRow& row = InputOf(i);
+          keys += std::string(keys.empty() ? "" : ", ") + row.key;
+          layers += std::string(layers.empty() ? "" : ", ") + row.column + "1.." + row.column + "12";
+        }
+        return "x gives no " + keys + ": give it as a list entry or as the layers " + layers;
+      });
+  if (asked && !notRun.empty()) {
+    std::string text = "cannot run the models asked for: ";
+    for (std::size_t k = 0; k < notRun.size(); ++k) text += (k > 0 ? "; " : "") + notRun[k];
+    throw orvalis::IoError(text);
+  }
+  return notRun;
+}
+
 // The rows of a data frame through the models, as orvalis-cli table runs
 // the rows of a site table: the columns carried (their indices from 0),
 // the position of each row, and for each field its class codes (integers,

@@ -230,36 +230,20 @@ std::vector<std::string> GridInputs(const GridOptions& o) {
 std::vector<std::string> EntriesNotRun(const DataFlags& grid, const grid::VariableNames& names,
                                        const ModelSelection& models, bool asked, const grid::Derivation& derivation,
                                        const grid::GridSource* source) {
-  std::vector<std::string> notRun;
-  for (const ModelTableEntry& entry : kModelTable) {
-    if (!models[static_cast<std::size_t>(entry.id)]) continue;
-    const InputSet missing = MissingInputs(entry.id, grid);
-    if (missing.none()) continue;
-    std::string lacks, keys;
-    std::vector<Input> absent;
-    for (int i = 0; i < kVariableCount; ++i) {
-      if (!missing.test(static_cast<std::size_t>(i))) continue;
-      const InputRow& row = InputOf(i);
-      lacks += std::string(lacks.empty() ? "" : ", ") + row.range.what;
-      keys += std::string(keys.empty() ? "" : ", ") + row.key;
-      absent.push_back(static_cast<Input>(i));
-    }
-    const std::string looked =
-        source != nullptr ? source->lookedFor(absent, names) : grid::GridSource::lookedForVariables(absent, names);
-    std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; " + looked + ")";
-    // The mean daily extremes are no absolute extremes: they stand for them
-    // only when asked.
-    if (derivation.meansUnread && missing.test(kTxx))
-      text += "; the grid holds " + derivation.names[grid::kTmaxMean] + " and " + derivation.names[grid::kTminMean] +
-              ", the mean daily maximum and minimum, which --extremes-from-means would use as txx and tnn";
-    // What a run that goes on makes of its maps; the polar classes need no
-    // precipitation.
-    if (!asked)
-      text += entry.id == ModelEntry::Koeppen ? ": classified only where the warmest month is at most 11 degrees C"
-                                              : ": its maps hold no values";
-    notRun.push_back(std::move(text));
-  }
-  return notRun;
+  return EntriesLacking(
+      grid, models, !asked,
+      [&](const std::vector<Input>& absent) {
+        return source != nullptr ? source->lookedFor(absent, names)
+                                 : grid::GridSource::lookedForVariables(absent, names);
+      },
+      [&](const InputSet& missing) {
+        // The mean daily extremes are no absolute extremes: they stand for
+        // them only when asked.
+        if (!derivation.meansUnread || !missing.test(kTxx)) return std::string();
+        return "; the grid holds " + derivation.names[grid::kTmaxMean] + " and " +
+               derivation.names[grid::kTminMean] +
+               ", the mean daily maximum and minimum, which --extremes-from-means would use as txx and tnn";
+      });
 }
 
 std::string NotRunMessage(const std::vector<std::string>& notRun, const std::vector<std::string>& unused) {

@@ -157,4 +157,33 @@ ModelSelection EntriesThatRun(const ModelSelection& selected, const DataFlags& f
   return ran;
 }
 
+std::vector<std::string> EntriesLacking(const DataFlags& provided, const ModelSelection& models, bool goesOn,
+                                        const std::function<std::string(const std::vector<Input>&)>& lookedFor,
+                                        const std::function<std::string(const InputSet&)>& more) {
+  std::vector<std::string> lacking;
+  for (const ModelTableEntry& entry : kModelTable) {
+    if (!models[static_cast<std::size_t>(entry.id)]) continue;
+    const InputSet missing = MissingInputs(entry.id, provided);
+    if (missing.none()) continue;
+    std::string lacks, keys;
+    std::vector<Input> absent;
+    for (int i = 0; i < kVariableCount; ++i) {
+      if (!missing.test(static_cast<std::size_t>(i))) continue;
+      const InputRow& row = InputOf(i);
+      lacks += std::string(lacks.empty() ? "" : ", ") + row.range.what;
+      keys += std::string(keys.empty() ? "" : ", ") + row.key;
+      absent.push_back(static_cast<Input>(i));
+    }
+    std::string text = std::string(EntryName(entry.id)) + ": no " + lacks + " (" + keys + "; " + lookedFor(absent) + ")";
+    if (more) text += more(missing);
+    // What a run that goes on makes of its maps; the polar classes need no
+    // precipitation.
+    if (goesOn)
+      text += entry.id == ModelEntry::Koeppen ? ": classified only where the warmest month is at most 11 degrees C"
+                                              : ": its maps hold no values";
+    lacking.push_back(std::move(text));
+  }
+  return lacking;
+}
+
 }  // namespace orvalis

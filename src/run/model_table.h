@@ -4,6 +4,7 @@
 // run driver writes sections from it; sites without files compute from it.
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,17 @@ const char* EntryName(ModelEntry entry);
 // Which entries run: the check boxes of an interactive run, the --models of
 // the command line.
 using ModelSelection = std::array<bool, kModelEntryCount>;
+
+// The selected entries of models that cannot run where every site lacks what
+// provided (a site's flags) says is not provided, each as "Budyko: no
+// relative humidity (hurs; LOOKED)": LOOKED is lookedFor of the inputs
+// missing, then more(missing) when it says more. With goesOn, what a run
+// that goes on makes of the entry's maps follows (": its maps hold no
+// values"; Koeppen classifies only where the warmest month is at most 11
+// degrees C).
+std::vector<std::string> EntriesLacking(const DataFlags& provided, const ModelSelection& models, bool goesOn,
+                                        const std::function<std::string(const std::vector<Input>&)>& lookedFor,
+                                        const std::function<std::string(const InputSet&)>& more = {});
 inline constexpr ModelSelection kAllModels{true, true, true, true, true, true, true, true};
 // What a report holds unless asked otherwise (the window's ticked boxes, run
 // and batch): the six entries of the reports.

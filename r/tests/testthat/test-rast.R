@@ -116,7 +116,22 @@ test_that("a cell no climate holds is named with its place and the command line'
     "tas at lat ", xy[2], ", lon ", xy[1], ", month 7: the mean temperature 150 degrees C lies outside -100 to ",
     "100 degrees C (mark cells without data with NA)"))
   expect_error(orvalis_rast(inputs[c("pr", "orog")]), "mean temperature")
-  expect_error(orvalis_rast(inputs[c("tas", "pr", "orog")], delta = list(rsds = 0.8)),
+  expect_error(suppressWarnings(orvalis_rast(inputs[c("tas", "pr", "orog")], delta = list(rsds = 0.8))),
                "delta rsds=\\*0.8: the rasters hold no solar radiation \\(rsds\\) to move")
   expect_error(orvalis_rast(c(inputs, list(tass = inputs$tas))), "unknown inputs tass")
+})
+
+test_that("an entry that lacks a series is told, and stops the call when it is named", {
+  inputs <- grid_fixture()[c("tas", "pr", "orog")]
+  warned <- testthat::capture_warnings(out <- orvalis_rast(inputs))
+  expect_identical(sub(":.*", "", warned), c("Budyko", "Holdridge", "Woodward"))
+  expect_identical(warned[[1]], paste0("Budyko: no relative humidity (hurs; x gives no hurs: give it as a list ",
+                                       "entry or as the layers mrh1..mrh12): its maps hold no values"))
+  expect_true(all(is.na(terra::values(out$budyko_thermal_zone))))
+  expect_true(any(!is.na(terra::values(out$koeppen_geiger))))
+  err <- expect_error(orvalis_rast(inputs, models = "koeppen-geiger,holdridge"), class = "orvalis_error")
+  expect_identical(conditionMessage(err), paste0(
+    "cannot run the models asked for: Holdridge: no absolute maximum temperature, absolute minimum temperature ",
+    "(txx, tnn; x gives no txx, tnn: give it as a list entry or as the layers mxt1..mxt12, mnt1..mnt12)"))
+  expect_no_warning(orvalis_rast(inputs, models = "koeppen-geiger"))
 })
