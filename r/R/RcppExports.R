@@ -5,6 +5,10 @@
     .Call(`_orvalis_orvalisFields`, models, margins)
 }
 
+.orvalis_statistics_comments <- function(present) {
+    .Call(`_orvalis_orvalisStatisticsComments`, present)
+}
+
 .orvalis_entries_not_run <- function(present, models) {
     .Call(`_orvalis_orvalisEntriesNotRun`, present, models)
 }

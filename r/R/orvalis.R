@@ -197,6 +197,10 @@ orvalis_rast <- function(x, models = NULL, margins = FALSE, delta = NULL, cloud 
   # lacks a series stops the call; otherwise each such entry is a warning.
   for (lack in .orvalis_call(.orvalis_entries_not_run(names(inputs), models), call))
     warning(lack, call. = FALSE)
+  # Nor a statistic without its series: empty, or the clear-sky estimate of
+  # the radiation.
+  comments <- .orvalis_statistics_comments(names(inputs))
+  if (length(comments)) warning(paste0(names(comments), ": ", comments, collapse = "; "), call. = FALSE)
   nc <- terra::ncol(template)
   nr <- terra::nrow(template)
 

@@ -37,7 +37,9 @@ time (whole rows).}
 A SpatRaster with one layer per field (\code{\link{orvalis_fields}}). An
 entry whose series \code{x} lacks gives a warning naming what it lacks, and
 its layers hold no values; when \code{models} names it, the call stops with
-an error of class \code{orvalis_error} instead. Class
+an error of class \code{orvalis_error} instead. The statistics whose series
+\code{x} lacks are one warning: they hold no values, or (the mean radiation)
+the clear-sky estimate. Class
 layers hold the class codes with their categories (the class texts), which
 a file keeps, and their colours (Beck et al. 2018 for the Koeppen classes),
 which only the returned raster holds.

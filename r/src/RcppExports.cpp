@@ -22,6 +22,17 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// orvalisStatisticsComments
+CharacterVector orvalisStatisticsComments(std::vector<std::string> present);
+RcppExport SEXP _orvalis_orvalisStatisticsComments(SEXP presentSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type present(presentSEXP);
+    rcpp_result_gen = Rcpp::wrap(orvalisStatisticsComments(present));
+    return rcpp_result_gen;
+END_RCPP
+}
 // orvalisEntriesNotRun
 std::vector<std::string> orvalisEntriesNotRun(std::vector<std::string> present, Nullable<CharacterVector> models);
 RcppExport SEXP _orvalis_orvalisEntriesNotRun(SEXP presentSEXP, SEXP modelsSEXP) {
@@ -123,6 +134,7 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_orvalis_orvalisFields", (DL_FUNC) &_orvalis_orvalisFields, 2},
+    {"_orvalis_orvalisStatisticsComments", (DL_FUNC) &_orvalis_orvalisStatisticsComments, 1},
     {"_orvalis_orvalisEntriesNotRun", (DL_FUNC) &_orvalis_orvalisEntriesNotRun, 2},
     {"_orvalis_orvalisClassify", (DL_FUNC) &_orvalis_orvalisClassify, 5},
     {"_orvalis_orvalisCells", (DL_FUNC) &_orvalis_orvalisCells, 10},

@@ -130,17 +130,10 @@ using GridProgress = std::function<void(std::size_t cellsDone, std::size_t cells
 GridSummary RunGrid(const GridOptions& options, const std::function<bool()>& stopRequested = {},
                     const ClassMapPainter& drawMap = {}, const GridProgress& progress = {});
 
-// What a statistic of a grid's output is when the grid lacks the series it
-// is worked out from (grid: the series provided, as a site's flags), by the
-// statistic's name: the mean radiation is then the clear-sky estimate, the
-// absolute extremes, the annual precipitation and the mean humidity hold no
-// values. Each is the statistic's attribute comment in the output.
-std::vector<std::pair<std::string, std::string>> StatisticsComments(const DataFlags& grid);
-
 // The variables of an output of the selected entries, as the grid command
 // writes them on a grid that provides the series of grid: each class field
 // with its flag words, each number field with its units, and a statistic
-// without its series with its comment (StatisticsComments).
+// without its series with its comment (StatisticsComments, run/outputs.h).
 // extremesFromMeans: the variables of the entries that use txx and tnn
 // carry an attribute approximation saying they came from mean daily
 // extremes.

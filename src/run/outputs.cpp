@@ -323,4 +323,29 @@ bool HasValue(const OutputField& f, const SiteResult& r) {
   return f.present == nullptr || f.present(r);
 }
 
+std::vector<std::pair<std::string, std::string>> StatisticsComments(const DataFlags& flags) {
+  // The statistics worked out from one series each.
+  struct OfSeries {
+    const char* field;
+    Input input;
+  };
+  static constexpr OfSeries kOfSeries[] = {{"absolute_maximum_temperature", kTxx},
+                                           {"absolute_minimum_temperature", kTnn},
+                                           {"annual_precipitation", kPr},
+                                           {"mean_radiation", kRsds},
+                                           {"mean_relative_humidity", kHurs}};
+  const InputSet provided = ProvidedInputs(flags);
+  std::vector<std::pair<std::string, std::string>> comments;
+  for (const OfSeries& s : kOfSeries) {
+    if (provided.test(static_cast<std::size_t>(s.input))) continue;
+    const InputRow& row = InputOf(s.input);
+    const std::string lacks = std::string("the grid holds no ") + row.range.what + " (" + row.key + ")";
+    comments.emplace_back(s.field, s.input == kRsds
+                                       ? "estimated for clear skies from the latitude and the elevation, as for a "
+                                         "site without radiation: " + lacks
+                                       : "no values: " + lacks);
+  }
+  return comments;
+}
+
 }  // namespace orvalis

@@ -5,7 +5,9 @@
 // module as arrays; README lists them with their units.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/tables.h"
@@ -55,5 +57,12 @@ std::span<const OutputField> OutputFields(bool withMargins);
 
 // Whether the field has a value for a site with these results.
 bool HasValue(const OutputField& f, const SiteResult& r);
+
+// What a statistic is where every site lacks the series it is worked out
+// from (flags: a site's flags of the series provided), by the statistic's
+// name: the mean radiation is then the clear-sky estimate, the absolute
+// extremes, the annual precipitation and the mean humidity hold no values.
+// A grid output gives each as the variable's attribute comment.
+std::vector<std::pair<std::string, std::string>> StatisticsComments(const DataFlags& flags);
 
 }  // namespace orvalis

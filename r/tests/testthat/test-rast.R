@@ -124,7 +124,7 @@ test_that("a cell no climate holds is named with its place and the command line'
 test_that("an entry that lacks a series is told, and stops the call when it is named", {
   inputs <- grid_fixture()[c("tas", "pr", "orog")]
   warned <- testthat::capture_warnings(out <- orvalis_rast(inputs))
-  expect_identical(sub(":.*", "", warned), c("Budyko", "Holdridge", "Woodward"))
+  expect_identical(sub(":.*", "", warned), c("Budyko", "Holdridge", "Woodward", "absolute_maximum_temperature"))
   expect_identical(warned[[1]], paste0("Budyko: no relative humidity (hurs; x gives no hurs: give it as a list ",
                                        "entry or as the layers mrh1..mrh12): its maps hold no values"))
   expect_true(all(is.na(terra::values(out$budyko_thermal_zone))))
@@ -133,5 +133,15 @@ test_that("an entry that lacks a series is told, and stops the call when it is n
   expect_identical(conditionMessage(err), paste0(
     "cannot run the models asked for: Holdridge: no absolute maximum temperature, absolute minimum temperature ",
     "(txx, tnn; x gives no txx, tnn: give it as a list entry or as the layers mxt1..mxt12, mnt1..mnt12)"))
-  expect_no_warning(orvalis_rast(inputs, models = "koeppen-geiger"))
+  # The statistics say what they are without their series.
+  warned <- testthat::capture_warnings(out <- orvalis_rast(inputs, models = "koeppen-geiger"))
+  expect_identical(warned, paste0(
+    "absolute_maximum_temperature: no values: the grid holds no absolute maximum temperature (txx); ",
+    "absolute_minimum_temperature: no values: the grid holds no absolute minimum temperature (tnn); ",
+    "mean_radiation: estimated for clear skies from the latitude and the elevation, as for a site without ",
+    "radiation: the grid holds no solar radiation (rsds); ",
+    "mean_relative_humidity: no values: the grid holds no relative humidity (hurs)"))
+  expect_true(all(is.na(terra::values(out$absolute_maximum_temperature))))
+  expect_true(any(!is.na(terra::values(out$mean_radiation))))
+  expect_no_warning(orvalis_rast(grid_fixture(), models = "koeppen-geiger"))
 })
