@@ -182,22 +182,11 @@ List orvalisFields(Nullable<CharacterVector> models, bool margins) {
   return out;
 }
 
-// Which series rasters give (the keys present), as a site's flags.
-orvalis::DataFlags flagsOfKeys(const std::vector<std::string>& present) {
-  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
-  orvalis::DataFlags flags;
-  flags.ABSTEMPDATA = has("txx") && has("tnn") ? 0 : 1;
-  flags.PRECIPDATA = has("pr") ? 0 : 1;
-  flags.RADDATA = has("rsds") ? 0 : 1;
-  flags.RHDATA = has("hurs") ? 0 : 1;
-  return flags;
-}
-
 // What each statistic is whose series the rasters lack (the keys present
 // given), by name, as a grid output's comments say it.
 // [[Rcpp::export(.orvalis_statistics_comments)]]
 CharacterVector orvalisStatisticsComments(std::vector<std::string> present) {
-  const auto comments = orvalis::StatisticsComments(flagsOfKeys(present));
+  const auto comments = orvalis::StatisticsComments(orvalis::FlagsOfKeys(present));
   CharacterVector out(comments.size());
   CharacterVector names(comments.size());
   for (std::size_t k = 0; k < comments.size(); ++k) {
@@ -214,7 +203,7 @@ CharacterVector orvalisStatisticsComments(std::vector<std::string> present) {
 // as the grid command stops before any work.
 // [[Rcpp::export(.orvalis_entries_not_run)]]
 std::vector<std::string> orvalisEntriesNotRun(std::vector<std::string> present, Nullable<CharacterVector> models) {
-  const orvalis::DataFlags flags = flagsOfKeys(present);
+  const orvalis::DataFlags flags = orvalis::FlagsOfKeys(present);
   const bool asked = models.isNotNull();
   const std::vector<std::string> notRun = orvalis::EntriesLacking(
       flags, selectionOf(models), !asked, [](const std::vector<orvalis::Input>& absent) {

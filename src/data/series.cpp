@@ -90,6 +90,22 @@ InputSet ProvidedInputs(const DataFlags& flags) {
   return given;
 }
 
+DataFlags FlagsOfInputs(const InputSet& given) {
+  DataFlags flags;
+  flags.ABSTEMPDATA = given[kTxx] && given[kTnn] ? 0 : 1;
+  flags.PRECIPDATA = given[kPr] ? 0 : 1;
+  flags.RADDATA = given[kRsds] ? 0 : 1;
+  flags.RHDATA = given[kHurs] ? 0 : 1;
+  return flags;
+}
+
+DataFlags FlagsOfKeys(const std::vector<std::string>& keys) {
+  InputSet given;
+  for (const std::string& key : keys)
+    if (const auto input = InputOfKey(key)) given.set(static_cast<std::size_t>(*input));
+  return FlagsOfInputs(given);
+}
+
 namespace {
 
 bool allMarkers(const Monthly& values) {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/constants.h"
@@ -176,6 +177,14 @@ InputSet GivenInputs(const SiteArrays& a);
 // The inputs that a site read from a file holds: the mean temperature, the
 // series whose flags say they were provided, and the four site values.
 InputSet ProvidedInputs(const DataFlags& flags);
+
+// The flags of a site that every site of a grid shares when the grid
+// provides the series of given: the reverse of ProvidedInputs (the absolute
+// temperatures are provided when both are).
+DataFlags FlagsOfInputs(const InputSet& given);
+// The same for the inputs named by their keys ("tas", "pr", ...); other
+// names are not inputs.
+DataFlags FlagsOfKeys(const std::vector<std::string>& keys);
 
 // The first series among the given inputs of s that holds the missing marker
 // in all twelve months: a series that is no series, which no model can use,

@@ -377,22 +377,11 @@ void checkAxis(const std::string& file, const std::string& key, const std::strin
                         InputOf(inputOfKey(key)).range);
 }
 
-// Which series a Dataset provides (the keys present), as a site's flags.
-DataFlags flagsOfKeys(const std::vector<std::string>& present) {
-  const auto has = [&](const char* key) { return std::find(present.begin(), present.end(), key) != present.end(); };
-  DataFlags flags;
-  flags.ABSTEMPDATA = has("txx") ? 0 : 1;
-  flags.PRECIPDATA = has("pr") ? 0 : 1;
-  flags.RADDATA = has("rsds") ? 0 : 1;
-  flags.RHDATA = has("hurs") ? 0 : 1;
-  return flags;
-}
-
 // The comment of each statistic whose series the Dataset lacks, by name,
 // as the grid command's output gives it.
 std::map<std::string, std::string> statisticsComments(const std::vector<std::string>& present) {
   std::map<std::string, std::string> out;
-  for (const auto& [name, comment] : StatisticsComments(flagsOfKeys(present))) out[name] = comment;
+  for (const auto& [name, comment] : StatisticsComments(FlagsOfKeys(present))) out[name] = comment;
   return out;
 }
 
@@ -404,7 +393,7 @@ std::vector<std::string> entriesNotRun(const std::string& file, const std::vecto
                                        const std::map<std::string, std::string>& names,
                                        const std::optional<std::vector<std::string>>& models,
                                        const std::vector<std::string>& unused) {
-  const DataFlags flags = flagsOfKeys(present);
+  const DataFlags flags = FlagsOfKeys(present);
   grid::VariableNames variables;
   for (int i = 0; i < kVariableCount; ++i) {
     const std::string key = InputOf(i).key;

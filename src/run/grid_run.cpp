@@ -95,12 +95,9 @@ void checkOutputs(const GridOptions& o, const SiteOutputs& outputs) {
 
 // Which series the grid provides for every cell.
 DataFlags gridFlags(const grid::GridSource& reader) {
-  DataFlags f;
-  f.ABSTEMPDATA = reader.provided(kTxx) ? 0 : 1;
-  f.PRECIPDATA = reader.provided(kPr) ? 0 : 1;
-  f.RADDATA = reader.provided(kRsds) ? 0 : 1;
-  f.RHDATA = reader.provided(kHurs) ? 0 : 1;
-  return f;
+  InputSet given;
+  for (int i = 0; i < kVariableCount; ++i) given[static_cast<std::size_t>(i)] = reader.provided(static_cast<Input>(i));
+  return FlagsOfInputs(given);
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {

@@ -271,8 +271,10 @@ class _ClimatologyArray(BackendArray):
     def _read(self, key):
         lat_at = 1 if self._monthly else 0
         rows = np.arange(self.shape[lat_at])[key[lat_at]]
-        if rows.size == 0:
-            return np.zeros(self.shape, dtype=self.dtype)[key]
+        if rows.size == 0:  # no row: nothing to read, and no room for the grid
+            empty = list(self.shape)
+            empty[lat_at] = 0
+            return np.zeros(empty, dtype=self.dtype)[key]
         lo = int(rows.min())
         values = self._window.rows(self._key, lo, int(rows.max()) + 1)
         if self._monthly:
